@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kalvor::engine {
+
+// The persistent key-value store of texts and integers. A set is durable when
+// it returns. Failures are logged and reported by the boolean results; a get
+// that cannot be served returns the default.
+class PrefsStore {
+ public:
+  virtual ~PrefsStore() = default;
+
+  virtual std::string getString(std::string_view key, std::string_view fallback = "") = 0;
+  virtual int getInt(std::string_view key, int fallback = 0) = 0;
+  virtual bool setString(std::string_view key, std::string_view value) = 0;
+  virtual bool setInt(std::string_view key, int value) = 0;
+  virtual bool hasKey(std::string_view key) = 0;
+  virtual bool deleteKey(std::string_view key) = 0;
+  virtual bool deleteAll() = 0;
+  virtual void flush() = 0;
+
+  // Values of a secret key are kept encrypted at rest; reading returns plain text.
+  virtual void markSecret(std::string_view key) = 0;
+};
+
+// <data dir>/prefs.sqlite3, with the encryption key under <data dir>/keys/.
+// Never null: a store that cannot be opened logs why and serves defaults
+// (every set then fails) without touching the file.
+std::unique_ptr<PrefsStore> openSqlitePrefs(const std::filesystem::path& dataDir);
+
+// Test form: the same rules, in memory.
+std::unique_ptr<PrefsStore> makeMemoryPrefs();
+
+}  // namespace kalvor::engine
