@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace kalvor::engine {
+
+// A decoded picture: 8-bit RGBA, rows top to bottom.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+};
+
+// Nothing when the file is missing or does not decode (the reason is logged).
+std::optional<Image> loadPng(const std::filesystem::path& file);
+std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes);
+// Creates the folder when needed; false (and a log line) on failure.
+bool savePng(const Image& image, const std::filesystem::path& file);
+
+}  // namespace kalvor::engine
