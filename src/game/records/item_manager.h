@@ -1,0 +1,48 @@
+#pragma once
+
+// The only way the game changes an item balance. Each operation updates the
+// inventory entry and the unbalanced ledger, stores both at once, moves the
+// HUD indicator and reports an analytics resource event. None of them checks
+// that a balance is large enough: paying callers test it first.
+
+#include <string_view>
+
+#include "game/records/game_asset_data.h"
+
+namespace kalvor {
+
+class ItemManager {
+ public:
+  static void Increase(const GameAssetData::GameAsset& item, int amount, std::string_view source);
+  // Increase without the HUD count (the mini-games animate their own stars).
+  static void IncreaseWithoutUpdateUI(const GameAssetData::GameAsset& item, int amount,
+                                      std::string_view source);
+  static void Decrease(const GameAssetData::GameAsset& item, int amount, std::string_view source);
+
+  // Ledger only; nothing is stored here.
+  static void IncreaseUnbalanced(int itemId, int amount);
+  // `defaultAmount` is the balance after the decrease.
+  static void DecreaseUnbalanced(int itemId, int amount, int defaultAmount);
+
+  // The stairs screen's star recount.
+  static void CorrectAmountOfStars(int amount);
+
+  // Event counters: ledger only, the inventory quantity stays.
+  static void AddEventsItemsBalance(int itemId, int amount);
+  // Restarts every counter but the one the current event scores.
+  static void ClearEventItemsBalanceAfterSync(int currentEventID);
+  // `eventsInformation` is the active-events reply: a `data` list of events
+  // with `prnt_id` and `asset_id`. Weekly events (prnt_id 2) keep their counter.
+  template <class EventsInformation>
+  static void ResetEventItems(const EventsInformation& eventsInformation) {
+    for (const auto& event : eventsInformation.data) {
+      if (event.prnt_id == kWeeklyEventKind) ClearEventItemsBalanceAfterSync(event.asset_id);
+    }
+  }
+
+  // Source label of increases that are not reported to analytics.
+  static constexpr std::string_view kTestSource = "Test";
+  static constexpr int kWeeklyEventKind = 2;
+};
+
+}  // namespace kalvor

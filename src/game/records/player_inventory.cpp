@@ -1,0 +1,296 @@
+#include "game/records/player_inventory.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "engine/json_record.h"
+#include "engine/log.h"
+#include "engine/prefs_store.h"
+#include "game/core/platform.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/records/stored_record.h"
+
+namespace kalvor {
+
+PlayerInventory* PlayerInventory::refrence = nullptr;
+
+namespace {
+
+struct ItemSpec {
+  std::string_view name;
+  int id;
+  bool composite;
+};
+
+// Every item the player can own, in the default inventory's order.
+constexpr std::array<ItemSpec, 21> kItems{{
+    {TagsAndPrefs::Star, AssetIds::Star, false},
+    {TagsAndPrefs::Coin, AssetIds::Coin, false},
+    {TagsAndPrefs::Ticket, AssetIds::Ticket, false},
+    {TagsAndPrefs::NormalDice, AssetIds::NormalDice, false},
+    {TagsAndPrefs::GoldenDice, AssetIds::GoldenDice, false},
+    {TagsAndPrefs::GoldenPin, AssetIds::GoldenPin, false},
+    {TagsAndPrefs::TotalRolledDice, AssetIds::TotalRolledDice, false},
+    {TagsAndPrefs::TotalRolledDiceNumber, AssetIds::TotalRolledDiceNumber, false},
+    {TagsAndPrefs::GoldenDiceUsed, AssetIds::GoldenDiceUsed, false},
+    {TagsAndPrefs::GoldenPinUsed, AssetIds::GoldenPinUsed, false},
+    {TagsAndPrefs::TicketUsed, AssetIds::TicketUsed, false},
+    {TagsAndPrefs::Hat, AssetIds::Hat, false},
+    {TagsAndPrefs::MagicMachine, AssetIds::MagicMachine, true},
+    {TagsAndPrefs::MagicMachineLvl2, AssetIds::MagicMachineLvl2, true},
+    {TagsAndPrefs::MagicMachineLvl3, AssetIds::MagicMachineLvl3, true},
+    {TagsAndPrefs::MagicMachineLvl4, AssetIds::MagicMachineLvl4, true},
+    {TagsAndPrefs::WoodenChest, AssetIds::WoodenChest, true},
+    {TagsAndPrefs::SilverChest, AssetIds::SilverChest, true},
+    {TagsAndPrefs::GoldenChest, AssetIds::GoldenChest, true},
+    {TagsAndPrefs::RoyalChest, AssetIds::RoyalChest, true},
+    {TagsAndPrefs::LegendaryChest, AssetIds::LegendaryChest, true},
+}};
+
+// The entries an older build did not have; "Recruitee" marks an inventory that has them.
+constexpr std::array<ItemSpec, 4> kLaterItems{{
+    {TagsAndPrefs::Hat, AssetIds::Hat, false},
+    {TagsAndPrefs::MagicMachineLvl2, AssetIds::MagicMachineLvl2, true},
+    {TagsAndPrefs::MagicMachineLvl3, AssetIds::MagicMachineLvl3, true},
+    {TagsAndPrefs::MagicMachineLvl4, AssetIds::MagicMachineLvl4, true},
+}};
+
+InventoryData::Data makeEntry(const ItemSpec& item) {
+  InventoryData::Data entry;
+  entry.PlayerAsset.id = item.id;
+  entry.PlayerAsset.name = std::string(item.name);
+  entry.PlayerAsset.is_composite = item.composite ? 1 : 0;
+  return entry;
+}
+
+bool holdsId(const InventoryData::RootObject& inventory, int id) {
+  return std::any_of(inventory.data.begin(), inventory.data.end(),
+                     [id](const InventoryData::Data& e) { return e.PlayerAsset.id == id; });
+}
+
+bool holdsName(const InventoryData::RootObject& inventory, std::string_view name) {
+  return std::any_of(inventory.data.begin(), inventory.data.end(), [name](const auto& e) {
+    return e.PlayerAsset.name && *e.PlayerAsset.name == name;
+  });
+}
+
+UnbalancedData::RootObject freshLedger() { return UnbalancedData::RootObject{}; }
+
+}  // namespace
+
+PlayerInventory::PlayerInventory() {
+  if (refrence != nullptr && refrence != this) {
+    engine::log::write("A newer PlayerInventory replaces the running one");
+  }
+  refrence = this;
+  if (auto* store = prefs()) {
+    // The profile holds the account password.
+    store->markSecret(TagsAndPrefs::profileData);
+    store->markSecret(stored::unreadableKey(TagsAndPrefs::profileData));
+  }
+}
+
+PlayerInventory::~PlayerInventory() {
+  if (refrence == this) refrence = nullptr;
+}
+
+engine::PrefsStore* PlayerInventory::prefs() const {
+  auto* store = platform().prefs;
+  if (store == nullptr) engine::log::write("PlayerInventory: no prefs store; records are not kept");
+  return store;
+}
+
+InventoryData::RootObject PlayerInventory::DefaultInventory() {
+  InventoryData::RootObject inventory;
+  inventory.data.reserve(kItems.size());
+  for (const auto& item : kItems) inventory.data.push_back(makeEntry(item));
+  return inventory;
+}
+
+void PlayerInventory::LoadPlayerInventory() {
+  auto* store = prefs();
+  if (store == nullptr) {
+    inventoryData = DefaultInventory();
+    return;
+  }
+  auto read = stored::readRecord<InventoryData::RootObject>(*store, TagsAndPrefs::inventoryData);
+  if (read.outcome != stored::Outcome::Read) {
+    // Not stored until the first save.
+    inventoryData = DefaultInventory();
+  } else if (read.value.data.empty()) {
+    engine::log::write("Stored inventory has no entries; using the default inventory");
+    inventoryData = DefaultInventory();
+  } else {
+    inventoryData = std::move(read.value);
+    if (!holdsId(inventoryData, AssetIds::Hat)) {
+      // Written by an older build.
+      for (const auto& item : kLaterItems) {
+        if (!holdsId(inventoryData, item.id)) inventoryData.data.push_back(makeEntry(item));
+      }
+    }
+    // Callers use the entry of every item without testing for it.
+    for (const auto& item : kItems) {
+      if (!holdsName(inventoryData, item.name)) {
+        engine::log::write("Stored inventory lacked \"" + std::string(item.name) +
+                           "\"; added at 0");
+        inventoryData.data.push_back(makeEntry(item));
+      }
+    }
+  }
+  // A change made before the ledger was loaded must not overwrite the stored ledger.
+  LoadUnbalancedData();
+}
+
+void PlayerInventory::SavePlayerInventory() {
+  SaveUnbalancedData();
+  if (auto* store = prefs()) {
+    store->setString(TagsAndPrefs::inventoryData, engine::toJsonText(inventoryData));
+  }
+}
+
+void PlayerInventory::LoadPlayerProfile() {
+  ProfileData::RootObject fresh;
+  fresh.response.username = std::string();
+  auto* store = prefs();
+  if (store == nullptr) {
+    profileData = std::move(fresh);
+    return;
+  }
+  auto read = stored::readRecord<ProfileData::RootObject>(*store, TagsAndPrefs::profileData,
+                                                          /*secret=*/true);
+  profileData = read.outcome == stored::Outcome::Read ? std::move(read.value) : std::move(fresh);
+}
+
+void PlayerInventory::SavePlayerProfile(const ProfileData::RootObject& record) {
+  profileData = record;
+  if (deviceId_.empty()) {
+    engine::log::write(
+        "SavePlayerProfile: the device identifier is not set; the password stays empty");
+  }
+  profileData.response.password = deviceId_;
+  SavePlayerProfile();
+}
+
+void PlayerInventory::SavePlayerProfile() {
+  if (auto* store = prefs()) {
+    store->setString(TagsAndPrefs::profileData, engine::toJsonText(profileData));
+  }
+}
+
+UnbalancedData::RootObject& PlayerInventory::LoadUnbalancedData() {
+  auto* store = prefs();
+  if (store == nullptr) {
+    unbalancedData = freshLedger();
+    return unbalancedData;
+  }
+  auto read = stored::readRecord<UnbalancedData::RootObject>(*store, TagsAndPrefs::UnbalancedData);
+  unbalancedData = read.outcome == stored::Outcome::Read ? std::move(read.value) : freshLedger();
+  return unbalancedData;
+}
+
+void PlayerInventory::SaveUnbalancedData() {
+  if (unbalancedData.data.empty()) return;
+  if (auto* store = prefs()) {
+    store->setString(TagsAndPrefs::UnbalancedData, engine::toJsonText(unbalancedData));
+  }
+}
+
+void PlayerInventory::LoadGameAssetData(std::string_view text) {
+  engine::log::write("Loading Game Asset Data : " + std::string(text));
+  if (text.empty()) {
+    gameAssetData.response.clear();
+    gameAssetData.response.reserve(inventoryData.data.size());
+    for (const auto& entry : inventoryData.data)
+      gameAssetData.response.push_back(entry.PlayerAsset);
+    return;
+  }
+  // The server's catalogue. Its pictures and composite requests belong to the online services.
+  auto parsed = engine::parseRecord<GameAssetData::Root>(text);
+  if (!parsed) {
+    engine::log::write("Game asset catalogue does not parse: " + parsed.error +
+                       "; the catalogue stays as it was");
+    return;
+  }
+  gameAssetData = std::move(*parsed);
+  engine::log::write("Game Asset : " + std::to_string(gameAssetData.response.size()));
+  compositeData.clear();
+  secretItemsID.clear();
+}
+
+void PlayerInventory::LoadCompositeData(int compositeID, std::string_view text, bool isSecretItem) {
+  auto parsed = engine::parseRecord<CompositeData::Root>(text);
+  if (!parsed) {
+    engine::log::write("Composite " + std::to_string(compositeID) +
+                       " does not parse: " + parsed.error + "; it has no contents");
+    return;
+  }
+  if (compositeData.count(compositeID) != 0) {
+    engine::log::write("Composite " + std::to_string(compositeID) +
+                       " arrived twice; kept the first");
+    return;
+  }
+  compositeData.emplace(compositeID, std::move(*parsed));
+  if (isSecretItem) AddSecretItems(compositeID);
+}
+
+void PlayerInventory::AddSecretItems(int id) { secretItemsID.push_back(id); }
+
+void PlayerInventory::SetFriendList(std::string_view text) {
+  auto parsed = engine::parseRecord<FriendsData::RootObject>(text);
+  if (!parsed) {
+    engine::log::write("Friend list does not parse: " + parsed.error);
+    return;
+  }
+  friendsData = std::move(*parsed);
+}
+
+void PlayerInventory::SaveServerMessages(std::string_view text) {
+  playerHasMessage = true;
+  auto* store = prefs();
+  ServerMessages::RootObject merged;
+  if (store != nullptr) {
+    merged =
+        stored::readRecord<ServerMessages::RootObject>(*store, TagsAndPrefs::serverMessages).value;
+  }
+  ServerMessages::RootObject received;
+  if (!stored::isAbsentText(text)) {
+    auto parsed = engine::parseRecord<ServerMessages::RootObject>(text);
+    if (parsed) {
+      received = std::move(*parsed);
+    } else {
+      engine::log::write("Received server messages do not parse: " + parsed.error);
+    }
+  }
+  if (merged.response.empty()) {
+    merged = std::move(received);
+  } else {
+    for (auto& message : received.response) {
+      const bool known = std::any_of(merged.response.begin(), merged.response.end(),
+                                     [&](const auto& m) { return m.id == message.id; });
+      if (!known) merged.response.push_back(std::move(message));
+    }
+  }
+  serverMessages = std::move(merged);
+  storeServerMessages();
+}
+
+void PlayerInventory::ArchiveServerMessages() {
+  playerHasMessage = true;
+  storeServerMessages();
+}
+
+void PlayerInventory::storeServerMessages() {
+  if (auto* store = prefs()) {
+    store->setString(TagsAndPrefs::serverMessages, engine::toJsonText(serverMessages));
+  }
+}
+
+void PlayerInventory::ResetSavedGame() {
+  if (auto* store = prefs()) {
+    store->deleteAll();
+    store->flush();
+  }
+}
+
+}  // namespace kalvor

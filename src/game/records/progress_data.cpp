@@ -1,0 +1,206 @@
+#include "game/records/progress_data.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/json_record.h"
+#include "engine/log.h"
+#include "engine/prefs_store.h"
+#include "game/core/platform.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/records/stored_record.h"
+
+namespace kalvor {
+
+namespace {
+
+engine::PrefsStore* prefs() {
+  auto* store = platform().prefs;
+  if (store == nullptr) engine::log::write("ProgressData: no prefs store; progress is not kept");
+  return store;
+}
+
+template <class List>
+List readList(std::string_view key) {
+  auto* store = prefs();
+  if (store == nullptr) return List{};
+  return stored::readRecord<List>(*store, key).value;
+}
+
+template <class List>
+void storeList(std::string_view key, const List& list) {
+  if (auto* store = prefs()) store->setString(key, engine::toJsonText(list));
+}
+
+template <class List>
+auto* entryFor(List& list, int mapId, int pointId) {
+  const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) {
+    return e.MapId == mapId && e.PointId == pointId;
+  });
+  return it == list.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+ProgressData::ProgressData(const LoadedPoint* loadedPoint) : loadedPoint_(loadedPoint) {}
+
+ProgressData::PointKey ProgressData::loadedPoint(const char* caller) const {
+  if (loadedPoint_ == nullptr || !loadedPoint_->isSet()) {
+    engine::log::write(std::string("ProgressData.") + caller + ": no point is loaded");
+    return {};
+  }
+  return {loadedPoint_->pointInformation->mapId, loadedPoint_->pointInformation->pointId,
+          loadedPoint_->pointDetails->levelId};
+}
+
+void ProgressData::LoadStairsProgressData() {
+  auto* store = prefs();
+  playerProgress =
+      store == nullptr
+          ? PlayerProgress{}
+          : stored::readRecord<PlayerProgress>(*store, TagsAndPrefs::ProgressData).value;
+}
+
+void ProgressData::SetTowerAndStairIndex() {
+  engine::log::write(
+      "Change Tower And Stair to tower : " + std::to_string(playerProgress.CurrentTowerIndex) +
+      " and stair : " + std::to_string(playerProgress.CurrentStairNumber));
+  SaveStairsProgress();
+}
+
+void ProgressData::SetTowerAndStairIndex(int towerIndex, int stairIndex, int stairNumber) {
+  engine::log::write("Change Tower And Stair to tower : " + std::to_string(towerIndex) +
+                     " and stair : " + std::to_string(stairNumber));
+  playerProgress.CurrentTowerIndex = towerIndex;
+  playerProgress.CurrentStairIndex = stairIndex;
+  playerProgress.CurrentStairNumber = stairNumber;
+  SaveStairsProgress();
+}
+
+void ProgressData::SetStairTotalStar(int stairNumber, int totalStar) {
+  engine::log::write("Set Stair Total Star");
+  auto& stairs = playerProgress.StairsProgressDatas;
+  const auto it = std::find_if(stairs.begin(), stairs.end(), [stairNumber](const auto& s) {
+    return s.StairNumber == stairNumber;
+  });
+  if (it != stairs.end()) {
+    engine::log::write("Old Level");
+    it->TotalStar = totalStar;
+  } else {
+    engine::log::write("New Level");
+    stairs.push_back(StairsProgressData{stairNumber, totalStar, 0});
+  }
+}
+
+void ProgressData::AddClaimedStarToStairsProgressData(int starAmount) {
+  const int current = playerProgress.CurrentStairNumber;
+  engine::log::write("Try to find stair number " + std::to_string(current));
+  auto& stairs = playerProgress.StairsProgressDatas;
+  const auto it = std::find_if(stairs.begin(), stairs.end(),
+                               [current](const auto& s) { return s.StairNumber == current; });
+  if (it == stairs.end()) {
+    engine::log::write("Stair " + std::to_string(current) +
+                       " has no progress entry (its map was not loaded); stars not added");
+    return;
+  }
+  // Refused once the stair is full; the sum itself may pass the total.
+  if (it->ClaimedStar < it->TotalStar) it->ClaimedStar += starAmount;
+  SaveStairsProgress();
+}
+
+void ProgressData::SaveStairsProgress() {
+  if (auto* store = prefs()) {
+    store->setString(TagsAndPrefs::ProgressData, engine::toJsonText(playerProgress));
+  }
+}
+
+VpUsedHintsList ProgressData::readVpUsedHints() {
+  return readList<VpUsedHintsList>(TagsAndPrefs::VpUsedHintsData);
+}
+
+bool ProgressData::VpPointIsInProgress() {
+  auto list = readVpUsedHints();
+  if (list.empty()) return false;
+  const auto point = loadedPoint("VpPointIsInProgress");
+  return entryFor(list, point.mapId, point.pointId) != nullptr;
+}
+
+int ProgressData::GetVocabPassInProgressID() {
+  auto list = readVpUsedHints();
+  const auto point = loadedPoint("GetVocabPassInProgressID");
+  if (const auto* entry = entryFor(list, point.mapId, point.pointId)) return entry->LevelID;
+  engine::log::write("GetVocabPassInProgressID: map " + std::to_string(point.mapId) + " point " +
+                     std::to_string(point.pointId) + " has no VocabPass record");
+  return -1;
+}
+
+std::vector<int> ProgressData::GetVocabPassSolvedIDs() {
+  const auto list = readVpUsedHints();
+  std::vector<int> ids;
+  ids.reserve(list.size());
+  for (const auto& entry : list) ids.push_back(entry.LevelID);
+  return ids;
+}
+
+VP_UsedHintsData& ProgressData::LoadVpUsedHintsData() {
+  VpUsedHintsDatas = readVpUsedHints();
+  const auto point = loadedPoint("LoadVpUsedHintsData");
+  if (auto* entry = entryFor(VpUsedHintsDatas, point.mapId, point.pointId)) return *entry;
+  VP_UsedHintsData fresh;
+  fresh.MapId = point.mapId;
+  fresh.PointId = point.pointId;
+  fresh.LevelID = point.levelId;
+  // Not stored until the first save.
+  VpUsedHintsDatas.push_back(std::move(fresh));
+  return VpUsedHintsDatas.back();
+}
+
+void ProgressData::SaveVPUsedHintData(const VP_UsedHintsData& usedHintsData) {
+  const auto point = loadedPoint("SaveVPUsedHintData");
+  engine::log::write("Level is : " + std::to_string(point.levelId));
+  const auto it =
+      std::find_if(VpUsedHintsDatas.begin(), VpUsedHintsDatas.end(), [&](const auto& e) {
+        return e.MapId == point.mapId && e.PointId == point.pointId && e.LevelID == point.levelId;
+      });
+  if (it != VpUsedHintsDatas.end() && &*it != &usedHintsData) {
+    it->UsedHintIndexes = usedHintsData.UsedHintIndexes;
+    it->TotalUsedHintsLetter = usedHintsData.TotalUsedHintsLetter;
+    it->TotalUsedHintsVocab = usedHintsData.TotalUsedHintsVocab;
+  }
+  storeList(TagsAndPrefs::VpUsedHintsData, VpUsedHintsDatas);
+}
+
+WakpadProgressData& ProgressData::LoadWakpadProgressData() {
+  WakpadProgressDatas.clear();
+  if (auto* store = prefs()) {
+    const std::string text = store->getString(TagsAndPrefs::WakpadProgressData);
+    engine::log::write("Loading : " + text);
+    WakpadProgressDatas =
+        stored::parseStored<WakpadProgressList>(*store, TagsAndPrefs::WakpadProgressData, text)
+            .value;
+  }
+  const auto point = loadedPoint("LoadWakpadProgressData");
+  if (auto* entry = entryFor(WakpadProgressDatas, point.mapId, point.pointId)) return *entry;
+  WakpadProgressData fresh;
+  fresh.MapId = point.mapId;
+  fresh.PointId = point.pointId;
+  // Stored with the next save.
+  WakpadProgressDatas.push_back(fresh);
+  return WakpadProgressDatas.back();
+}
+
+void ProgressData::SaveWakpadProgressData(const WakpadProgressData& progressData) {
+  const auto point = loadedPoint("SaveWakpadProgressData");
+  if (auto* entry = entryFor(WakpadProgressDatas, point.mapId, point.pointId)) {
+    if (entry != &progressData) {
+      entry->ClaimedStar = progressData.ClaimedStar;
+      entry->PreviousClaimedStar = progressData.PreviousClaimedStar;
+    }
+  } else {
+    WakpadProgressDatas.push_back(progressData);
+  }
+  storeList(TagsAndPrefs::WakpadProgressData, WakpadProgressDatas);
+  if (auto* store = prefs()) store->flush();
+}
+
+}  // namespace kalvor

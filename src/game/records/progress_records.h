@@ -1,0 +1,61 @@
+#pragma once
+
+// Stored progress records: the stairs record ("ProgressData"), the VocabPass
+// hint list ("VpUsedHintsData") and the Wakpad list ("WakpadProgressData").
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/json_record.h"
+
+namespace kalvor {
+
+struct StairsProgressData {
+  int StairNumber = 0;  // the map id of the stair's map
+  int TotalStar = 0;
+  int ClaimedStar = 0;
+};
+KALVOR_JSON_RECORD(StairsProgressData, Nulls::Keep, StairNumber, TotalStar, ClaimedStar)
+
+// The stairs record. A fresh one stands on the first stair.
+struct PlayerProgress {
+  std::vector<StairsProgressData> StairsProgressDatas;
+  int CurrentTowerIndex = 0;
+  int CurrentStairIndex = 0;
+  int CurrentStairNumber = 1;  // the map shown is map CurrentStairNumber - 1
+};
+KALVOR_JSON_RECORD(PlayerProgress, Nulls::Keep, StairsProgressDatas, CurrentTowerIndex,
+                   CurrentStairIndex, CurrentStairNumber)
+
+// One VocabPass point's saved hints and found words.
+struct VP_UsedHintsData {
+  int MapId = 0;
+  int PointId = 0;
+  int LevelID = 0;
+  int TotalUsedHintsLetter = 0;
+  int TotalUsedHintsVocab = 0;
+  std::map<std::string, std::vector<int>> UsedHintIndexes;  // answer -> letter positions shown
+  std::vector<std::string> FoundVocabs;
+};
+KALVOR_JSON_RECORD(VP_UsedHintsData, Nulls::Keep, MapId, PointId, LevelID, TotalUsedHintsLetter,
+                   TotalUsedHintsVocab, UsedHintIndexes, FoundVocabs)
+
+// One Wakpad point's stars.
+struct WakpadProgressData {
+  int PreviousClaimedStar = 0;
+  int MapId = 0;
+  int PointId = 0;
+  int ClaimedStar = 0;
+};
+KALVOR_JSON_RECORD(WakpadProgressData, Nulls::Keep, PreviousClaimedStar, MapId, PointId,
+                   ClaimedStar)
+
+// The hint and Wakpad lists are stored as top-level JSON arrays. They are held
+// in deques so that an entry handed to a puzzle stays where it is when the
+// list grows.
+using VpUsedHintsList = std::deque<VP_UsedHintsData>;
+using WakpadProgressList = std::deque<WakpadProgressData>;
+
+}  // namespace kalvor

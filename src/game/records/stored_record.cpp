@@ -1,0 +1,41 @@
+#include "game/records/stored_record.h"
+
+#include "engine/log.h"
+
+namespace kalvor::stored {
+
+namespace {
+// Enough for a few bad texts in a row; the last slot is reused after that.
+constexpr int kMaxCopies = 9;
+}  // namespace
+
+std::string unreadableKey(std::string_view key, int copy) {
+  std::string out(key);
+  out += ".unreadable";
+  if (copy > 1) out += "." + std::to_string(copy);
+  return out;
+}
+
+void keepUnreadable(engine::PrefsStore& prefs, std::string_view key, std::string_view text,
+                    std::string_view error, bool secret) {
+  std::string backup;
+  for (int copy = 1; copy <= kMaxCopies; ++copy) {
+    backup = unreadableKey(key, copy);
+    if (secret) prefs.markSecret(backup);
+    if (!prefs.hasKey(backup)) break;
+    if (prefs.getString(backup) == text) {
+      engine::log::write("Stored \"" + std::string(key) +
+                         "\" is still unreadable; its copy is in \"" + backup + "\"");
+      return;
+    }
+  }
+  const bool kept = prefs.setString(backup, text);
+  std::string line = "Stored \"" + std::string(key) + "\" does not parse (" +
+                     std::to_string(text.size()) + " bytes)";
+  if (!secret) line += ": " + std::string(error);
+  line += kept ? "; kept under \"" + backup + "\", starting from a fresh record"
+               : "; could not keep a copy under \"" + backup + "\", starting from a fresh record";
+  engine::log::write(line);
+}
+
+}  // namespace kalvor::stored
