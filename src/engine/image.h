@@ -17,6 +17,8 @@ struct Image {
 // Nothing when the file is missing or does not decode (the reason is logged).
 std::optional<Image> loadPng(const std::filesystem::path& file);
 std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes);
+// The PNG file bytes of a picture; nothing (and a log line) for a malformed picture.
+std::optional<std::vector<std::uint8_t>> encodePng(const Image& image);
 // Creates the folder when needed; false (and a log line) on failure.
 bool savePng(const Image& image, const std::filesystem::path& file);
 

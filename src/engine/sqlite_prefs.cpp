@@ -1,0 +1,370 @@
+#include "engine/sqlite_prefs.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <climits>
+#include <optional>
+
+#include "engine/files.h"
+#include "engine/log.h"
+
+namespace kalvor::engine {
+
+namespace {
+
+constexpr std::string_view kText = "text";
+constexpr std::string_view kInt = "int";
+
+// Resets a statement whatever way the caller leaves.
+class StmtUse {
+ public:
+  explicit StmtUse(sqlite3_stmt* s) : s_(s) {}
+  ~StmtUse() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  StmtUse(const StmtUse&) = delete;
+  StmtUse& operator=(const StmtUse&) = delete;
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+int bindText(sqlite3_stmt* s, int index, std::string_view text) {
+  return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+struct Row {
+  std::string kind;
+  std::string text;
+  long long integer = 0;
+  bool isNull = false;
+};
+
+}  // namespace
+
+SqlitePrefs::SqlitePrefs(const std::filesystem::path& dataDir)
+    : file_(dataDir / "prefs.sqlite3"), box_(dataDir / "keys" / "prefs.key") {
+  open();
+}
+
+SqlitePrefs::~SqlitePrefs() { close(); }
+
+bool SqlitePrefs::open() {
+  std::string error;
+  if (!files::ensureDir(file_.parent_path(), &error)) {
+    log::write("prefs: " + error + "; the store serves defaults and keeps nothing");
+    return false;
+  }
+  const int rc =
+      sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    log::write("prefs: cannot open " + file_.string() + ": " +
+               (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)) +
+               "; the store serves defaults and keeps nothing");
+    close();
+    return false;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+
+  // Look before writing anything: a file that is no database, or a prefs table of
+  // another shape, is reported and left exactly as it is.
+  {
+    sqlite3_stmt* probe = nullptr;
+    int rc2 = sqlite3_prepare_v2(
+        db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1, &probe,
+        nullptr);
+    bool hasTable = false;
+    if (rc2 == SQLITE_OK) {
+      rc2 = sqlite3_step(probe);
+      hasTable = rc2 == SQLITE_ROW;
+      if (rc2 == SQLITE_ROW || rc2 == SQLITE_DONE) rc2 = SQLITE_OK;
+    }
+    sqlite3_finalize(probe);
+    probe = nullptr;
+    if (rc2 == SQLITE_OK && hasTable) {
+      rc2 = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs LIMIT 0", -1, &probe,
+                               nullptr);
+      sqlite3_finalize(probe);
+    }
+    if (rc2 != SQLITE_OK) {
+      log::write("prefs: " + file_.string() + " is not usable (" + sqlite3_errmsg(db_) +
+                 "); it is left untouched and the store serves defaults");
+      close();
+      return false;
+    }
+  }
+
+  // journal_mode answers with the mode in force; anything but "wal" is reported.
+  sqlite3_stmt* mode = nullptr;
+  std::string journal;
+  int step = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
+  if (step == SQLITE_OK) step = sqlite3_step(mode);
+  if (step == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(mode, 0);
+    journal = t ? reinterpret_cast<const char*>(t) : "";
+  }
+  sqlite3_finalize(mode);
+  if (step != SQLITE_ROW) {
+    log::write("prefs: " + file_.string() + " is not usable (" + sqlite3_errmsg(db_) +
+               "); it is left untouched and the store serves defaults");
+    close();
+    return false;
+  }
+  if (journal != "wal") {
+    log::write("prefs: write-ahead log unavailable (journal mode " + journal +
+               "); sets stay durable through the rollback journal");
+  }
+
+  const char* setup =
+      "PRAGMA synchronous=FULL;"
+      "PRAGMA busy_timeout=2000;"
+      "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
+  char* message = nullptr;
+  if (sqlite3_exec(db_, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+    log::write("prefs: cannot prepare " + file_.string() + ": " +
+               (message ? message : "unknown error") +
+               "; it is left as it is and the store serves defaults");
+    sqlite3_free(message);
+    close();
+    return false;
+  }
+
+  struct {
+    sqlite3_stmt** stmt;
+    const char* sql;
+  } const statements[] = {
+      {&get_, "SELECT kind, value FROM prefs WHERE key = ?1"},
+      {&put_,
+       "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+       "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+      {&has_, "SELECT 1 FROM prefs WHERE key = ?1"},
+      {&delete_, "DELETE FROM prefs WHERE key = ?1"},
+      {&deleteAll_, "DELETE FROM prefs"},
+  };
+  for (const auto& s : statements) {
+    if (sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) !=
+        SQLITE_OK) {
+      log::write("prefs: " + file_.string() + " has an unexpected shape (" + sqlite3_errmsg(db_) +
+                 "); it is left as it is and the store serves defaults");
+      close();
+      return false;
+    }
+  }
+
+  // A newly created file is only durable once its folder entry is.
+  const int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void SqlitePrefs::close() {
+  for (sqlite3_stmt** s : {&get_, &put_, &has_, &delete_, &deleteAll_}) {
+    sqlite3_finalize(*s);
+    *s = nullptr;
+  }
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+void SqlitePrefs::fail(std::string_view what, std::string_view key) {
+  std::string line = "prefs: " + std::string(what);
+  if (!key.empty()) line += " \"" + std::string(key) + "\"";
+  if (db_) line += std::string(": ") + sqlite3_errmsg(db_);
+  log::write(line);
+}
+
+bool SqlitePrefs::isSecret(std::string_view key) const { return secrets_.contains(key); }
+
+void SqlitePrefs::markSecret(std::string_view key) { secrets_.emplace(key); }
+
+namespace {
+// Reads one row; nothing when absent or on failure (failures are logged by the caller's fail()).
+std::optional<Row> readRow(sqlite3_stmt* get, std::string_view key, bool& failed) {
+  failed = false;
+  StmtUse use(get);
+  if (bindText(get, 1, key) != SQLITE_OK) {
+    failed = true;
+    return std::nullopt;
+  }
+  const int rc = sqlite3_step(get);
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) {
+    failed = true;
+    return std::nullopt;
+  }
+  Row row;
+  if (const unsigned char* k = sqlite3_column_text(get, 0)) {
+    row.kind = reinterpret_cast<const char*>(k);
+  }
+  const int type = sqlite3_column_type(get, 1);
+  row.isNull = type == SQLITE_NULL;
+  if (type == SQLITE_INTEGER) row.integer = sqlite3_column_int64(get, 1);
+  if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+    const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(get, 1))
+                                           : sqlite3_column_blob(get, 1);
+    const int size = sqlite3_column_bytes(get, 1);
+    if (data && size > 0) row.text.assign(static_cast<const char*>(data), size);
+  }
+  return row;
+}
+}  // namespace
+
+std::string SqlitePrefs::getString(std::string_view key, std::string_view fallback) {
+  if (!db_) return std::string(fallback);
+  bool failed = false;
+  const auto row = readRow(get_, key, failed);
+  if (failed) {
+    fail("cannot read", key);
+    return std::string(fallback);
+  }
+  if (!row) return std::string(fallback);
+  if (row->kind != kText || row->isNull) {
+    log::write("prefs: \"" + std::string(key) + "\" holds " +
+               (row->kind == kInt ? "an integer" : "a value of kind \"" + row->kind + "\"") +
+               ", not a text; the default is used");
+    return std::string(fallback);
+  }
+  if (SecretBox::isSealed(row->text)) {
+    if (!isSecret(key)) return row->text;
+    auto plain = box_.open(row->text);
+    if (!plain) {
+      log::write("prefs: \"" + std::string(key) +
+                 "\" cannot be decrypted; the default is used and the stored value is kept");
+      return std::string(fallback);
+    }
+    return std::move(*plain);
+  }
+  if (isSecret(key) && plainSecretsReported_.emplace(key).second) {
+    log::write("prefs: \"" + std::string(key) +
+               "\" is stored in the clear (older build); it is encrypted at its next set");
+  }
+  return row->text;
+}
+
+int SqlitePrefs::getInt(std::string_view key, int fallback) {
+  if (!db_) return fallback;
+  bool failed = false;
+  const auto row = readRow(get_, key, failed);
+  if (failed) {
+    fail("cannot read", key);
+    return fallback;
+  }
+  if (!row) return fallback;
+  if (row->kind != kInt || row->isNull || !row->text.empty()) {
+    log::write("prefs: \"" + std::string(key) + "\" holds " +
+               (row->kind == kText ? "a text" : "a value of kind \"" + row->kind + "\"") +
+               ", not an integer; the default is used");
+    return fallback;
+  }
+  if (row->integer < INT_MIN || row->integer > INT_MAX) {
+    log::write("prefs: \"" + std::string(key) + "\" is out of the integer range; default used");
+    return fallback;
+  }
+  return static_cast<int>(row->integer);
+}
+
+bool SqlitePrefs::put(std::string_view key, std::string_view kind, std::string_view text,
+                      long long integer) {
+  if (!db_) {
+    log::write("prefs: the store is not open; \"" + std::string(key) + "\" is not saved");
+    return false;
+  }
+  StmtUse use(put_);
+  int rc = bindText(put_, 1, key);
+  if (rc == SQLITE_OK) rc = bindText(put_, 2, kind);
+  if (rc == SQLITE_OK) {
+    rc = kind == kInt ? sqlite3_bind_int64(put_, 3, integer) : bindText(put_, 3, text);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_step(put_);
+  if (rc != SQLITE_DONE) {
+    fail("cannot save", key);
+    return false;
+  }
+  return true;
+}
+
+bool SqlitePrefs::anySealedValue() {
+  sqlite3_stmt* s = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db_, "SELECT 1 FROM prefs WHERE kind = 'text' AND value LIKE ?1 LIMIT 1",
+                         -1, &s, nullptr) == SQLITE_OK) {
+    const std::string pattern = std::string(SecretBox::kPrefix) + "%";
+    bindText(s, 1, pattern);
+    found = sqlite3_step(s) == SQLITE_ROW;
+  }
+  sqlite3_finalize(s);
+  return found;
+}
+
+bool SqlitePrefs::setString(std::string_view key, std::string_view value) {
+  if (!db_ || !isSecret(key)) return put(key, kText, value, 0);
+  if (!box_.keyFileExists() && anySealedValue()) {
+    log::write("prefs: key file " + box_.keyFile().string() +
+               " is missing although encrypted values are stored; a new key is made and the "
+               "older encrypted values stay unreadable (they are kept)");
+  }
+  const auto sealed = box_.seal(value);
+  if (!sealed) {
+    log::write("prefs: \"" + std::string(key) + "\" is not saved: it cannot be encrypted");
+    return false;
+  }
+  return put(key, kText, *sealed, 0);
+}
+
+bool SqlitePrefs::setInt(std::string_view key, int value) { return put(key, kInt, {}, value); }
+
+bool SqlitePrefs::hasKey(std::string_view key) {
+  if (!db_) return false;
+  StmtUse use(has_);
+  if (bindText(has_, 1, key) != SQLITE_OK) return false;
+  const int rc = sqlite3_step(has_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) fail("cannot look up", key);
+  return false;
+}
+
+bool SqlitePrefs::deleteKey(std::string_view key) {
+  if (!db_) {
+    log::write("prefs: the store is not open; \"" + std::string(key) + "\" is not deleted");
+    return false;
+  }
+  StmtUse use(delete_);
+  if (bindText(delete_, 1, key) != SQLITE_OK || sqlite3_step(delete_) != SQLITE_DONE) {
+    fail("cannot delete", key);
+    return false;
+  }
+  return true;
+}
+
+bool SqlitePrefs::deleteAll() {
+  if (!db_) {
+    log::write("prefs: the store is not open; nothing is deleted");
+    return false;
+  }
+  StmtUse use(deleteAll_);
+  if (sqlite3_step(deleteAll_) != SQLITE_DONE) {
+    fail("cannot delete all keys");
+    return false;
+  }
+  return true;
+}
+
+void SqlitePrefs::flush() {
+  if (!db_) return;
+  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+      SQLITE_OK) {
+    fail("checkpoint failed (every set is durable already)");
+  }
+}
+
+std::unique_ptr<PrefsStore> openSqlitePrefs(const std::filesystem::path& dataDir) {
+  return std::make_unique<SqlitePrefs>(dataDir);
+}
+
+}  // namespace kalvor::engine

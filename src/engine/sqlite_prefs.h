@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "engine/prefs_store.h"
+#include "engine/secret_box.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kalvor::engine {
+
+// The prefs store on SQLite: table prefs(key, kind, value) in WAL mode with
+// synchronous=FULL, so every set is on disk when it returns.
+class SqlitePrefs final : public PrefsStore {
+ public:
+  explicit SqlitePrefs(const std::filesystem::path& dataDir);
+  ~SqlitePrefs() override;
+  SqlitePrefs(const SqlitePrefs&) = delete;
+  SqlitePrefs& operator=(const SqlitePrefs&) = delete;
+
+  bool isOpen() const { return db_ != nullptr; }
+
+  std::string getString(std::string_view key, std::string_view fallback = "") override;
+  int getInt(std::string_view key, int fallback = 0) override;
+  bool setString(std::string_view key, std::string_view value) override;
+  bool setInt(std::string_view key, int value) override;
+  bool hasKey(std::string_view key) override;
+  bool deleteKey(std::string_view key) override;
+  bool deleteAll() override;
+  // Every set is already durable; this only folds the write-ahead log into the file.
+  void flush() override;
+  void markSecret(std::string_view key) override;
+
+ private:
+  bool open();
+  void close();
+  bool isSecret(std::string_view key) const;
+  bool put(std::string_view key, std::string_view kind, std::string_view text, long long integer);
+  bool anySealedValue();
+  void fail(std::string_view what, std::string_view key = {});
+
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
+  sqlite3_stmt* put_ = nullptr;
+  sqlite3_stmt* has_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* deleteAll_ = nullptr;
+  std::set<std::string, std::less<>> secrets_;
+  std::set<std::string, std::less<>> plainSecretsReported_;
+  SecretBox box_;
+};
+
+}  // namespace kalvor::engine

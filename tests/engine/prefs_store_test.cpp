@@ -1,0 +1,436 @@
+#include "engine/prefs_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/sqlite_prefs.h"
+#include "temp_dir.h"
+
+namespace kalvor::engine {
+namespace {
+
+using test_support::TempDir;
+
+// The raw value column of one key, read behind the store's back.
+std::optional<std::string> rawValue(const std::filesystem::path& db, const std::string& key) {
+  sqlite3* h = nullptr;
+  std::optional<std::string> out;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(s) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        out = t ? t : "";
+      }
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(h);
+  return out;
+}
+
+void rawSet(const std::filesystem::path& db, const std::string& key, const std::string& value) {
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(h, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, 'text', ?2)",
+                         -1, &s, nullptr),
+      SQLITE_OK);
+  sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+  sqlite3_finalize(s);
+  sqlite3_close(h);
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  return files::readAll(p).value_or("<none>");
+}
+
+// ---- rules shared by both forms ------------------------------------------------
+
+struct StoreForm {
+  const char* name;
+  std::function<std::unique_ptr<PrefsStore>(const std::filesystem::path&)> make;
+};
+
+class PrefsRules : public ::testing::TestWithParam<StoreForm> {
+ protected:
+  void SetUp() override { store = GetParam().make(dir.path()); }
+  TempDir dir;
+  std::unique_ptr<PrefsStore> store;
+};
+
+TEST_P(PrefsRules, MissingKeysGiveTheDefault) {
+  EXPECT_EQ(store->getString("nothing", "dflt"), "dflt");
+  EXPECT_EQ(store->getInt("nothing", 7), 7);
+  EXPECT_FALSE(store->hasKey("nothing"));
+}
+
+TEST_P(PrefsRules, SetThenGetTextsAndIntegers) {
+  ASSERT_TRUE(store->setString("inventoryData", R"({"data":[]})"));
+  ASSERT_TRUE(store->setInt("MusicStat", 0));
+  ASSERT_TRUE(store->setInt("Big", -2147483647 - 1));
+  ASSERT_TRUE(store->setString("persian", "کالور"));
+  ASSERT_TRUE(store->setString("empty", ""));
+  EXPECT_EQ(store->getString("inventoryData"), R"({"data":[]})");
+  EXPECT_EQ(store->getInt("MusicStat", 1), 0);
+  EXPECT_EQ(store->getInt("Big"), -2147483647 - 1);
+  EXPECT_EQ(store->getString("persian"), "کالور");
+  EXPECT_EQ(store->getString("empty", "x"), "");
+  EXPECT_TRUE(store->hasKey("empty"));
+  ASSERT_TRUE(store->setString("inventoryData", "second"));
+  EXPECT_EQ(store->getString("inventoryData"), "second");
+}
+
+TEST_P(PrefsRules, KeysAndValuesAreNeverSql) {
+  const std::string key = "x'); DROP TABLE prefs; --";
+  const std::string value = "'; DELETE FROM prefs; --\0tail";
+  ASSERT_TRUE(store->setString(key, value));
+  ASSERT_TRUE(store->setInt("other", 3));
+  EXPECT_EQ(store->getString(key), value);
+  EXPECT_EQ(store->getInt("other"), 3);
+}
+
+TEST_P(PrefsRules, KindMismatchGivesTheDefaultAndLogs) {
+  ASSERT_TRUE(store->setInt("LastSavedVersion", 5));
+  ASSERT_TRUE(store->setString("ProgressData", "{}"));
+  log::Capture capture;
+  EXPECT_EQ(store->getString("LastSavedVersion", "dflt"), "dflt");
+  EXPECT_EQ(store->getInt("ProgressData", 9), 9);
+  EXPECT_TRUE(capture.contains("\"LastSavedVersion\""));
+  EXPECT_TRUE(capture.contains("\"ProgressData\""));
+  // Setting with the other kind replaces the value.
+  ASSERT_TRUE(store->setString("LastSavedVersion", "now text"));
+  EXPECT_EQ(store->getString("LastSavedVersion"), "now text");
+}
+
+TEST_P(PrefsRules, DeleteKeyAndDeleteAll) {
+  ASSERT_TRUE(store->setString("a", "1"));
+  ASSERT_TRUE(store->setInt("b", 2));
+  EXPECT_TRUE(store->deleteKey("a"));
+  EXPECT_TRUE(store->deleteKey("never there"));
+  EXPECT_FALSE(store->hasKey("a"));
+  EXPECT_TRUE(store->hasKey("b"));
+  EXPECT_TRUE(store->deleteAll());
+  EXPECT_FALSE(store->hasKey("b"));
+  EXPECT_EQ(store->getInt("b", -1), -1);
+  store->flush();
+}
+
+TEST_P(PrefsRules, SecretKeysReadBackInPlainText) {
+  store->markSecret("profileData");
+  ASSERT_TRUE(store->setString("profileData", R"({"response":{"password":"pw"}})"));
+  EXPECT_EQ(store->getString("profileData"), R"({"response":{"password":"pw"}})");
+  EXPECT_TRUE(store->hasKey("profileData"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PrefsRules,
+    ::testing::Values(StoreForm{"Sqlite", [](const auto& d) { return openSqlitePrefs(d); }},
+                      StoreForm{"Memory", [](const auto&) { return makeMemoryPrefs(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the SQLite store -------------------------------------------------------------
+
+TEST(SqlitePrefs, ValuesSurviveAReopen) {
+  TempDir dir;
+  {
+    auto store = openSqlitePrefs(dir.path());
+    ASSERT_TRUE(store->setString("MapsAndTowersData", "[1,2]"));
+    ASSERT_TRUE(store->setInt("IntroPlayed", 1));
+  }
+  auto again = openSqlitePrefs(dir.path());
+  EXPECT_EQ(again->getString("MapsAndTowersData"), "[1,2]");
+  EXPECT_EQ(again->getInt("IntroPlayed"), 1);
+}
+
+TEST(SqlitePrefs, ASetIsKeptWhenTheProcessIsKilledRightAfter) {
+  TempDir dir;
+  int ready[2];
+  int hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(hold[1]);
+    log::setEchoToStderr(false);
+    auto store = openSqlitePrefs(dir.path());
+    store->markSecret("profileData");
+    const bool ok = store->setString("inventoryData", "{\"n\":42}") &&
+                    store->setInt("LastSavedVersion", 12) &&
+                    store->setString("profileData", "secret profile");
+    const char byte = ok ? 'y' : 'n';
+    [[maybe_unused]] auto w = ::write(ready[1], &byte, 1);
+    char none;
+    [[maybe_unused]] auto r = ::read(hold[0], &none, 1);  // blocks until killed
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(ready[0]);
+  ::close(hold[1]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(byte, 'y');
+
+  auto store = openSqlitePrefs(dir.path());
+  store->markSecret("profileData");
+  EXPECT_EQ(store->getString("inventoryData"), "{\"n\":42}");
+  EXPECT_EQ(store->getInt("LastSavedVersion"), 12);
+  EXPECT_EQ(store->getString("profileData"), "secret profile");
+}
+
+TEST(SqlitePrefs, SecretsAreEncryptedOnDiskUnderAPrivateKeyFile) {
+  TempDir dir;
+  const std::string profile = R"({"response":{"user_id":5,"password":"device-id-123"}})";
+  {
+    auto store = openSqlitePrefs(dir.path());
+    store->markSecret("profileData");
+    ASSERT_TRUE(store->setString("profileData", profile));
+    ASSERT_TRUE(store->setString("inventoryData", "plain"));
+    store->flush();
+  }
+  const auto raw = rawValue(dir / "prefs.sqlite3", "profileData");
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(raw->starts_with("enc:v1:")) << *raw;
+  EXPECT_EQ(raw->find("device-id-123"), std::string::npos);
+  EXPECT_EQ(rawValue(dir / "prefs.sqlite3", "inventoryData"), "plain");
+  EXPECT_EQ(readFile(dir / "prefs.sqlite3").find("device-id-123"), std::string::npos);
+
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "keys").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((dir / "keys" / "prefs.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Two sets of the same text give different stored texts (fresh nonce each time).
+  auto store = openSqlitePrefs(dir.path());
+  store->markSecret("profileData");
+  EXPECT_EQ(store->getString("profileData"), profile);
+  ASSERT_TRUE(store->setString("profileData", profile));
+  EXPECT_NE(rawValue(dir / "prefs.sqlite3", "profileData"), raw);
+}
+
+TEST(SqlitePrefs, APlainProfileFromAnOlderBuildIsReadThenEncryptedAtItsNextSet) {
+  TempDir dir;
+  openSqlitePrefs(dir.path());  // creates the table
+  rawSet(dir / "prefs.sqlite3", "profileData", "legacy profile");
+
+  auto store = openSqlitePrefs(dir.path());
+  store->markSecret("profileData");
+  log::Capture capture;
+  EXPECT_EQ(store->getString("profileData"), "legacy profile");
+  EXPECT_TRUE(capture.contains("stored in the clear"));
+  EXPECT_EQ(rawValue(dir / "prefs.sqlite3", "profileData"), "legacy profile");
+
+  ASSERT_TRUE(store->setString("profileData", "legacy profile v2"));
+  const auto raw = rawValue(dir / "prefs.sqlite3", "profileData");
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(raw->starts_with("enc:v1:"));
+  EXPECT_EQ(store->getString("profileData"), "legacy profile v2");
+}
+
+struct Breakage {
+  const char* name;
+  std::function<void(const std::filesystem::path& dir)> apply;
+  bool keyFileKept;  // the key file is left exactly as the breakage made it
+};
+
+class UndecryptableProfile : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(UndecryptableProfile, GivesTheDefaultLogsAndDestroysNothing) {
+  TempDir dir;
+  {
+    auto store = openSqlitePrefs(dir.path());
+    store->markSecret("profileData");
+    ASSERT_TRUE(store->setString("profileData", "the profile"));
+  }
+  GetParam().apply(dir.path());
+  if (IsSkipped()) return;
+  const auto rawBefore = rawValue(dir / "prefs.sqlite3", "profileData");
+  const auto keyBefore = readFile(dir / "keys" / "prefs.key");
+
+  auto store = openSqlitePrefs(dir.path());
+  store->markSecret("profileData");
+  log::Capture capture;
+  EXPECT_EQ(store->getString("profileData", "dflt"), "dflt");
+  EXPECT_TRUE(capture.contains("prefs:"));
+  EXPECT_TRUE(store->hasKey("profileData"));
+  EXPECT_EQ(rawValue(dir / "prefs.sqlite3", "profileData"), rawBefore);
+  if (GetParam().keyFileKept) {
+    // A key file that exists but cannot be used is never regenerated, so a set fails.
+    EXPECT_FALSE(store->setString("profileData", "new"));
+    EXPECT_EQ(rawValue(dir / "prefs.sqlite3", "profileData"), rawBefore);
+    EXPECT_EQ(readFile(dir / "keys" / "prefs.key"), keyBefore);
+  }
+  // Other keys are unaffected.
+  EXPECT_TRUE(store->setInt("IntroPlayed", 1));
+  EXPECT_EQ(store->getInt("IntroPlayed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndecryptableProfile,
+    ::testing::Values(
+        Breakage{"WrongKey",
+                 [](const auto& d) {
+                   std::filesystem::remove(d / "keys" / "prefs.key");
+                   ASSERT_EQ(files::writeAtomic(d / "keys" / "prefs.key", std::string(32, 'k'),
+                                                0600, files::IfExists::Keep),
+                             files::WriteResult::Written);
+                 },
+                 false},
+        Breakage{"DamagedText",
+                 [](const auto& d) {
+                   auto raw = rawValue(d / "prefs.sqlite3", "profileData").value();
+                   raw[raw.size() / 2] = raw[raw.size() / 2] == 'A' ? 'B' : 'A';
+                   rawSet(d / "prefs.sqlite3", "profileData", raw);
+                 },
+                 false},
+        Breakage{"NotBase64",
+                 [](const auto& d) { rawSet(d / "prefs.sqlite3", "profileData", "enc:v1:%%%"); },
+                 false},
+        Breakage{"KeyFileMissing",
+                 [](const auto& d) { std::filesystem::remove(d / "keys" / "prefs.key"); }, false},
+        Breakage{"KeyFileDamaged",
+                 [](const auto& d) { std::ofstream(d / "keys" / "prefs.key") << "short"; }, true},
+        Breakage{"KeyFileIsAFolder",
+                 [](const auto& d) {
+                   std::filesystem::remove(d / "keys" / "prefs.key");
+                   std::filesystem::create_directory(d / "keys" / "prefs.key");
+                 },
+                 true},
+        Breakage{"KeyFileUnreadable",
+                 [](const auto& d) {
+                   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+                   ::chmod((d / "keys" / "prefs.key").c_str(), 0);
+                 },
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqlitePrefs, AMissingKeyFileIsMadeAgainAtTheNextSecretSetAndSaidLoudly) {
+  TempDir dir;
+  {
+    auto store = openSqlitePrefs(dir.path());
+    store->markSecret("profileData");
+    store->markSecret("otherSecret");
+    ASSERT_TRUE(store->setString("profileData", "p1"));
+    ASSERT_TRUE(store->setString("otherSecret", "o1"));
+  }
+  std::filesystem::remove(dir / "keys" / "prefs.key");
+  const auto otherBefore = rawValue(dir / "prefs.sqlite3", "otherSecret");
+
+  auto store = openSqlitePrefs(dir.path());
+  store->markSecret("profileData");
+  store->markSecret("otherSecret");
+  log::Capture capture;
+  ASSERT_TRUE(store->setString("profileData", "p2"));
+  EXPECT_TRUE(capture.contains("missing although encrypted values are stored"));
+  EXPECT_EQ(store->getString("profileData"), "p2");
+  // The value sealed under the lost key is kept, unreadable, not destroyed.
+  EXPECT_EQ(store->getString("otherSecret", "dflt"), "dflt");
+  EXPECT_EQ(rawValue(dir / "prefs.sqlite3", "otherSecret"), otherBefore);
+}
+
+struct Unopenable {
+  const char* name;
+  std::function<std::filesystem::path(const std::filesystem::path& tmp)> prepare;  // the data dir
+  std::string blocker;  // relative to tmp: a file whose bytes must stay as they were
+};
+
+class UnopenableStore : public ::testing::TestWithParam<Unopenable> {};
+
+TEST_P(UnopenableStore, ServesDefaultsFailsSetsAndLeavesTheFileAlone) {
+  TempDir tmp;
+  const auto dataDir = GetParam().prepare(tmp.path());
+  const std::string before = readFile(tmp / GetParam().blocker);
+
+  log::Capture capture;
+  auto store = openSqlitePrefs(dataDir);
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(capture.contains("prefs:"));
+  EXPECT_EQ(store->getString("inventoryData", "dflt"), "dflt");
+  EXPECT_EQ(store->getInt("MusicStat", 1), 1);
+  EXPECT_FALSE(store->hasKey("inventoryData"));
+  EXPECT_FALSE(store->setString("inventoryData", "x"));
+  EXPECT_FALSE(store->setInt("MusicStat", 0));
+  EXPECT_FALSE(store->deleteKey("inventoryData"));
+  EXPECT_FALSE(store->deleteAll());
+  store->flush();
+  store.reset();
+  EXPECT_TRUE(readFile(tmp / GetParam().blocker) == before) << "the file was changed";
+  EXPECT_FALSE(std::filesystem::exists(dataDir / "prefs.sqlite3-wal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnopenableStore,
+    ::testing::Values(Unopenable{"DataDirIsAFile",
+                                 [](const auto& t) {
+                                   std::ofstream(t / "data") << "a plain file";
+                                   return t / "data";
+                                 },
+                                 "data"},
+                      Unopenable{"NotADatabase",
+                                 [](const auto& t) {
+                                   std::filesystem::create_directory(t / "data");
+                                   std::ofstream(t / "data" / "prefs.sqlite3")
+                                       << std::string(4096, 'G');
+                                   return t / "data";
+                                 },
+                                 "data/prefs.sqlite3"},
+                      Unopenable{"ForeignTableShape",
+                                 [](const auto& t) {
+                                   std::filesystem::create_directory(t / "data");
+                                   sqlite3* h = nullptr;
+                                   sqlite3_open((t / "data" / "prefs.sqlite3").c_str(), &h);
+                                   sqlite3_exec(
+                                       h,
+                                       "CREATE TABLE prefs(a, b); INSERT INTO prefs VALUES(1, 2);",
+                                       nullptr, nullptr, nullptr);
+                                   sqlite3_close(h);
+                                   return t / "data";
+                                 },
+                                 "data/prefs.sqlite3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqlitePrefs, IntegerKindHoldingForeignTextGivesTheDefault) {
+  TempDir dir;
+  openSqlitePrefs(dir.path());
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "prefs.sqlite3").c_str(), &h), SQLITE_OK);
+  sqlite3_exec(h,
+               "INSERT INTO prefs VALUES('odd', 'int', 'abc'), ('huge', 'int', 99999999999),"
+               "('nulltext', 'text', NULL), ('strange', 'blob', 1)",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(h);
+  auto store = openSqlitePrefs(dir.path());
+  log::Capture capture;
+  EXPECT_EQ(store->getInt("odd", 4), 4);
+  EXPECT_EQ(store->getInt("huge", 4), 4);
+  EXPECT_EQ(store->getString("nulltext", "d"), "d");
+  EXPECT_EQ(store->getString("strange", "d"), "d");
+  EXPECT_EQ(store->getInt("strange", 4), 4);
+  EXPECT_EQ(capture.lines().size(), 5u);
+}
+
+}  // namespace
+}  // namespace kalvor::engine
