@@ -1,0 +1,65 @@
+#pragma once
+
+// Reads the authored content files into the content structures. A malformed
+// file or entry never throws: it is reported as an error line naming the file
+// and the entry, and the rest of the file still loads. Word entries that cannot
+// be read are left out; entries of lists read by position (letters, levels,
+// door sets, puzzles) keep their place with what could be read.
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/content/letters.h"
+#include "game/content/sodoko.h"
+#include "game/content/vocab_db.h"
+#include "game/content/vocab_door.h"
+#include "game/content/vocab_pass_data.h"
+
+namespace kalvor {
+
+template <class T>
+struct ContentLoad {
+  T value{};
+  std::vector<std::string> errors;
+  bool ok() const { return errors.empty(); }
+};
+
+// Everything the word games read, as loaded from one content folder.
+struct GameContent {
+  Letters letters;
+  std::array<VocabDB, 5> vocabsByLength;  // index 0 holds the 3-letter words, 4 the 7-letter ones
+  VocabPassData vocabPassData;
+  std::vector<VocabDoor> vocabDoors;
+  std::vector<Sodoko> sodoko;
+
+  const VocabDB* WordsOfLength(int length) const;
+};
+
+class ContentLoader {
+ public:
+  static constexpr int kShortestWord = 3;
+  static constexpr int kLongestWord = 7;
+
+  // The game's content folder (the build's KALVOR_CONTENT_DIR, else "content").
+  static std::filesystem::path DefaultContentDir();
+
+  // File names relative to the content folder, as the errors name them.
+  static std::filesystem::path LettersFile();
+  static std::filesystem::path WordsFile(int length);  // words/length<N>.json
+  static std::filesystem::path VocabPassFile();
+  static std::filesystem::path VocabDoorFile();
+  static std::filesystem::path SudokuFile();
+
+  static ContentLoad<Letters> LoadLetters(const std::filesystem::path& contentDir);
+  static ContentLoad<VocabDB> LoadVocabDB(const std::filesystem::path& contentDir, int length);
+  static ContentLoad<VocabPassData> LoadVocabPassData(const std::filesystem::path& contentDir);
+  static ContentLoad<std::vector<VocabDoor>> LoadVocabDoors(
+      const std::filesystem::path& contentDir);
+  static ContentLoad<std::vector<Sodoko>> LoadSudoku(const std::filesystem::path& contentDir);
+
+  static ContentLoad<GameContent> LoadAll(const std::filesystem::path& contentDir);
+};
+
+}  // namespace kalvor

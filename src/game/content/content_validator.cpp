@@ -1,0 +1,550 @@
+#include "game/content/content_validator.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "engine/utf8.h"
+
+namespace kalvor {
+
+namespace {
+
+using Vocabulary = VocabDB::Vocabulary;
+
+// The letters of standard Persian writing (U+0622 ... U+06CC, no Arabic kaf/yeh).
+const std::u32string& persianLetters() {
+  static const std::u32string letters =
+      U"\u0622\u0627\u0628\u067E\u062A\u062B\u062C\u0686\u062D\u062E\u062F\u0630\u0631\u0632"
+      U"\u0698\u0633\u0634\u0635\u0636\u0637\u0638\u0639\u063A\u0641\u0642\u06A9\u06AF\u0644"
+      U"\u0645\u0646\u0648\u0647\u06CC\u0621\u0623\u0624\u0626";
+  return letters;
+}
+
+bool isPersianLetter(char32_t c) { return persianLetters().find(c) != std::u32string::npos; }
+
+bool isDiacritic(char32_t c) { return (c >= 0x064B && c <= 0x065F) || c == 0x0670 || c == 0x0640; }
+
+std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::string hex(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+class Checker {
+ public:
+  Checker(const ContentRules& rules, const GameContent& content,
+          const PersianDictionary* dictionary, ValidationReport& report)
+      : rules_(rules), content_(content), dictionary_(dictionary), report_(report) {}
+
+  void run() {
+    checkLetters();
+    for (int length = ContentLoader::kShortestWord; length <= ContentLoader::kLongestWord; ++length)
+      checkDatabase(length);
+    checkVocabPass();
+    checkDoors();
+    checkSudoku();
+  }
+
+ private:
+  void fail(const std::filesystem::path& file, const std::string& entry, const std::string& what) {
+    report_.failures.push_back(file.generic_string() + ": " + entry + ": " + what);
+  }
+  void warn(const std::filesystem::path& file, const std::string& entry, const std::string& what) {
+    report_.warnings.push_back(file.generic_string() + ": " + entry + ": " + what);
+  }
+
+  // Writing rules shared by every content word. `spaces` allows single spaces
+  // between parts (door words such as "قرمه سبزی").
+  void checkWriting(const std::filesystem::path& file, const std::string& entry,
+                    const std::string& word, bool spaces) {
+    bool valid = true;
+    const std::u32string letters = engine::utf8::split(word, &valid);
+    if (!valid) {
+      fail(file, entry, "is not valid UTF-8");
+      return;
+    }
+    if (letters.empty()) {
+      fail(file, entry, "the word is empty");
+      return;
+    }
+    std::set<std::string> reported;
+    const auto once = [&](const std::string& what) {
+      if (reported.insert(what).second) fail(file, entry, what);
+    };
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      const char32_t c = letters[i];
+      if (c == U' ' && spaces) {
+        if (i == 0 || i + 1 == letters.size() || letters[i + 1] == U' ')
+          once("spaces only between the parts of a word");
+        continue;
+      }
+      if (c == 0x064A || c == 0x0649) {
+        once("uses the Arabic yeh " + hex(c) + "; write \u06CC");
+      } else if (c == 0x0643) {
+        once("uses the Arabic kaf U+0643; write \u06A9");
+      } else if (c == 0x200C || c == 0x200D) {
+        once("holds a zero-width joiner " + hex(c));
+      } else if (isDiacritic(c)) {
+        once("holds the diacritic " + hex(c));
+      } else if (!isPersianLetter(c)) {
+        once("holds " + hex(c) + ", which is not a Persian letter");
+      }
+    }
+  }
+
+  void checkLettersPresent(const std::filesystem::path& file, const std::string& entry,
+                           const std::string& word) {
+    std::set<char32_t> missing;
+    for (char32_t c : engine::utf8::split(word)) {
+      if (c == U' ') continue;
+      if (!content_.letters.Find(c)) missing.insert(c);
+    }
+    for (char32_t c : missing)
+      fail(file, entry,
+           "letter " + inQuotes(engine::utf8::join(c)) + " (" + hex(c) + ") is not in " +
+               ContentLoader::LettersFile().generic_string());
+  }
+
+  void checkInDictionary(const std::filesystem::path& file, const std::string& entry,
+                         const std::string& word) {
+    if (!dictionary_) return;
+    if (!dictionary_->Contains(word))
+      fail(file, entry,
+           inQuotes(PersianDictionary::Normalise(word)) +
+               " is not in the Persian dictionary (add names to dictionary-allow.txt)");
+  }
+
+  // Every rule of a word that a board spells letter by letter.
+  void checkSpelledWord(const std::filesystem::path& file, const std::string& entry,
+                        const Vocabulary& word, int length) {
+    checkWriting(file, entry, word.vocab, false);
+    const auto letters = engine::utf8::split(word.vocab);
+    if (static_cast<int>(letters.size()) != length)
+      fail(
+          file, entry,
+          "has " + std::to_string(letters.size()) + " letters, expected " + std::to_string(length));
+    if (letters.size() > 1 &&
+        std::all_of(letters.begin(), letters.end(), [&](char32_t c) { return c == letters[0]; }))
+      fail(file, entry, "is one letter repeated");
+    const int grade = static_cast<int>(word.vocabDifficulty);
+    if (grade < 0 || grade > 3)
+      fail(file, entry, "vocabDifficulty " + std::to_string(grade) + " is not 0 ... 3");
+    if (!word.description.empty()) {
+      if (word.description.find(word.vocab) != std::string::npos)
+        fail(file, entry, "the description contains the word");
+      for (char32_t c : engine::utf8::split(word.description)) {
+        if (c == 0x064A || c == 0x0643 || c == 0x0649) {
+          fail(file, entry, "the description uses the Arabic letter " + hex(c));
+          break;
+        }
+      }
+    }
+    checkLettersPresent(file, entry, word.vocab);
+    checkInDictionary(file, entry, word.vocab);
+  }
+
+  static std::string wordEntry(const std::string& list, std::size_t i, const std::string& word) {
+    return list + "[" + std::to_string(i) + "] " + inQuotes(word);
+  }
+
+  void checkLetters() {
+    const auto file = ContentLoader::LettersFile();
+    const auto& all = content_.letters.allLetters;
+    if (static_cast<int>(all.size()) < rules_.flashingLetters)
+      fail(file, "allLetters",
+           "holds " + std::to_string(all.size()) + " letters; the first " +
+               std::to_string(rules_.flashingLetters) + " must be the flashing Persian letters");
+    std::map<std::string, std::size_t> firstAt;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::string entry =
+          "allLetters[" + std::to_string(i) + "] " + inQuotes(all[i].letterText);
+      const auto letters = engine::utf8::split(all[i].letterText);
+      if (letters.size() != 1) {
+        fail(file, entry, "must be exactly one letter");
+        continue;
+      }
+      const bool flashing = static_cast<int>(i) < rules_.flashingLetters;
+      if (flashing && !isPersianLetter(letters[0]))
+        fail(file, entry, "the flashing letters must be Persian letters");
+      const auto [it, fresh] = firstAt.emplace(all[i].letterText, i);
+      if (!fresh) {
+        const std::string what = "repeats allLetters[" + std::to_string(it->second) + "]";
+        if (flashing)
+          fail(file, entry, what + "; the flashing letters must be distinct");
+        else
+          warn(file, entry, what + "; lookups always find the first");
+      }
+    }
+  }
+
+  void checkDatabase(int length) {
+    const auto file = ContentLoader::WordsFile(length);
+    const VocabDB& db = *content_.WordsOfLength(length);
+    std::array<int, 4> described{};
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t i = 0; i < db.vocabs.size(); ++i) {
+      const Vocabulary& word = db.vocabs[i];
+      const std::string entry = wordEntry("vocabs", i, word.vocab);
+      checkSpelledWord(file, entry, word, length);
+      const auto [it, fresh] = seen.emplace(word.vocab, i);
+      if (!fresh) fail(file, entry, "repeats vocabs[" + std::to_string(it->second) + "]");
+      const int grade = static_cast<int>(word.vocabDifficulty);
+      if (!word.description.empty() && grade >= 0 && grade < 4) ++described[grade];
+    }
+    static const char* grades[] = {"Easy", "Normal", "Hard", "VeryHard"};
+    const auto& minimum =
+        rules_.minDescribedWords[static_cast<std::size_t>(length - ContentLoader::kShortestWord)];
+    for (std::size_t g = 0; g < 4; ++g) {
+      if (described[g] < minimum[g])
+        fail(file, std::string("grade ") + grades[g],
+             std::to_string(described[g]) + " described words, at least " +
+                 std::to_string(minimum[g]) + " needed");
+    }
+  }
+
+  void checkLevel(const std::filesystem::path& file, const std::string& entry,
+                  const VocabPassData::Content& level, bool preMade) {
+    if (level.vocabLength < ContentLoader::kShortestWord ||
+        level.vocabLength > ContentLoader::kLongestWord)
+      fail(file, entry, "vocabLength " + std::to_string(level.vocabLength) + " is not 3 ... 7");
+    const int difficulty = static_cast<int>(level.difficulty);
+    if (difficulty < 0 || difficulty > 2)
+      fail(file, entry, "difficulty " + std::to_string(difficulty) + " is not 0 ... 2");
+    const int quantity = static_cast<int>(level.quantity);
+    if (quantity < 0 || quantity > 3)
+      fail(file, entry, "quantity " + std::to_string(quantity) + " is not 0 ... 3");
+    const std::size_t minWords = preMade ? 1 : 3;
+    if (level.possibleVocabs.size() < minWords)
+      fail(file, entry,
+           "has " + std::to_string(level.possibleVocabs.size()) + " words, at least " +
+               std::to_string(minWords) + " needed");
+
+    std::set<std::string> seen;
+    for (std::size_t w = 0; w < level.possibleVocabs.size(); ++w) {
+      const Vocabulary& word = level.possibleVocabs[w];
+      const std::string wordName = entry + " " + wordEntry("possibleVocabs", w, word.vocab);
+      checkSpelledWord(file, wordName, word, level.vocabLength);
+      if (!seen.insert(word.vocab).second) fail(file, wordName, "appears twice in the level");
+    }
+
+    // With clues the board asks the first answers by their descriptions.
+    const int needed = ContentValidator::AnswersNeeded(level, preMade);
+    if (level.withDescription) {
+      for (std::size_t w = 0; w < level.possibleVocabs.size() && static_cast<int>(w) < needed;
+           ++w) {
+        if (level.possibleVocabs[w].description.empty())
+          fail(file, entry + " " + wordEntry("possibleVocabs", w, level.possibleVocabs[w].vocab),
+               "the level has clues and needs " + std::to_string(needed) +
+                   " answers, so its first " + std::to_string(needed) +
+                   " words need a description");
+      }
+    }
+    if (!preMade && quantity >= 1 && quantity <= 3) {
+      static const int classLow[] = {3, 7, 11, 16};
+      if (needed < classLow[quantity])
+        warn(file, entry,
+             "needs only " + std::to_string(needed) + " answers from " +
+                 std::to_string(level.possibleVocabs.size()) + " words, below its quantity class");
+    }
+
+    // Each column holds the distinct letters its position takes over the words.
+    std::vector<std::set<char32_t>> columns(
+        static_cast<std::size_t>(std::max(level.vocabLength, 0)));
+    for (const auto& word : level.possibleVocabs) {
+      const auto letters = engine::utf8::split(word.vocab);
+      for (std::size_t k = 0; k < letters.size() && k < columns.size(); ++k)
+        columns[k].insert(letters[k]);
+    }
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (static_cast<int>(columns[k].size()) > rules_.maxColumnLetters)
+        fail(file, entry,
+             "column " + std::to_string(k + 1) + " holds " + std::to_string(columns[k].size()) +
+                 " letters, at most " + std::to_string(rules_.maxColumnLetters) + " play well");
+    }
+  }
+
+  void checkVocabPass() {
+    const auto file = ContentLoader::VocabPassFile();
+    const auto& data = content_.vocabPassData;
+    if (static_cast<int>(data.preMadeLevels.size()) < rules_.minPreMadeLevels)
+      fail(file, "preMadeLevels",
+           std::to_string(data.preMadeLevels.size()) + " levels, at least " +
+               std::to_string(rules_.minPreMadeLevels) + " needed");
+    std::map<int, std::size_t> ids;
+    for (std::size_t i = 0; i < data.preMadeLevels.size(); ++i) {
+      const auto& level = data.preMadeLevels[i];
+      const std::string entry = "preMadeLevels[" + std::to_string(i) + "] (levelID " +
+                                std::to_string(level.levelID) + ")";
+      const auto [it, fresh] = ids.emplace(level.levelID, i);
+      if (!fresh)
+        fail(file, entry,
+             "repeats the levelID of preMadeLevels[" + std::to_string(it->second) +
+                 "]; only the first can be played");
+      checkLevel(file, entry, level, true);
+    }
+
+    std::map<std::tuple<int, int, int, bool>, int> kinds;
+    std::map<std::pair<int, int>, int> large;  // (length, quantity)
+    for (std::size_t i = 0; i < data.randomLevels.size(); ++i) {
+      const auto& level = data.randomLevels[i];
+      const std::string entry =
+          "randomLevels[" + std::to_string(i) + "] (levelID " + std::to_string(level.levelID) + ")";
+      if (level.levelID != static_cast<int>(i))
+        fail(file, entry, "levelID must equal its position " + std::to_string(i));
+      checkLevel(file, entry, level, false);
+      ++kinds[{level.vocabLength, static_cast<int>(level.difficulty),
+               static_cast<int>(level.quantity), level.withDescription}];
+      ++large[{level.vocabLength, static_cast<int>(level.quantity)}];
+    }
+    static const char* quantities[] = {"_3_UpTo_6", "_7_UpTo_10", "_11_UpTO_15", "MoreThan_16"};
+    static const char* difficulties[] = {"Easy", "Normal", "Hard"};
+    for (int length : rules_.coveredLengths) {
+      for (int difficulty : rules_.coveredDifficulties) {
+        for (int quantity : rules_.coveredQuantities) {
+          for (bool clues : {true, false}) {
+            const int have = kinds[{length, difficulty, quantity, clues}];
+            if (have < rules_.minRandomLevelsPerKind)
+              fail(file,
+                   "randomLevels of length " + std::to_string(length) + ", " +
+                       difficulties[difficulty % 3] + ", " + quantities[quantity & 3] +
+                       (clues ? ", with clues" : ", without clues"),
+                   std::to_string(have) + " levels, at least " +
+                       std::to_string(rules_.minRandomLevelsPerKind) + " needed");
+          }
+        }
+      }
+    }
+    for (int length : rules_.largeQuantityLengths) {
+      for (int quantity : {2, 3}) {
+        if (large[{length, quantity}] == 0)
+          fail(file,
+               "randomLevels of length " + std::to_string(length) + ", " + quantities[quantity],
+               "none; at least one needed");
+      }
+    }
+  }
+
+  void checkDoorWord(const std::filesystem::path& file, const std::string& entry,
+                     const std::string& word) {
+    checkWriting(file, entry, word, true);
+    checkLettersPresent(file, entry, word);
+    checkInDictionary(file, entry, word);
+  }
+
+  void checkDoors() {
+    const auto file = ContentLoader::VocabDoorFile();
+    const auto& sets = content_.vocabDoors;
+    if (static_cast<int>(sets.size()) < rules_.minDoorSets)
+      fail(file, "vocabs",
+           std::to_string(sets.size()) + " sets, at least " + std::to_string(rules_.minDoorSets) +
+               " needed");
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      const VocabDoor& set = sets[i];
+      const std::string entry = "vocabs[" + std::to_string(i) + "]";
+      const struct {
+        const char* name;
+        const std::vector<std::string>* series;
+        std::size_t size;
+      } series[] = {{"vocabSeries_01", &set.vocabSeries_01, 7},
+                    {"vocabSeries_02", &set.vocabSeries_02, 6},
+                    {"vocabSeries_03", &set.vocabSeries_03, 6}};
+      bool shaped = true;
+      for (const auto& s : series) {
+        if (s.series->size() != s.size) {
+          fail(file, entry + "." + s.name,
+               "holds " + std::to_string(s.series->size()) + " entries, expected " +
+                   std::to_string(s.size) + " (the category name, four words, unrelated words)");
+          shaped = false;
+        }
+      }
+      if (!shaped) continue;
+      std::map<std::string, std::string> seen;  // word -> where
+      for (const auto& s : series) {
+        const auto& list = *s.series;
+        const std::string nameEntry = entry + "." + s.name + "[0] " + inQuotes(list[0]);
+        if (list[0].empty()) fail(file, nameEntry, "the category name is empty");
+        for (std::size_t w = 1; w < list.size(); ++w) {
+          const std::string where =
+              entry + "." + s.name + "[" + std::to_string(w) + "] " + inQuotes(list[w]);
+          checkDoorWord(file, where, list[w]);
+          const auto [it, fresh] = seen.emplace(list[w], where);
+          if (!fresh)
+            fail(file, where, "repeats " + it->second + "; the sixteen words must be distinct");
+        }
+      }
+      if (i == 0) checkTutorialDeal(file, entry, set);
+    }
+  }
+
+  // The tutorial deals set 0 in order and overwrites six slots; the slots must
+  // then hold each of the set's sixteen words once.
+  void checkTutorialDeal(const std::filesystem::path& file, const std::string& entry,
+                         const VocabDoor& set) {
+    std::vector<std::string> slots;
+    for (std::size_t w = 1; w <= 4; ++w) slots.push_back(set.vocabSeries_01[w]);
+    for (std::size_t w = 1; w <= 4; ++w) slots.push_back(set.vocabSeries_02[w]);
+    for (std::size_t w = 1; w <= 4; ++w) slots.push_back(set.vocabSeries_03[w]);
+    slots.push_back(set.vocabSeries_01[5]);
+    slots.push_back(set.vocabSeries_01[6]);
+    slots.push_back(set.vocabSeries_02[5]);
+    slots.push_back(set.vocabSeries_03[5]);
+    const std::multiset<std::string> words(slots.begin(), slots.end());
+    for (const auto& [slot, word] : ContentValidator::TutorialDoorOverrides())
+      slots[static_cast<std::size_t>(slot)] = word;
+    const std::multiset<std::string> dealt(slots.begin(), slots.end());
+    if (dealt == words) return;
+    std::string detail;
+    for (const auto& word : words) {
+      if (dealt.count(word) < words.count(word) && detail.find(inQuotes(word)) == std::string::npos)
+        detail += " missing " + inQuotes(word) + ";";
+    }
+    for (const auto& word : dealt) {
+      if (dealt.count(word) > words.count(word) && detail.find(inQuotes(word)) == std::string::npos)
+        detail += " extra " + inQuotes(word) + ";";
+    }
+    fail(file, entry + " (tutorial set)",
+         "after the tutorial deal the slots do not hold each of the set's sixteen words once:" +
+             detail);
+  }
+
+  void checkSudoku() {
+    const auto file = ContentLoader::SudokuFile();
+    const auto& puzzles = content_.sodoko;
+    if (static_cast<int>(puzzles.size()) < rules_.minSudokuPuzzles)
+      fail(file, "sodoko",
+           std::to_string(puzzles.size()) + " puzzles, at least " +
+               std::to_string(rules_.minSudokuPuzzles) + " needed");
+    for (std::size_t i = 0; i < puzzles.size(); ++i) {
+      const Sodoko& p = puzzles[i];
+      const std::string entry = "sodoko[" + std::to_string(i) + "]";
+      bool shaped = true;
+      if (p.tableContent.size() != 16) {
+        fail(file, entry + ".tableContent",
+             "holds " + std::to_string(p.tableContent.size()) + " letters, expected 16");
+        shaped = false;
+      }
+      const struct {
+        const char* name;
+        const std::vector<std::string>* hints;
+      } hintLists[] = {{"rowHints", &p.rowHints}, {"columnHints", &p.columnHints}};
+      for (const auto& h : hintLists) {
+        if (h.hints->size() != 4) {
+          fail(file, entry + "." + h.name,
+               "holds " + std::to_string(h.hints->size()) + " clues, expected 4");
+          shaped = false;
+          continue;
+        }
+        for (std::size_t k = 0; k < 4; ++k)
+          if ((*h.hints)[k].empty())
+            fail(file, entry + "." + h.name + "[" + std::to_string(k) + "]", "the clue is empty");
+      }
+      bool lettersOk = true;
+      for (std::size_t g = 0; g < p.tableContent.size(); ++g) {
+        const std::string cell =
+            entry + ".tableContent[" + std::to_string(g) + "] " + inQuotes(p.tableContent[g]);
+        if (engine::utf8::length(p.tableContent[g]) != 1) {
+          fail(file, cell, "must be exactly one letter");
+          lettersOk = false;
+          continue;
+        }
+        checkWriting(file, cell, p.tableContent[g], false);
+        checkLettersPresent(file, cell, p.tableContent[g]);
+      }
+      if (!shaped || !lettersOk) continue;
+      const auto line = [&](const std::array<int, 4>& positions) {
+        std::string word;
+        for (int g : positions) word += p.tableContent[static_cast<std::size_t>(g)];
+        return word;
+      };
+      for (std::size_t r = 0; r < 4; ++r) {
+        const std::string word = line(Sodoko::kRows[r]);
+        const std::string where = entry + " row " + std::to_string(r + 1) + " " + inQuotes(word);
+        checkInDictionary(file, where, word);
+        if (p.rowHints[r].find(word) != std::string::npos)
+          fail(file, where, "its clue rowHints[" + std::to_string(r) + "] contains the word");
+      }
+      for (std::size_t c = 0; c < 4; ++c) {
+        const std::string word = line(Sodoko::kColumns[c]);
+        const std::size_t hint = 3 - c;  // columnHints[0] is the rightmost column
+        const std::string where = entry + " column " + std::to_string(c + 1) + " " + inQuotes(word);
+        checkInDictionary(file, where, word);
+        if (p.columnHints[hint].find(word) != std::string::npos)
+          fail(file, where, "its clue columnHints[" + std::to_string(hint) + "] contains the word");
+      }
+    }
+  }
+
+  const ContentRules& rules_;
+  const GameContent& content_;
+  const PersianDictionary* dictionary_;
+  ValidationReport& report_;
+};
+
+}  // namespace
+
+ContentValidator::ContentValidator(ContentRules rules) : rules_(std::move(rules)) {}
+
+const std::array<std::pair<int, const char*>, 6>& ContentValidator::TutorialDoorOverrides() {
+  // Window k's slots are positions 4(k-1) ... 4(k-1)+3.
+  static const std::array<std::pair<int, const char*>, 6> overrides{
+      {{0, "نوشابه"}, {4, "آبگوشت"}, {8, "شربت"}, {9, "کلاس"}, {12, "شیر"}, {13, "قرمه سبزی"}}};
+  return overrides;
+}
+
+int ContentValidator::AnswersNeeded(const VocabPassData::Content& level, bool preMade) {
+  const int words = static_cast<int>(level.possibleVocabs.size());
+  if (preMade) return words;
+  int needed = words / 2;
+  switch (level.quantity) {
+    case VocabPassData::Quantity::_3_UpTo_6:
+      needed = std::min(needed, 6);
+      break;
+    case VocabPassData::Quantity::_7_UpTo_10:
+      needed = std::min(needed, 10);
+      break;
+    case VocabPassData::Quantity::_11_UpTO_15:
+      needed = std::min(needed, 15);
+      break;
+    case VocabPassData::Quantity::MoreThan_16:
+      break;
+  }
+  return std::max(needed, 3);
+}
+
+ValidationReport ContentValidator::Validate(const std::filesystem::path& contentDir,
+                                            const std::filesystem::path& dictionaryFile,
+                                            const std::filesystem::path& allowListFile) const {
+  ValidationReport report;
+  auto loaded = ContentLoader::LoadAll(contentDir);
+  report.failures = loaded.errors;
+
+  std::optional<PersianDictionary> dictionary;
+  std::string why;
+  dictionary = PersianDictionary::Load(dictionaryFile, &why);
+  if (!dictionary) {
+    report.failures.push_back(dictionaryFile.generic_string() + ": cannot be read (" + why +
+                              "); the dictionary check did not run");
+  } else {
+    const auto allow = allowListFile.empty() ? contentDir / "dictionary-allow.txt" : allowListFile;
+    if (!dictionary->LoadAllowList(allow, &why))
+      report.warnings.push_back(allow.generic_string() + ": cannot be read (" + why +
+                                "); no names are allowed");
+  }
+  ValidationReport checked = Check(loaded.value, dictionary ? &*dictionary : nullptr);
+  report.failures.insert(report.failures.end(), checked.failures.begin(), checked.failures.end());
+  report.warnings.insert(report.warnings.end(), checked.warnings.begin(), checked.warnings.end());
+  return report;
+}
+
+ValidationReport ContentValidator::Check(const GameContent& content,
+                                         const PersianDictionary* dictionary) const {
+  ValidationReport report;
+  Checker(rules_, content, dictionary, report).run();
+  return report;
+}
+
+}  // namespace kalvor

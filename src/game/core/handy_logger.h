@@ -1,0 +1,28 @@
+#pragma once
+
+// The developers' debug logger. Everything goes to the engine's debug log
+// (stderr and <data dir>/debug.log, secrets masked); nothing here reaches the player.
+
+#include <source_location>
+#include <string_view>
+
+namespace kalvor {
+
+class HandyLogger {
+ public:
+  static HandyLogger& Reference();
+
+  // Off silences every line written through this logger.
+  bool ShowLog = true;
+
+  void Log(std::string_view text) const;
+  // Writes "<color=" + colour + ">" + text + "</color>".
+  void Log(std::string_view text, std::string_view colour) const;
+  // Writes the name of the method that called it, framed so it stands out.
+  void WhoCalledMethod(std::source_location caller = std::source_location::current()) const;
+
+  // "void kalvor::Board::Start(int)" -> "Start".
+  static std::string_view MethodName(std::string_view functionSignature);
+};
+
+}  // namespace kalvor

@@ -1,0 +1,76 @@
+#include "game/core/randomizer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_set>
+
+#include "engine/log.h"
+#include "engine/random.h"
+#include "game/core/platform.h"
+
+namespace kalvor {
+
+namespace {
+
+engine::Random& source() {
+  if (engine::Random* random = platform().random) return *random;
+  // A game that forgot to set its services still plays, unseeded; say so once.
+  static engine::SeededRandom fallback{std::random_device{}()};
+  static bool warned = false;
+  if (!warned) {
+    warned = true;
+    engine::log::write("Randomizer: no random service set, using an unseeded source");
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int Randomizer::GetRandomInt(int startNumber, int endNumber) {
+  if (endNumber <= startNumber) return startNumber;
+  return source().range(startNumber, endNumber);
+}
+
+int Randomizer::GetRandomInt(int startNumber, int endNumber,
+                             const std::vector<int>& exceptNumbers) {
+  std::vector<int> remaining;
+  for (int n = startNumber; n < endNumber; ++n) {
+    if (std::find(exceptNumbers.begin(), exceptNumbers.end(), n) == exceptNumbers.end())
+      remaining.push_back(n);
+  }
+  if (remaining.empty()) {
+    // A caller fault; a number of the range keeps the caller's indexing valid.
+    engine::log::write("Randomizer.GetRandomInt: no number of [" + std::to_string(startNumber) +
+                       ", " + std::to_string(endNumber) +
+                       ") is left after the exceptions; drawing from the whole range");
+    return GetRandomInt(startNumber, endNumber);
+  }
+  return remaining[static_cast<std::size_t>(GetRandomInt(0, static_cast<int>(remaining.size())))];
+}
+
+std::vector<int> Randomizer::CreateUniqueRandomInts(int startNumber, int endNumber,
+                                                    int totalNumber) {
+  std::vector<int> result;
+  if (totalNumber <= 0) return result;
+  const std::int64_t span =
+      std::max<std::int64_t>(0, static_cast<std::int64_t>(endNumber) - startNumber);
+  if (totalNumber > span) {
+    // Redrawing could never finish: give every number of the range instead.
+    engine::log::write("Randomizer.CreateUniqueRandomInts: asked for " +
+                       std::to_string(totalNumber) + " distinct numbers of [" +
+                       std::to_string(startNumber) + ", " + std::to_string(endNumber) +
+                       "), which holds only " + std::to_string(span) + "; returning all of them");
+    totalNumber = static_cast<int>(span);
+  }
+  result.reserve(static_cast<std::size_t>(totalNumber));
+  std::unordered_set<int> seen;
+  while (static_cast<int>(result.size()) < totalNumber) {
+    const int n = GetRandomInt(startNumber, endNumber);
+    if (seen.insert(n).second) result.push_back(n);
+  }
+  return result;
+}
+
+}  // namespace kalvor
