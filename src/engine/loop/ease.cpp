@@ -1,0 +1,134 @@
+#include "engine/loop/ease.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace kalvor::engine {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kBack = 1.70158f;
+
+float outBounce(float t) {
+  constexpr float n = 7.5625f;
+  constexpr float d = 2.75f;
+  if (t < 1 / d) return n * t * t;
+  if (t < 2 / d) {
+    t -= 1.5f / d;
+    return n * t * t + 0.75f;
+  }
+  if (t < 2.5f / d) {
+    t -= 2.25f / d;
+    return n * t * t + 0.9375f;
+  }
+  t -= 2.625f / d;
+  return n * t * t + 0.984375f;
+}
+
+float inExpo(float t) { return t <= 0 ? 0 : std::pow(2.0f, 10 * t - 10); }
+float outExpo(float t) { return t >= 1 ? 1 : 1 - std::pow(2.0f, -10 * t); }
+
+float outElastic(float t) {
+  if (t <= 0 || t >= 1) return t <= 0 ? 0 : 1;
+  return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * (2 * kPi / 3)) + 1;
+}
+float inElastic(float t) {
+  if (t <= 0 || t >= 1) return t <= 0 ? 0 : 1;
+  return -std::pow(2.0f, 10 * t - 10) * std::sin((t * 10 - 10.75f) * (2 * kPi / 3));
+}
+
+constexpr std::array<std::string_view, 26> kNames = {
+    "Linear",       "InSine",   "OutSine",   "InOutSine",   "InQuad",    "OutQuad",
+    "InOutQuad",    "InCubic",  "OutCubic",  "InOutCubic",  "InQuart",   "OutQuart",
+    "InOutQuart",   "InExpo",   "OutExpo",   "InOutExpo",   "InBack",    "OutBack",
+    "InOutBack",    "InBounce", "OutBounce", "InOutBounce", "InElastic", "OutElastic",
+    "InOutElastic", "SharpIn"};
+
+}  // namespace
+
+float easeValue(Ease ease, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  switch (ease) {
+    case Ease::Linear:
+      return t;
+    case Ease::InSine:
+      return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine:
+      return std::sin(t * kPi / 2);
+    case Ease::InOutSine:
+      return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+    case Ease::InCubic:
+      return t * t * t;
+    case Ease::OutCubic:
+      return 1 - std::pow(1 - t, 3.0f);
+    case Ease::InOutCubic:
+      return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+    case Ease::InQuart:
+    case Ease::SharpIn:
+      return t * t * t * t;
+    case Ease::OutQuart:
+      return 1 - std::pow(1 - t, 4.0f);
+    case Ease::InOutQuart:
+      return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
+    case Ease::InExpo:
+      return inExpo(t);
+    case Ease::OutExpo:
+      return outExpo(t);
+    case Ease::InOutExpo:
+      if (t <= 0 || t >= 1) return t;
+      return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2 - std::pow(2.0f, -20 * t + 10)) / 2;
+    case Ease::InBack:
+      return (kBack + 1) * t * t * t - kBack * t * t;
+    case Ease::OutBack: {
+      const float u = t - 1;
+      return 1 + (kBack + 1) * u * u * u + kBack * u * u;
+    }
+    case Ease::InOutBack: {
+      constexpr float c = kBack * 1.525f;
+      return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c + 1) * 2 * t - c)) / 2
+                      : (std::pow(2 * t - 2, 2.0f) * ((c + 1) * (t * 2 - 2) + c) + 2) / 2;
+    }
+    case Ease::InBounce:
+      return 1 - outBounce(1 - t);
+    case Ease::OutBounce:
+      return outBounce(t);
+    case Ease::InOutBounce:
+      return t < 0.5f ? (1 - outBounce(1 - 2 * t)) / 2 : (1 + outBounce(2 * t - 1)) / 2;
+    case Ease::InElastic:
+      return inElastic(t);
+    case Ease::OutElastic:
+      return outElastic(t);
+    case Ease::InOutElastic:
+      if (t <= 0 || t >= 1) return t;
+      return t < 0.5f ? -(std::pow(2.0f, 20 * t - 10) *
+                          std::sin((20 * t - 11.125f) * (2 * kPi / 4.5f))) /
+                            2
+                      : (std::pow(2.0f, -20 * t + 10) *
+                         std::sin((20 * t - 11.125f) * (2 * kPi / 4.5f))) /
+                                2 +
+                            1;
+  }
+  return t;
+}
+
+std::optional<Ease> easeFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kNames.size(); ++i)
+    if (kNames[i] == name) return static_cast<Ease>(i);
+  return std::nullopt;
+}
+
+std::string_view easeName(Ease ease) {
+  const auto i = static_cast<std::size_t>(ease);
+  return i < kNames.size() ? kNames[i] : std::string_view{"Linear"};
+}
+
+}  // namespace kalvor::engine

@@ -1,0 +1,108 @@
+// Input: the queue of pointer and key events and their dispatch to nodes.
+// The app (from SDL events) and tests feed the same queue; the loop's input
+// phase processes it, so handlers run at a fixed point of the frame.
+//
+// Dispatch (per pointer):
+//  - down: the topmost raycast target under the pointer is hit; its nearest
+//    ancestor-or-self with a down/tap handler takes the press, the nearest with
+//    a drag handler becomes the drag candidate.
+//  - move: hover changes send exit and enter (to every node between the old
+//    and new hit and its ancestors that has the handler); once a pressed
+//    pointer has moved dragThreshold canvas units from its press position the
+//    candidate gets beginDrag, and drag on every move from then on.
+//  - up: a drag ends with drop on the nearest drop handler above the topmost
+//    raycast target under the pointer, then endDrag on the dragged node; a
+//    press that never dragged is a tap when the up hits the same tap node.
+//    The pointer then leaves (exit), as a finger does.
+// Hit order: layers by sorting order (topmost first), then later siblings and
+// children over earlier ones. A node is a raycast target when it is live and
+// active, has a hit shape, raycast on, and its layer takes input. Destroyed or
+// deactivated nodes get no further events.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/geometry.h"
+#include "engine/scene/node.h"
+#include "engine/scene/space.h"
+
+namespace kalvor::engine {
+
+class Scene;
+
+enum class PointerPhase { Down, Move, Up };
+
+struct PointerEvent {
+  PointerPhase phase = PointerPhase::Down;
+  int pointerId = 0;
+  Vec2 canvasPosition;
+};
+
+class Input {
+ public:
+  explicit Input(Scene& scene);
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // ---- feeding (queued until the next input phase)
+  void push(const PointerEvent& event);
+  void pointerDown(int pointerId, Vec2 canvas) { push({PointerPhase::Down, pointerId, canvas}); }
+  void pointerMove(int pointerId, Vec2 canvas) { push({PointerPhase::Move, pointerId, canvas}); }
+  void pointerUp(int pointerId, Vec2 canvas) { push({PointerPhase::Up, pointerId, canvas}); }
+  // The device back key (released).
+  void pressBack() { backQueued_ = true; }
+
+  // ---- the loop's input phase
+  void process();
+
+  // ---- this frame (valid from the input phase to the next one)
+  bool backPressed() const { return backPressed_; }
+  // Canvas positions of the pointers that went down this frame, in order.
+  const std::vector<Vec2>& downsThisFrame() const { return downs_; }
+  bool anyPointerDown() const;
+
+  // ---- settings
+  // Off: while a pointer is down, every other pointer is ignored.
+  bool multiTouch() const { return multiTouch_; }
+  void setMultiTouch(bool on);
+  float dragThreshold() const { return dragThreshold_; }
+  void setDragThreshold(float canvasUnits) { dragThreshold_ = canvasUnits; }
+
+  // ---- hit tests (canvas position; world layers through the camera)
+  // Every raycast target under the point, topmost first.
+  std::vector<Node*> hitAll(Vec2 canvas) const;
+  Node* hitTest(Vec2 canvas) const;
+  // Only layers of one space.
+  Node* hitTest(Vec2 canvas, Space space) const;
+  // The topmost raycast target under the point that carries the tag, looking
+  // through targets above it that do not.
+  Node* hitTestTag(Vec2 canvas, std::string_view tag) const;
+  // Whether any raycast target of a canvas layer is under the point (a touch
+  // "on the interface").
+  bool overCanvas(Vec2 canvas) const { return hitTest(canvas, Space::Canvas) != nullptr; }
+
+ private:
+  struct PointerState;
+  void dispatch(const PointerEvent& event);
+  void hover(PointerState& state, Node* hit, const PointerEventData& data);
+  void release(PointerState& state, Vec2 canvas);
+  PointerState* stateFor(int pointerId);
+  PointerEventData dataFor(const PointerState& state, Node* receiver) const;
+  void collect(Vec2 canvas, std::vector<Node*>& out, bool onlySpace, Space space,
+               bool firstOnly) const;
+
+  Scene& scene_;
+  std::vector<PointerEvent> queue_;
+  std::vector<std::unique_ptr<PointerState>> pointers_;
+  std::vector<Vec2> downs_;
+  bool backQueued_ = false;
+  bool backPressed_ = false;
+  bool multiTouch_ = true;
+  float dragThreshold_ = 10.0f;
+  int primaryPointer_ = -1;  // the pointer that counts while multi-touch is off
+};
+
+}  // namespace kalvor::engine
