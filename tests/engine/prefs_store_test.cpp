@@ -66,6 +66,8 @@ struct StoreForm {
   const char* name;
   std::function<std::unique_ptr<PrefsStore>(const std::filesystem::path&)> make;
 };
+// CTest shows the case by name, not as raw bytes.
+[[maybe_unused]] void PrintTo(const StoreForm& c, std::ostream* os) { *os << c.name; }
 
 class PrefsRules : public ::testing::TestWithParam<StoreForm> {
  protected:
@@ -255,6 +257,8 @@ struct Breakage {
   std::function<void(const std::filesystem::path& dir)> apply;
   bool keyFileKept;  // the key file is left exactly as the breakage made it
 };
+// CTest shows the case by name, not as raw bytes.
+[[maybe_unused]] void PrintTo(const Breakage& c, std::ostream* os) { *os << c.name; }
 
 class UndecryptableProfile : public ::testing::TestWithParam<Breakage> {};
 
@@ -356,6 +360,8 @@ struct Unopenable {
   std::function<std::filesystem::path(const std::filesystem::path& tmp)> prepare;  // the data dir
   std::string blocker;  // relative to tmp: a file whose bytes must stay as they were
 };
+// CTest shows the case by name, not as raw bytes.
+[[maybe_unused]] void PrintTo(const Unopenable& c, std::ostream* os) { *os << c.name; }
 
 class UnopenableStore : public ::testing::TestWithParam<Unopenable> {};
 
