@@ -1,0 +1,223 @@
+#include "app/app.h"
+
+#include <algorithm>
+#include <iostream>
+#include <random>
+
+#include "app/screenshot.h"
+#include "app/script_runner.h"
+#include "app/tree_dump.h"
+#include "engine/files.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "game/core/platform.h"
+
+#ifndef KALVOR_VERSION
+#define KALVOR_VERSION "0"
+#endif
+
+namespace kalvor::app {
+
+namespace {
+
+constexpr double kMaxFrameSeconds = 0.1;  // a stall never becomes one huge step
+
+std::filesystem::path assetsDir() {
+  if (const char* dir = std::getenv("KALVOR_ASSETS_DIR"); dir && *dir) return dir;
+  return KALVOR_ASSETS_DIR;
+}
+
+}  // namespace
+
+std::string versionText() { return std::string("kalvor ") + KALVOR_VERSION; }
+
+App::App(AppOptions options) : options_(std::move(options)) {}
+
+App::~App() {
+  // The scene's nodes go before the renderer's textures and the window.
+  splash_.reset();
+  loop_.reset();
+  scene_.reset();
+  renderer_.reset();
+  window_.reset();
+  if (device_) device_->waitForOpeners();
+  setPlatform(engine::Services{});
+  engine::log::setFile({});
+}
+
+bool App::start(std::string& error) {
+  std::string why;
+  if (!engine::files::ensurePrivateDir(options_.dataDir, &why)) {
+    error = "cannot use the data folder " + options_.dataDir.string() + ": " + why;
+    return false;
+  }
+  engine::log::setFile(options_.dataDir / "debug.log");
+
+  const std::uint64_t seed = options_.seed ? *options_.seed : std::random_device{}();
+  engine::log::write("kalvor starts, seed " + std::to_string(seed) +
+                     (options_.headless ? ", headless" : ""));
+  random_ = std::make_unique<engine::SeededRandom>(seed);
+  prefs_ = engine::openSqlitePrefs(options_.dataDir);
+  analytics_ = engine::makeFileAnalytics(options_.dataDir);
+  services_.dataDir = options_.dataDir;
+  services_.random = random_.get();
+  services_.clock = &clock_;
+  services_.prefs = prefs_.get();
+  services_.analytics = analytics_.get();
+  notifications_ = std::make_unique<engine::FileNotifications>(options_.dataDir, clock_);
+  services_.notifications = notifications_.get();
+  services_.push = &push_;
+  device_ = std::make_unique<engine::DesktopDevice>(options_.dataDir);
+  services_.device = device_.get();
+  services_.audio = &audio_;
+  setPlatform(services_);
+
+  fonts_ = FontLibrary::open(error);
+  if (!fonts_) return false;
+  measurer_ = std::make_unique<RaqmTextMeasurer>(*fonts_);
+
+  WindowOptions w;
+  w.headless = options_.headless;
+  w.size = options_.size ? *options_.size : (options_.headless ? kCanvasSize : kWindowSize);
+  window_ = Window::open(w, error);
+  if (!window_) return false;
+  engine::log::write("renderer: " + window_->rendererName());
+
+  scene_ = std::make_unique<engine::Scene>();
+  scene_->setTextMeasurer(measurer_.get());
+  const auto out = window_->outputSize();
+  scene_->setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});
+  loop_ = std::make_unique<engine::Loop>(scene_.get(), random_.get());
+  renderer_ = std::make_unique<SceneRenderer>(window_->renderer(), *fonts_, assetsDir());
+
+  splash_ = std::make_unique<SplashScreen>(*scene_, loop_->tweens());
+  splash_->show();
+  return true;
+}
+
+bool App::pumpEvents() {
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) open = false;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      const auto out = window_->outputSize();
+      scene_->setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});
+    }
+    input_.handle(e, scene_->input(), window_->windowSize(), window_->outputSize());
+  }
+  return open;
+}
+
+void App::step(double seconds) { loop_->step(std::clamp(seconds, 0.0, kMaxFrameSeconds)); }
+
+void App::present() {
+  renderer_->draw(*scene_, window_->outputSize());
+  SDL_RenderPresent(window_->renderer());
+  renderer_->endFrame();
+}
+
+bool App::screenshot(const std::string& name, std::string& error) {
+  const PixelSize size = options_.size ? *options_.size : kCanvasSize;
+  auto image = renderToImage(
+      window_->renderer(), size, [&](PixelSize s) { renderer_->draw(*scene_, s); }, error);
+  renderer_->endFrame();
+  if (!image) return false;
+  const auto dir =
+      options_.screenshotDir ? *options_.screenshotDir : options_.dataDir / "screenshots";
+  const auto file = dir / (name + ".png");
+  if (!engine::savePng(*image, file)) {
+    error = "cannot write " + file.string();
+    return false;
+  }
+  engine::log::write("screenshot " + file.string());
+  return true;
+}
+
+void App::dump(std::ostream& out) const {
+  dumpTree(*scene_, out);
+  out.flush();
+}
+
+int App::run() {
+  if (options_.help) {
+    std::cout << usageText();
+    return 0;
+  }
+  if (options_.version) {
+    std::cout << versionText() << '\n';
+    return 0;
+  }
+  std::optional<Script> script;
+  if (options_.script) {
+    script = loadScript(*options_.script);
+    if (script->error) {
+      std::cerr << "kalvor: " << options_.script->string() << ": " << *script->error << '\n';
+      return 2;
+    }
+  }
+  std::string error;
+  if (!start(error)) {
+    std::cerr << "kalvor: " << error << '\n';
+    engine::log::write("start failed: " + error);
+    return 1;
+  }
+
+  // The first frame starts every component.
+  step(engine::kFrame60);
+  if (options_.dumpTree) {
+    dump(std::cout);
+    return 0;
+  }
+
+  std::unique_ptr<ScriptRunner> runner;
+  if (script) {
+    ScriptRunner::Host host;
+    host.shot = [this](const std::string& name, std::string& why) { return screenshot(name, why); };
+    host.dump = [this](std::ostream& out) { dump(out); };
+    runner = std::make_unique<ScriptRunner>(std::move(*script), *scene_, std::move(host));
+  } else if (options_.headless) {
+    // Nothing drives a headless game without a script: it has started, and ends.
+    return 0;
+  }
+
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(window_->renderer(), &info);
+  const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  Uint64 last = SDL_GetPerformanceCounter();
+  const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+
+  while (pumpEvents() && !device_->quitRequested()) {
+    if (runner) {
+      switch (runner->beforeFrame()) {
+        case ScriptRunner::Status::Running:
+          break;
+        case ScriptRunner::Status::Failed:
+          std::cerr << "kalvor: " << options_.script->string() << ": " << runner->error() << '\n';
+          engine::log::write("script stopped: " + runner->error());
+          return runner->failureExitCode();
+        case ScriptRunner::Status::Quit:
+          return 0;
+        case ScriptRunner::Status::Finished:
+          if (options_.headless) return 0;
+          runner.reset();  // the window stays open for play
+          break;
+      }
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double elapsed = static_cast<double>(now - last) * tick;
+    last = now;
+    // Scripts run on simulated frames; play runs on the real frame time.
+    step(runner || options_.headless ? engine::kFrame60 : elapsed);
+    if (options_.headless) continue;
+    present();
+    if (!vsync) {
+      const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) * tick;
+      if (spent < engine::kFrame60)
+        SDL_Delay(static_cast<Uint32>((engine::kFrame60 - spent) * 1000));
+    }
+  }
+  return 0;
+}
+
+}  // namespace kalvor::app

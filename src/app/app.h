@@ -1,0 +1,77 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/font_library.h"
+#include "app/scene_renderer.h"
+#include "app/sdl_input.h"
+#include "app/splash_screen.h"
+#include "app/text_cache.h"
+#include "app/window.h"
+#include "engine/analytics.h"
+#include "engine/audio.h"
+#include "engine/clock.h"
+#include "engine/device_bridge.h"
+#include "engine/local_notifications.h"
+#include "engine/loop/loop.h"
+#include "engine/prefs_store.h"
+#include "engine/push_service.h"
+#include "engine/random.h"
+#include "engine/scene/scene.h"
+#include "engine/services.h"
+
+namespace kalvor::app {
+
+// The desktop game: services, window, scene, loop and renderer, driven by
+// real time, or by a script on simulated time.
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // The process exit status: 0, 1 (start-up or screenshot failure) or 2 (bad script).
+  int run();
+
+  // The canvas (or --size) as a PNG under the screenshot folder.
+  bool screenshot(const std::string& name, std::string& error);
+  void dump(std::ostream& out) const;
+
+  static constexpr PixelSize kWindowSize{540, 960};
+  static constexpr PixelSize kCanvasSize{1080, 1920};
+
+ private:
+  bool start(std::string& error);
+  // False when the window was closed.
+  bool pumpEvents();
+  void step(double seconds);
+  void present();
+
+  AppOptions options_;
+  std::unique_ptr<engine::SeededRandom> random_;
+  engine::SystemClock clock_;
+  std::unique_ptr<engine::PrefsStore> prefs_;
+  std::unique_ptr<engine::Analytics> analytics_;
+  std::unique_ptr<engine::FileNotifications> notifications_;
+  engine::LoggingPush push_;
+  std::unique_ptr<engine::DesktopDevice> device_;
+  // No SDL_mixer backend yet: sound calls keep their state and play nothing.
+  engine::SilentAudio audio_;
+  engine::Services services_;
+  std::unique_ptr<FontLibrary> fonts_;
+  std::unique_ptr<RaqmTextMeasurer> measurer_;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<engine::Scene> scene_;
+  std::unique_ptr<engine::Loop> loop_;
+  std::unique_ptr<SceneRenderer> renderer_;
+  std::unique_ptr<SplashScreen> splash_;
+  SdlInput input_;
+};
+
+std::string versionText();
+
+}  // namespace kalvor::app

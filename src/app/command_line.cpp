@@ -1,0 +1,127 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace kalvor::app {
+
+namespace {
+
+constexpr int kMaxSide = 8192;
+
+std::optional<int> parseSide(std::string_view text) {
+  int value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end || value < 1 || value > kMaxSide) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint64_t> parseSeed(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::filesystem::path defaultDataDir(const CommandLineEnvironment& env) {
+  if (!env.xdgDataHome.empty()) return std::filesystem::path(env.xdgDataHome) / "kalvor";
+  if (!env.home.empty()) return std::filesystem::path(env.home) / ".local" / "share" / "kalvor";
+  return std::filesystem::path(".kalvor");
+}
+
+}  // namespace
+
+CommandLineEnvironment processEnvironment() {
+  CommandLineEnvironment env;
+  if (const char* v = std::getenv("XDG_DATA_HOME")) env.xdgDataHome = v;
+  if (const char* v = std::getenv("HOME")) env.home = v;
+  return env;
+}
+
+std::optional<PixelSize> parsePixelSize(std::string_view text) {
+  const auto x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto w = parseSide(text.substr(0, x));
+  const auto h = parseSide(text.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return PixelSize{*w, *h};
+}
+
+CommandLine parseCommandLine(const std::vector<std::string_view>& args,
+                             const CommandLineEnvironment& env) {
+  AppOptions options;
+  options.dataDir = defaultDataDir(env);
+  auto refuse = [](std::string why) { return CommandLine{std::nullopt, std::move(why)}; };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    // Flags with a value accept both "--flag VALUE" and "--flag=VALUE".
+    std::string_view flag = arg;
+    std::optional<std::string_view> inlineValue;
+    if (arg.starts_with("--")) {
+      if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+        flag = arg.substr(0, eq);
+        inlineValue = arg.substr(eq + 1);
+      }
+    }
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    auto takesNoValue = [&] { return !inlineValue.has_value(); };
+
+    if (flag == "--headless" && takesNoValue()) {
+      options.headless = true;
+    } else if (flag == "--dump-tree" && takesNoValue()) {
+      options.dumpTree = true;
+    } else if ((flag == "--help" || flag == "-h") && takesNoValue()) {
+      options.help = true;
+    } else if (flag == "--version" && takesNoValue()) {
+      options.version = true;
+    } else if (flag == "--data-dir" || flag == "--script" || flag == "--screenshot-dir" ||
+               flag == "--server" || flag == "--seed" || flag == "--size") {
+      const auto v = value();
+      if (!v || v->empty()) return refuse(std::string(flag) + " needs a value");
+      if (flag == "--data-dir") {
+        options.dataDir = std::filesystem::path(std::string(*v));
+      } else if (flag == "--script") {
+        options.script = std::filesystem::path(std::string(*v));
+      } else if (flag == "--screenshot-dir") {
+        options.screenshotDir = std::filesystem::path(std::string(*v));
+      } else if (flag == "--server") {
+        options.serverUrl = std::string(*v);
+      } else if (flag == "--seed") {
+        options.seed = parseSeed(*v);
+        if (!options.seed)
+          return refuse("--seed needs a whole number, not \"" + std::string(*v) + "\"");
+      } else {
+        options.size = parsePixelSize(*v);
+        if (!options.size)
+          return refuse("--size needs WxH (1 to 8192 each), not \"" + std::string(*v) + "\"");
+      }
+    } else {
+      return refuse("unknown argument \"" + std::string(arg) + "\"");
+    }
+  }
+  return CommandLine{std::move(options), {}};
+}
+
+std::string usageText() {
+  return "usage: kalvor [options]\n"
+         "  --data-dir DIR        where the game keeps its data (default: ~/.local/share/kalvor)\n"
+         "  --server URL          game server address\n"
+         "  --headless            no window, no audio; simulated frames of 1/60 s\n"
+         "  --script FILE         run the commands of FILE (wait, tap, tapxy, drag, back, shot,\n"
+         "                        dump, quit), one a line\n"
+         "  --screenshot-dir DIR  where `shot NAME` writes NAME.png\n"
+         "  --seed N              seed of the random service\n"
+         "  --size WxH            window size (and screenshot size)\n"
+         "  --dump-tree           print the node tree after start and exit\n"
+         "  --help                this text\n"
+         "  --version             the game's version\n";
+}
+
+}  // namespace kalvor::app

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvor::app {
+
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+// What the command line asks of one run of the game.
+struct AppOptions {
+  std::filesystem::path dataDir;
+  std::string serverUrl;  // empty: the game's own setting
+  bool headless = false;
+  std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> screenshotDir;
+  std::optional<std::uint64_t> seed;
+  bool dumpTree = false;
+  std::optional<PixelSize> size;
+  bool help = false;
+  bool version = false;
+};
+
+struct CommandLine {
+  std::optional<AppOptions> options;
+  std::string error;  // why the arguments were refused (options is empty then)
+};
+
+// The environment the defaults come from; tests give their own.
+struct CommandLineEnvironment {
+  std::string xdgDataHome;
+  std::string home;
+};
+
+CommandLineEnvironment processEnvironment();
+
+// `args` excludes the program name. Never throws.
+CommandLine parseCommandLine(const std::vector<std::string_view>& args,
+                             const CommandLineEnvironment& env);
+
+// "WxH" with both sides in 1 … 8192.
+std::optional<PixelSize> parsePixelSize(std::string_view text);
+
+std::string usageText();
+
+}  // namespace kalvor::app

@@ -1,0 +1,111 @@
+#include "app/sdl_input.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/loop/loop.h"
+#include "engine/scene/scene.h"
+
+namespace kalvor::app {
+namespace {
+
+// A 540 x 960 window (half the canvas): window point (x, y) is canvas (2x, 1920 - 2y).
+class SdlInputTest : public ::testing::Test {
+ protected:
+  SdlInputTest() : loop_(&scene_) {
+    auto& button = scene_.addLayer("UI", engine::Space::Canvas, 0).root().createChild("Button");
+    button.setPosition({540, 1520});  // window (270, 200)
+    button.setSize({200, 100});
+    button.setHitShape(engine::HitShape::rectangle());
+    button.onTap([this](const engine::PointerEventData& e) {
+      ++taps_;
+      where_ = e.canvasPosition;
+      pointer_ = e.pointerId;
+    });
+    loop_.addUpdate(owner_,
+                    [this](const engine::Time&) { backs_ += scene_.input().backPressed(); });
+  }
+
+  bool feed(const SDL_Event& e) {
+    const bool used = input_.handle(e, scene_.input(), window_, window_);
+    loop_.step(engine::kFrame60);
+    return used;
+  }
+  static SDL_Event mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.which = which;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+  }
+  static SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+  }
+  static SDL_Event key(SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.keysym.sym = sym;
+    return e;
+  }
+
+  engine::Scene scene_;
+  engine::Loop loop_;
+  engine::OwnerToken owner_;
+  SdlInput input_;
+  PixelSize window_{540, 960};
+  int taps_ = 0;
+  int backs_ = 0;
+  int pointer_ = -1;
+  engine::Vec2 where_;
+};
+
+TEST_F(SdlInputTest, ClickBecomesATapInCanvasUnits) {
+  EXPECT_TRUE(feed(mouse(SDL_MOUSEBUTTONDOWN, 270, 200)));
+  EXPECT_TRUE(feed(mouse(SDL_MOUSEBUTTONUP, 270, 200)));
+  EXPECT_EQ(taps_, 1);
+  EXPECT_EQ(pointer_, SdlInput::kMousePointer);
+  EXPECT_FLOAT_EQ(where_.x, 540);
+  EXPECT_FLOAT_EQ(where_.y, 1520);
+}
+
+TEST_F(SdlInputTest, TouchTapsLikeAClick) {
+  feed(finger(SDL_FINGERDOWN, 77, 0.5f, 200.f / 960));
+  feed(finger(SDL_FINGERUP, 77, 0.5f, 200.f / 960));
+  EXPECT_EQ(taps_, 1);
+  EXPECT_GE(pointer_, 1);
+  EXPECT_NEAR(where_.y, 1520, 0.01f);
+}
+
+TEST_F(SdlInputTest, MouseEventsMadeFromTouchAreIgnored) {
+  EXPECT_FALSE(feed(mouse(SDL_MOUSEBUTTONDOWN, 270, 200, SDL_TOUCH_MOUSEID)));
+  EXPECT_FALSE(feed(mouse(SDL_MOUSEBUTTONUP, 270, 200, SDL_TOUCH_MOUSEID)));
+  EXPECT_EQ(taps_, 0);
+}
+
+TEST_F(SdlInputTest, EscapeAndTheAndroidBackKeyAreBack) {
+  EXPECT_TRUE(feed(key(SDLK_ESCAPE)));
+  EXPECT_TRUE(feed(key(SDLK_AC_BACK)));
+  EXPECT_FALSE(feed(key(SDLK_SPACE)));
+  EXPECT_EQ(backs_, 2);
+}
+
+TEST_F(SdlInputTest, LetterboxBarsMapOutsideTheCanvas) {
+  // A wide window: the canvas is a centred column, so the left edge is left of x = 0.
+  window_ = {1920, 960};
+  feed(mouse(SDL_MOUSEBUTTONDOWN, 10, 200));
+  feed(mouse(SDL_MOUSEBUTTONUP, 10, 200));
+  EXPECT_EQ(taps_, 0);
+  // The canvas point (540, 1520) is at window (960, 200) now.
+  feed(mouse(SDL_MOUSEBUTTONDOWN, 960, 200));
+  feed(mouse(SDL_MOUSEBUTTONUP, 960, 200));
+  EXPECT_EQ(taps_, 1);
+}
+
+}  // namespace
+}  // namespace kalvor::app

@@ -1,0 +1,38 @@
+# The game run headless: scripts take screenshots, a checker reads them back.
+if(TARGET kalvor)
+  add_executable(kalvor_shot_check ${CMAKE_SOURCE_DIR}/tests/app/smoke/shot_check.cpp)
+  target_link_libraries(kalvor_shot_check PRIVATE kalvor_engine)
+
+  set(_app_smoke ${CMAKE_SOURCE_DIR}/tests/app/smoke)
+  set(_app_work ${CMAKE_BINARY_DIR}/app_smoke)
+  function(kalvor_app_test name)
+    cmake_parse_arguments(T "" "SCRIPT;SIZE;EXPECT_EXIT" "SHOTS;ARGS;EXPECT_OUTPUT" ${ARGN})
+    if(NOT DEFINED T_EXPECT_EXIT)
+      set(T_EXPECT_EXIT 0)
+    endif()
+    set(script "")
+    if(T_SCRIPT)
+      set(script ${_app_smoke}/${T_SCRIPT})
+    endif()
+    string(REPLACE ";" "\\;" shots "${T_SHOTS}")
+    string(REPLACE ";" "\\;" args "${T_ARGS}")
+    string(REPLACE ";" "\\;" expect "${T_EXPECT_OUTPUT}")
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -DKALVOR=$<TARGET_FILE:kalvor>
+                     -DCHECK=$<TARGET_FILE:kalvor_shot_check> -DWORK=${_app_work}/${name}
+                     -DSCRIPT=${script} -DSIZE=${T_SIZE} -DSHOTS=${shots} -DARGS=${args}
+                     -DEXPECT_EXIT=${T_EXPECT_EXIT} -DEXPECT_OUTPUT=${expect}
+                     -P ${_app_smoke}/run_smoke.cmake)
+    set_tests_properties(${name} PROPERTIES LABELS programs TIMEOUT 180)
+  endfunction()
+
+  kalvor_app_test(app_headless_splash SCRIPT splash.script SHOTS splash_start splash
+                  EXPECT_OUTPUT "Splash/TitleGroup/Title" "کالور")
+  kalvor_app_test(app_headless_size SCRIPT splash.script SIZE 540x960 SHOTS splash)
+  kalvor_app_test(app_headless_dump_tree ARGS --dump-tree EXPECT_OUTPUT "Splash/SplashBackground")
+  kalvor_app_test(app_script_bad_path SCRIPT bad_path.script EXPECT_EXIT 2
+                  EXPECT_OUTPUT "line 2: no node matches \"Splash/NoSuchNode\"")
+  kalvor_app_test(app_script_bad_command SCRIPT bad_command.script EXPECT_EXIT 2
+                  EXPECT_OUTPUT "line 3: unknown command \"jump\"")
+  kalvor_app_test(app_bad_flag ARGS --fullscreen EXPECT_EXIT 2 EXPECT_OUTPUT "usage: kalvor")
+endif()
