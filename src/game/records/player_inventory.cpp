@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/device_bridge.h"
 #include "engine/json_record.h"
 #include "engine/log.h"
 #include "engine/prefs_store.h"
@@ -49,12 +50,8 @@ constexpr std::array<ItemSpec, 21> kItems{{
 }};
 
 // The entries an older build did not have; "Recruitee" marks an inventory that has them.
-constexpr std::array<ItemSpec, 4> kLaterItems{{
-    {TagsAndPrefs::Hat, AssetIds::Hat, false},
-    {TagsAndPrefs::MagicMachineLvl2, AssetIds::MagicMachineLvl2, true},
-    {TagsAndPrefs::MagicMachineLvl3, AssetIds::MagicMachineLvl3, true},
-    {TagsAndPrefs::MagicMachineLvl4, AssetIds::MagicMachineLvl4, true},
-}};
+constexpr std::array<int, 4> kLaterItemIds{AssetIds::Hat, AssetIds::MagicMachineLvl2,
+                                           AssetIds::MagicMachineLvl3, AssetIds::MagicMachineLvl4};
 
 InventoryData::Data makeEntry(const ItemSpec& item) {
   InventoryData::Data entry;
@@ -96,9 +93,7 @@ PlayerInventory::~PlayerInventory() {
 }
 
 engine::PrefsStore* PlayerInventory::prefs() const {
-  auto* store = platform().prefs;
-  if (store == nullptr) engine::log::write("PlayerInventory: no prefs store; records are not kept");
-  return store;
+  return stored::platformPrefs("PlayerInventory");
 }
 
 InventoryData::RootObject PlayerInventory::DefaultInventory() {
@@ -125,8 +120,12 @@ void PlayerInventory::LoadPlayerInventory() {
     inventoryData = std::move(read.value);
     if (!holdsId(inventoryData, AssetIds::Hat)) {
       // Written by an older build.
-      for (const auto& item : kLaterItems) {
-        if (!holdsId(inventoryData, item.id)) inventoryData.data.push_back(makeEntry(item));
+      for (const auto& item : kItems) {
+        const bool later =
+            std::find(kLaterItemIds.begin(), kLaterItemIds.end(), item.id) != kLaterItemIds.end();
+        if (later && !holdsId(inventoryData, item.id)) {
+          inventoryData.data.push_back(makeEntry(item));
+        }
       }
     }
     // Callers use the entry of every item without testing for it.
@@ -164,11 +163,13 @@ void PlayerInventory::LoadPlayerProfile() {
 
 void PlayerInventory::SavePlayerProfile(const ProfileData::RootObject& record) {
   profileData = record;
-  if (deviceId_.empty()) {
-    engine::log::write(
-        "SavePlayerProfile: the device identifier is not set; the password stays empty");
+  auto* device = platform().device;
+  std::string deviceId = device != nullptr ? device->deviceId() : std::string();
+  if (deviceId.empty()) {
+    // The account was made with the same empty identifier: keep its record all the same.
+    engine::log::write("SavePlayerProfile: no device identifier; the password is left empty");
   }
-  profileData.response.password = deviceId_;
+  profileData.response.password = std::move(deviceId);
   SavePlayerProfile();
 }
 

@@ -43,11 +43,10 @@ class PlayerInventory {
   void SavePlayerInventory();
 
   void LoadPlayerProfile();
-  // A newly created account: its password becomes this device's identifier.
+  // A newly created account: its password becomes this device's identifier
+  // (platform().device).
   void SavePlayerProfile(const ProfileData::RootObject& record);
   void SavePlayerProfile();
-  // Set by start-up from the device bridge.
-  void SetDeviceIdentifier(std::string deviceId) { deviceId_ = std::move(deviceId); }
 
   UnbalancedData::RootObject& LoadUnbalancedData();
   // Writes only a ledger with entries: an empty one never replaces a stored one.
@@ -78,8 +77,6 @@ class PlayerInventory {
  private:
   engine::PrefsStore* prefs() const;
   void storeServerMessages();
-
-  std::string deviceId_;
 };
 
 }  // namespace kalvor

@@ -6,7 +6,6 @@
 #include "engine/json_record.h"
 #include "engine/log.h"
 #include "engine/prefs_store.h"
-#include "game/core/platform.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/stored_record.h"
 
@@ -14,11 +13,7 @@ namespace kalvor {
 
 namespace {
 
-engine::PrefsStore* prefs() {
-  auto* store = platform().prefs;
-  if (store == nullptr) engine::log::write("ProgressData: no prefs store; progress is not kept");
-  return store;
-}
+engine::PrefsStore* prefs() { return stored::platformPrefs("ProgressData"); }
 
 template <class List>
 List readList(std::string_view key) {

@@ -1,6 +1,7 @@
 #include "game/records/stored_record.h"
 
 #include "engine/log.h"
+#include "game/core/platform.h"
 
 namespace kalvor::stored {
 
@@ -8,6 +9,14 @@ namespace {
 // Enough for a few bad texts in a row; the last slot is reused after that.
 constexpr int kMaxCopies = 9;
 }  // namespace
+
+engine::PrefsStore* platformPrefs(std::string_view owner) {
+  auto* store = platform().prefs;
+  if (store == nullptr) {
+    engine::log::write(std::string(owner) + ": no prefs store; nothing is read or kept");
+  }
+  return store;
+}
 
 std::string unreadableKey(std::string_view key, int copy) {
   std::string out(key);

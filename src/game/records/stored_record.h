@@ -31,6 +31,9 @@ std::string unreadableKey(std::string_view key, int copy = 1);
 void keepUnreadable(engine::PrefsStore& prefs, std::string_view key, std::string_view text,
                     std::string_view error, bool secret);
 
+// The running game's prefs store; null, with a log line naming `owner`, when there is none.
+engine::PrefsStore* platformPrefs(std::string_view owner);
+
 // An empty text or JSON null under `key` counts as absent.
 inline bool isAbsentText(std::string_view text) { return text.empty() || text == "null"; }
 

@@ -91,7 +91,9 @@ std::string olderBuildInventory() {
 
 TEST_F(PlayerInventoryTest, OlderInventoryGainsTheFourLaterEntriesOnce) {
   prefs().setString(TagsAndPrefs::inventoryData, olderBuildInventory());
+  engine::log::Capture log;
   inventory->LoadPlayerInventory();
+  EXPECT_FALSE(log.contains("lacked")) << "an upgrade is not a repair";
   auto& data = inventory->inventoryData.data;
   ASSERT_EQ(data.size(), 21u);
   EXPECT_EQ(data[1].Quantity, 420);
@@ -168,12 +170,20 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{"profileData", R"({"response":{"password":"p4ss")"}));
 
 TEST_F(PlayerInventoryTest, UnreadableProfileStaysOutOfTheLog) {
-  prefs().setString(TagsAndPrefs::profileData,
-                    R"({"response":{"username":"u1","password":"hunter22")");
+  // The log masks password fields by itself, but not the user name, which the
+  // parser quotes in its error ("last read: ...") for a string cut short.
+  const std::string text = R"({"response":{"password":"hunter22","username":"u1-quiet)";
+  prefs().setString(TagsAndPrefs::profileData, text);
   engine::log::Capture log;
   inventory->LoadPlayerProfile();
-  for (const auto& line : log.lines()) EXPECT_EQ(line.find("hunter22"), std::string::npos) << line;
+  ASSERT_FALSE(log.lines().empty());
+  for (const auto& line : log.lines()) {
+    for (const char* secret : {"hunter22", "u1-quiet", "last read"}) {
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+  }
   EXPECT_EQ(inventory->profileData.response.username, "");
+  EXPECT_EQ(prefs().getString("profileData.unreadable"), text);
 }
 
 TEST_F(PlayerInventoryTest, ASecondDifferentUnreadableTextGetsItsOwnBackup) {
@@ -234,13 +244,14 @@ TEST_F(PlayerInventoryTest, FreshProfileHasAnEmptyUserNameAndNoReferralCode) {
 }
 
 TEST_F(PlayerInventoryTest, NewAccountProfileTakesTheDeviceIdentifierAsPassword) {
-  inventory->SetDeviceIdentifier("device-7f3a");
+  device.id = "device-7f3a";
   ProfileData::RootObject created;
   created.response.user_id = 812;
   created.response.username = "u812";
   created.response.ref_code = "K7Q2";
   created.response.password = "from-server";
   inventory->SavePlayerProfile(created);
+  EXPECT_EQ(inventory->profileData.response.password, "device-7f3a");
   restart();
   inventory->LoadPlayerProfile();
   EXPECT_EQ(inventory->profileData.response.user_id, 812);
@@ -248,26 +259,57 @@ TEST_F(PlayerInventoryTest, NewAccountProfileTakesTheDeviceIdentifierAsPassword)
   EXPECT_EQ(inventory->profileData.response.ref_code, "K7Q2");
 }
 
+TEST_F(PlayerInventoryTest, NewAccountIsKeptWhenTheDeviceHasNoIdentifier) {
+  for (engine::DeviceBridge* bridge :
+       {static_cast<engine::DeviceBridge*>(&device), static_cast<engine::DeviceBridge*>(nullptr)}) {
+    device.id.clear();
+    auto services = platform();
+    services.device = bridge;
+    setPlatform(services);
+    engine::log::Capture log;
+    ProfileData::RootObject created;
+    created.response.user_id = 813;
+    created.response.password = "from-server";
+    inventory->SavePlayerProfile(created);
+    EXPECT_TRUE(log.contains("no device identifier")) << (bridge ? "empty id" : "no bridge");
+    EXPECT_EQ(storedJson(TagsAndPrefs::profileData)["response"]["user_id"], 813);
+    EXPECT_EQ(inventory->profileData.response.password, "");
+  }
+}
+
+// Writes the profile through a store that treats it as plain, as a build without encryption did.
+void storePlainProfile(const std::filesystem::path& dir, const std::string& text) {
+  auto store = engine::openSqlitePrefs(dir);
+  store->setString(TagsAndPrefs::profileData, text);
+}
+
+std::string filesUnder(const std::filesystem::path& dir) {
+  std::string bytes;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!file.is_regular_file()) continue;
+    std::ifstream in(file.path(), std::ios::binary);
+    bytes.append(std::istreambuf_iterator<char>(in), {});
+  }
+  return bytes;
+}
+
 TEST(PlayerInventoryOnDisk, ProfileIsEncryptedAtRest) {
   engine::test_support::TempDir dir;
+  engine::RecordingDevice device;
+  device.id = "secret-device-id-93";
   {
     auto store = engine::openSqlitePrefs(dir.path());
     engine::Services services;
     services.prefs = store.get();
+    services.device = &device;
     setPlatform(services);
     PlayerInventory inventory;
-    inventory.SetDeviceIdentifier("secret-device-id-93");
     ProfileData::RootObject created;
     created.response.username = "plainname42";
     inventory.SavePlayerProfile(created);
     store->flush();
   }
-  std::string bytes;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream in(file.path(), std::ios::binary);
-    bytes.append(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string bytes = filesUnder(dir.path());
   EXPECT_EQ(bytes.find("secret-device-id-93"), std::string::npos);
   EXPECT_EQ(bytes.find("plainname42"), std::string::npos);
 
@@ -281,6 +323,32 @@ TEST(PlayerInventoryOnDisk, ProfileIsEncryptedAtRest) {
     EXPECT_EQ(inventory.profileData.response.password, "secret-device-id-93");
   }
   setPlatform(engine::Services{});
+}
+
+TEST(PlayerInventoryOnDisk, PlainProfileOfAnEarlierBuildIsReadAndEncryptedAtTheNextSave) {
+  engine::test_support::TempDir dir;
+  storePlainProfile(
+      dir.path(), R"({"response":{"user_id":77,"username":"oldplainuser","password":"oldpw-5521",)"
+                  R"("ref_code":"R77"}})");
+  ASSERT_NE(filesUnder(dir.path()).find("oldpw-5521"), std::string::npos);
+  {
+    auto store = engine::openSqlitePrefs(dir.path());
+    engine::Services services;
+    services.prefs = store.get();
+    setPlatform(services);
+    PlayerInventory inventory;
+    inventory.LoadPlayerProfile();
+    EXPECT_EQ(inventory.profileData.response.user_id, 77);
+    EXPECT_EQ(inventory.profileData.response.password, "oldpw-5521");
+    EXPECT_EQ(inventory.profileData.response.ref_code, "R77");
+    inventory.profileData.response.name = "سارا";
+    inventory.SavePlayerProfile();
+    store->flush();
+  }
+  setPlatform(engine::Services{});
+  const std::string bytes = filesUnder(dir.path());
+  EXPECT_EQ(bytes.find("oldpw-5521"), std::string::npos);
+  EXPECT_EQ(bytes.find("oldplainuser"), std::string::npos);
 }
 
 ServerMessages::Response message(int id, std::string title) {
@@ -332,7 +400,9 @@ TEST_F(PlayerInventoryTest, ArchivingStoresTheCurrentMessages) {
 }
 
 TEST_F(PlayerInventoryTest, OfflineCatalogueIsTheInventoryAssets) {
+  engine::log::Capture log;
   inventory->LoadGameAssetData("");
+  EXPECT_TRUE(log.contains("Loading Game Asset Data : "));
   ASSERT_EQ(inventory->gameAssetData.response.size(), 21u);
   for (const auto& [name, id] : kDefaultItems) {
     const auto* asset = AssetFinder::FindAssetByName(name);

@@ -89,7 +89,9 @@ TEST_P(StairStarTest, GainIsRefusedOnlyOnceTheStairIsFull) {
   const auto& c = GetParam();
   progress.LoadStairsProgressData();
   progress.playerProgress.StairsProgressDatas = {{1, c.total, c.claimed}};
+  engine::log::Capture log;
   progress.AddClaimedStarToStairsProgressData(c.gain);
+  EXPECT_TRUE(log.contains("Try to find stair number 1"));
   EXPECT_EQ(progress.playerProgress.StairsProgressDatas[0].ClaimedStar, c.expected);
   EXPECT_EQ(storedJson(TagsAndPrefs::ProgressData)["StairsProgressDatas"][0]["ClaimedStar"],
             c.expected);
@@ -136,7 +138,9 @@ TEST_F(ProgressDataTest, NewHintEntryIsHeldInTheListAndStoredAtSave) {
   entry.FoundVocabs.push_back("سلام");
   entry.UsedHintIndexes["سلام"] = {0, 2};
   entry.TotalUsedHintsLetter = 2;
+  engine::log::Capture log;
   progress.SaveVPUsedHintData(entry);
+  EXPECT_TRUE(log.contains("Level is : 7"));
   EXPECT_EQ(
       prefs().getString(TagsAndPrefs::VpUsedHintsData),
       R"([{"MapId":1,"PointId":3,"LevelID":7,"TotalUsedHintsLetter":2,"TotalUsedHintsVocab":0,)"
@@ -190,6 +194,22 @@ TEST_F(ProgressDataTest, SavedHintsAreCopiedOnlyIntoTheEntryOfTheSameLevel) {
   update.TotalUsedHintsLetter = 8;
   progress.SaveVPUsedHintData(update);
   EXPECT_EQ(storedJson(TagsAndPrefs::VpUsedHintsData)[0]["TotalUsedHintsLetter"], 4);
+}
+
+TEST_F(ProgressDataTest, HintEntryIsReadFromTheStoreAtEveryLoad) {
+  loadPoint(2, 5, 9);
+  progress.LoadVpUsedHintsData().TotalUsedHintsLetter = 3;  // never saved
+  EXPECT_EQ(progress.LoadVpUsedHintsData().TotalUsedHintsLetter, 0);
+
+  // The store is the reference: a change there (a restored or migrated record) is seen.
+  prefs().setString(TagsAndPrefs::VpUsedHintsData,
+                    R"([{"MapId":2,"PointId":5,"LevelID":9,"TotalUsedHintsVocab":2}])");
+  auto& entry = progress.LoadVpUsedHintsData();
+  EXPECT_EQ(entry.TotalUsedHintsVocab, 2);
+  EXPECT_EQ(&entry, &progress.VpUsedHintsDatas.front());
+  prefs().deleteKey(TagsAndPrefs::VpUsedHintsData);
+  EXPECT_EQ(progress.LoadVpUsedHintsData().TotalUsedHintsVocab, 0);
+  EXPECT_EQ(progress.VpUsedHintsDatas.size(), 1u);
 }
 
 TEST_F(ProgressDataTest, SolvedIdsKeepStoredOrderAndDuplicates) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Platform services for the records tests: a memory prefs store, recording
-// analytics, a seeded random source, a recording HUD and a fresh records
-// store with the default inventory loaded.
+// analytics, a seeded random source, a recording device, a recording HUD and
+// a fresh records store with the default inventory loaded.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/analytics.h"
+#include "engine/device_bridge.h"
 #include "engine/json_record.h"
 #include "engine/prefs_store.h"
 #include "engine/random.h"
@@ -62,6 +63,7 @@ class RecordsTest : public ::testing::Test {
     services.prefs = store;
     services.analytics = &analytics;
     services.random = &random;
+    services.device = &device;
     setPlatform(services);
     inventory.reset();
     inventory = std::make_unique<PlayerInventory>();
@@ -81,6 +83,7 @@ class RecordsTest : public ::testing::Test {
 
   engine::RecordingAnalytics analytics;
   engine::SeededRandom random{20240601};
+  engine::RecordingDevice device;
   RecordingHud hud;
   std::unique_ptr<PlayerInventory> inventory;
 
