@@ -11,6 +11,8 @@
 // never throws to the caller.
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,14 +64,50 @@ void writeField(Json& j, const char* key, const T& value, Nulls nulls) {
   }
 }
 
+// Integers and enums are range-checked: a stored 1e40 or 4294967296 must be a
+// shape error, not a silent wrap or an undefined conversion.
+template <class T>
+void readValue(const Json& v, T& out) {
+  if constexpr (std::is_enum_v<T>) {
+    std::underlying_type_t<T> raw{};
+    readValue(v, raw);
+    out = static_cast<T>(raw);
+  } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    using Limits = std::numeric_limits<T>;
+    bool fits = false;
+    if (v.is_number_float()) {
+      const double d = v.template get<double>();
+      // Both bounds are powers of two, so they are exact as doubles.
+      fits = d >= static_cast<double>(Limits::min()) && d < static_cast<double>(Limits::max()) + 1.0;
+      if (fits) out = static_cast<T>(d);
+    } else if (v.is_number_unsigned()) {
+      const auto u = v.template get<std::uint64_t>();
+      fits = u <= static_cast<std::uint64_t>(Limits::max());
+      if (fits) out = static_cast<T>(u);
+    } else if (v.is_number_integer()) {
+      const auto i = v.template get<std::int64_t>();
+      fits = std::cmp_greater_equal(i, Limits::min()) && std::cmp_less_equal(i, Limits::max());
+      if (fits) out = static_cast<T>(i);
+    } else {
+      v.get_to(out);  // not a number: nlohmann reports the type error
+      return;
+    }
+    if (!fits) throw JsonShapeError("number out of range: " + v.dump());
+  } else {
+    v.get_to(out);
+  }
+}
+
 template <class T>
 void readField(const Json& j, const char* key, T& value) {
   const auto it = j.find(key);
   if (it == j.end() || it->is_null()) return;
   if constexpr (IsOptional<T>::value) {
-    value = it->template get<typename T::value_type>();
+    typename T::value_type inner{};
+    readValue(*it, inner);
+    value = std::move(inner);
   } else {
-    it->get_to(value);
+    readValue(*it, value);
   }
 }
 

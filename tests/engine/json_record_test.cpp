@@ -134,8 +134,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, JsonRecordErrors,
                                            BadCase{"WrongFieldType", R"({"TowerIndex":"two"})"},
                                            BadCase{"WrongNestedShape", R"({"Stairs":[1,2]})"},
                                            BadCase{"VectorNotArray", R"({"Stairs":{"a":1}})"},
-                                           BadCase{"EnumAsText", R"({"shade":"Violet"})"}),
+                                           BadCase{"EnumAsText", R"({"shade":"Violet"})"},
+                                           BadCase{"IntTooLargeAsFloat", R"({"TowerIndex":1e40})"},
+                                           BadCase{"IntTooLarge", R"({"TowerIndex":4294967296})"},
+                                           BadCase{"IntTooSmall", R"({"TowerIndex":-2147483649})"},
+                                           BadCase{"EnumTooLarge", R"({"shade":1e300})"},
+                                           BadCase{"NestedIntTooLarge",
+                                                   R"({"Current":{"StairNumber":3e9}})"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonRecord, WholeFloatsAndIntegerLimitsReadIntoInts) {
+  auto t = parseRecord<Tower>(R"({"TowerIndex":2147483647,"Current":{"StairNumber":3.0}})");
+  ASSERT_TRUE(t) << t.error;
+  EXPECT_EQ(t->TowerIndex, 2147483647);
+  EXPECT_EQ(t->Current.StairNumber, 3);
+  auto low = parseRecord<Tower>(R"({"TowerIndex":-2147483648})");
+  ASSERT_TRUE(low) << low.error;
+  EXPECT_EQ(low->TowerIndex, -2147483648);
+}
 
 TEST(JsonRecord, InvalidUtf8IsReplacedWhenWriting) {
   Stair s{1,
