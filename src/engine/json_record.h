@@ -10,9 +10,9 @@
 // not parse, or has the wrong shape, comes back as an error value: parsing
 // never throws to the caller.
 
-#include <nlohmann/json.hpp>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,7 +78,8 @@ void readValue(const Json& v, T& out) {
     if (v.is_number_float()) {
       const double d = v.template get<double>();
       // Both bounds are powers of two, so they are exact as doubles.
-      fits = d >= static_cast<double>(Limits::min()) && d < static_cast<double>(Limits::max()) + 1.0;
+      fits =
+          d >= static_cast<double>(Limits::min()) && d < static_cast<double>(Limits::max()) + 1.0;
       if (fits) out = static_cast<T>(d);
     } else if (v.is_number_unsigned()) {
       const auto u = v.template get<std::uint64_t>();
@@ -176,13 +177,13 @@ T valueOr(const Json& j, std::string_view key, T fallback) {
 
 // Declares to_json/from_json for a record, in the record's namespace. `nulls`
 // is Nulls::Keep (empty optionals written as null) or Nulls::Omit (left out).
-#define KALVOR_JSON_RECORD(Type, nulls, ...)                                              \
-  [[maybe_unused]] inline void to_json(::kalvor::engine::Json& j, const Type& r) {        \
-    [[maybe_unused]] constexpr ::kalvor::engine::Nulls kNulls = ::kalvor::engine::nulls;  \
-    j = ::kalvor::engine::Json::object();                                                 \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(KALVOR_JSON_FIELD_TO_, __VA_ARGS__))         \
-  }                                                                                       \
-  [[maybe_unused]] inline void from_json(const ::kalvor::engine::Json& j, Type& r) {      \
-    if (!::kalvor::engine::json_detail::beginRecord(j, #Type)) return;                    \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(KALVOR_JSON_FIELD_FROM_, __VA_ARGS__))       \
+#define KALVOR_JSON_RECORD(Type, nulls, ...)                                             \
+  [[maybe_unused]] inline void to_json(::kalvor::engine::Json& j, const Type& r) {       \
+    [[maybe_unused]] constexpr ::kalvor::engine::Nulls kNulls = ::kalvor::engine::nulls; \
+    j = ::kalvor::engine::Json::object();                                                \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(KALVOR_JSON_FIELD_TO_, __VA_ARGS__))        \
+  }                                                                                      \
+  [[maybe_unused]] inline void from_json(const ::kalvor::engine::Json& j, Type& r) {     \
+    if (!::kalvor::engine::json_detail::beginRecord(j, #Type)) return;                   \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(KALVOR_JSON_FIELD_FROM_, __VA_ARGS__))      \
   }

@@ -314,7 +314,44 @@ bool SqlitePrefs::setString(std::string_view key, std::string_view value) {
     log::write("prefs: \"" + std::string(key) + "\" is not saved: it cannot be encrypted");
     return false;
   }
+  if (!keepUndecryptable(key)) return false;
   return put(key, kText, *sealed, 0);
+}
+
+// A sealed value the current key cannot open (a lost or replaced key file) may
+// still be the player's only copy: before it is overwritten it moves, still
+// sealed, to "<key>.undecryptable" (or .undecryptable.2 … .9 when that is taken).
+bool SqlitePrefs::keepUndecryptable(std::string_view key) {
+  bool failed = false;
+  const auto row = readRow(get_, key, failed);
+  if (failed) {
+    fail("cannot read", key);
+    return false;
+  }
+  if (!row || row->kind != kText || !SecretBox::isSealed(row->text) || box_.open(row->text)) {
+    return true;
+  }
+  const std::string base = std::string(key) + ".undecryptable";
+  for (int n = 1; n <= 9; ++n) {
+    const std::string backup = n == 1 ? base : base + "." + std::to_string(n);
+    const auto held = readRow(get_, backup, failed);
+    if (failed) {
+      fail("cannot read", backup);
+      return false;
+    }
+    if (held && held->text == row->text) return true;
+    if (held) continue;
+    if (!put(backup, kText, row->text, 0)) return false;
+    log::write("prefs: \"" + std::string(key) +
+               "\" could not be decrypted; its old value is kept, "
+               "still sealed, under \"" +
+               backup + "\" before the new value is stored");
+    return true;
+  }
+  log::write("prefs: \"" + std::string(key) +
+             "\" could not be decrypted and every backup slot is "
+             "taken; the new value is not saved so that nothing is lost");
+  return false;
 }
 
 bool SqlitePrefs::setInt(std::string_view key, int value) { return put(key, kInt, {}, value); }

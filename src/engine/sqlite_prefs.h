@@ -41,6 +41,7 @@ class SqlitePrefs final : public PrefsStore {
   bool isSecret(std::string_view key) const;
   bool put(std::string_view key, std::string_view kind, std::string_view text, long long integer);
   bool anySealedValue();
+  bool keepUndecryptable(std::string_view key);
   void fail(std::string_view what, std::string_view key = {});
 
   std::filesystem::path file_;

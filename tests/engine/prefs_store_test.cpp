@@ -355,6 +355,31 @@ TEST(SqlitePrefs, AMissingKeyFileIsMadeAgainAtTheNextSecretSetAndSaidLoudly) {
   EXPECT_EQ(rawValue(dir / "prefs.sqlite3", "otherSecret"), otherBefore);
 }
 
+TEST(SqlitePrefs, AValueSealedUnderALostKeyIsKeptBeforeItIsOverwritten) {
+  TempDir dir;
+  {
+    auto store = openSqlitePrefs(dir.path());
+    store->markSecret("profileData");
+    ASSERT_TRUE(store->setString("profileData", "the player's account"));
+  }
+  const auto sealedBefore = rawValue(dir / "prefs.sqlite3", "profileData");
+  std::filesystem::remove(dir / "keys" / "prefs.key");
+
+  auto store = openSqlitePrefs(dir.path());
+  store->markSecret("profileData");
+  log::Capture capture;
+  // The game sees no profile and makes a new account: its save must not erase the old one.
+  ASSERT_TRUE(store->setString("profileData", "new account"));
+  EXPECT_EQ(store->getString("profileData"), "new account");
+  EXPECT_EQ(rawValue(dir / "prefs.sqlite3", "profileData.undecryptable"), sealedBefore);
+  EXPECT_TRUE(capture.contains("profileData.undecryptable"));
+  EXPECT_FALSE(capture.contains("the player's account"));
+
+  // Later sets of a readable value move nothing more.
+  ASSERT_TRUE(store->setString("profileData", "newer"));
+  EXPECT_FALSE(store->hasKey("profileData.undecryptable.2"));
+}
+
 struct Unopenable {
   const char* name;
   std::function<std::filesystem::path(const std::filesystem::path& tmp)> prepare;  // the data dir
