@@ -98,6 +98,11 @@ std::vector<VocabDB::Vocabulary> readWords(const Json& list, const std::filesyst
                                            std::vector<std::string>& errors) {
   std::vector<VocabDB::Vocabulary> out;
   for (std::size_t i = 0; i < list.size(); ++i) {
+    // A record read from null keeps its defaults; as an entry it is a mistake.
+    if (list[i].is_null()) {
+      errors.push_back(at(file, indexed(where, i) + ": the entry is null"));
+      continue;
+    }
     auto word = engine::fromJson<VocabDB::Vocabulary>(list[i]);
     if (!word) {
       errors.push_back(at(file, indexed(where, i) + wordLabel(list[i]) + ": " +
@@ -116,6 +121,11 @@ std::vector<T> readPlaced(const Json& list, const std::filesystem::path& file,
   std::vector<T> out;
   out.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].is_null()) {
+      errors.push_back(at(file, indexed(where, i) + ": the entry is null"));
+      out.emplace_back();
+      continue;
+    }
     auto entry = engine::fromJson<T>(list[i]);
     if (!entry) {
       errors.push_back(

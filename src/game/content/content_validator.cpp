@@ -195,12 +195,11 @@ class Checker {
       const int grade = static_cast<int>(word.vocabDifficulty);
       if (!word.description.empty() && grade >= 0 && grade < 4) ++described[grade];
     }
-    static const char* grades[] = {"Easy", "Normal", "Hard", "VeryHard"};
     const auto& minimum =
         rules_.minDescribedWords[static_cast<std::size_t>(length - ContentLoader::kShortestWord)];
     for (std::size_t g = 0; g < 4; ++g) {
       if (described[g] < minimum[g])
-        fail(file, std::string("grade ") + grades[g],
+        fail(file, std::string("grade ") + VocabDifficultyName(static_cast<VocabDifficulty>(g)),
              std::to_string(described[g]) + " described words, at least " +
                  std::to_string(minimum[g]) + " needed");
     }
@@ -208,8 +207,9 @@ class Checker {
 
   void checkLevel(const std::filesystem::path& file, const std::string& entry,
                   const VocabPassData::Content& level, bool preMade) {
-    if (level.vocabLength < ContentLoader::kShortestWord ||
-        level.vocabLength > ContentLoader::kLongestWord)
+    const bool lengthOk = level.vocabLength >= ContentLoader::kShortestWord &&
+                          level.vocabLength <= ContentLoader::kLongestWord;
+    if (!lengthOk)
       fail(file, entry, "vocabLength " + std::to_string(level.vocabLength) + " is not 3 ... 7");
     const int difficulty = static_cast<int>(level.difficulty);
     if (difficulty < 0 || difficulty > 2)
@@ -252,8 +252,10 @@ class Checker {
     }
 
     // Each column holds the distinct letters its position takes over the words.
-    std::vector<std::set<char32_t>> columns(
-        static_cast<std::size_t>(std::max(level.vocabLength, 0)));
+    // Only a length the board can have gives columns (a wild one must not
+    // size the list).
+    if (!lengthOk) return;
+    std::vector<std::set<char32_t>> columns(static_cast<std::size_t>(level.vocabLength));
     for (const auto& word : level.possibleVocabs) {
       const auto letters = engine::utf8::split(word.vocab);
       for (std::size_t k = 0; k < letters.size() && k < columns.size(); ++k)

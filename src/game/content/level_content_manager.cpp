@@ -14,8 +14,6 @@ namespace kalvor {
 
 namespace {
 
-constexpr const char* kGradeNames[] = {"Easy", "Normal", "Hard", "VeryHard"};
-
 const std::vector<VocabDB::Vocabulary>& emptyList() {
   static const std::vector<VocabDB::Vocabulary> empty;
   return empty;
@@ -154,9 +152,9 @@ std::vector<VocabDB::Vocabulary> LevelContentManager::Draw(const std::vector<Voc
     if (size < count) {
       // A content error: play with the words there are rather than stop the game.
       engine::log::write("Content error: " + std::to_string(count) + " words of " +
-                         std::to_string(vocabLength) + " letters, grade " + kGradeNames[grade] +
-                         ", " + variant + " were asked for; the content has only " +
-                         std::to_string(size));
+                         std::to_string(vocabLength) + " letters, grade " +
+                         VocabDifficultyName(static_cast<VocabDifficulty>(grade)) + ", " + variant +
+                         " were asked for; the content has only " + std::to_string(size));
       take = size;
     }
     for (int position : Randomizer::CreateUniqueRandomInts(0, size, take))
@@ -208,7 +206,7 @@ std::optional<VocabPassData::Content> LevelContentManager::TakeRandomLevel(int i
 }
 
 std::optional<VocabPassData::Content> LevelContentManager::ChooseVocabPassLevel(
-    const LoadedPoint& point, ProgressData& progress) {
+    const LoadedPoint& point, int mapID, ProgressData& progress) {
   if (!point.isSet()) {
     engine::log::write("VocabPass level choice: no point is loaded");
     return std::nullopt;
@@ -218,7 +216,7 @@ std::optional<VocabPassData::Content> LevelContentManager::ChooseVocabPassLevel(
 
   if (!details.randomContent) {
     auto level = GetVocabPassContent(details.levelId, true);
-    if (level) reportStart(info.mapId, details.levelNumber, details.levelId, false);
+    if (level) reportStart(mapID, details.levelNumber, details.levelId, false);
     return level;
   }
 
@@ -262,7 +260,7 @@ std::optional<VocabPassData::Content> LevelContentManager::ChooseVocabPassLevel(
         Randomizer::GetRandomInt(0, static_cast<int>(candidates.size())))];
   }
   auto level = TakeRandomLevel(id, details, again ? "reused" : "chosen");
-  if (level) reportStart(info.mapId, details.levelNumber, id, again);
+  if (level) reportStart(mapID, details.levelNumber, id, again);
   return level;
 }
 

@@ -60,10 +60,12 @@ class LevelContentManager {
   // playing before, a random level not yet played anywhere, or (all played) a
   // reused one. Sets the point's levelId to the level chosen, reports the
   // analytics Start event, and for a random level marks the level's record
-  // with the point's clue flag for the rest of the run. `progress` must be
-  // keyed on the same loaded point. Nothing (and a log line) when the content
-  // has no level for the point.
-  std::optional<VocabPassData::Content> ChooseVocabPassLevel(const LoadedPoint& point,
+  // with the point's clue flag for the rest of the run. `mapID` is the loaded
+  // map's id (the map controller's `mapID`), which the analytics ids carry;
+  // the saved records are found by the point's own map and point ids, through
+  // `progress`, which must be keyed on the same loaded point. Nothing (and a
+  // log line) when the content has no level for the point.
+  std::optional<VocabPassData::Content> ChooseVocabPassLevel(const LoadedPoint& point, int mapID,
                                                              ProgressData& progress);
 
   // The described list of a length (empty for lengths outside 3 ... 7).

@@ -11,6 +11,21 @@ namespace kalvor {
 
 enum class VocabDifficulty : int { Easy = 0, Normal = 1, Hard = 2, VeryHard = 3 };
 
+// The grade's name for log and report lines; "?" for a value outside the enumeration.
+inline const char* VocabDifficultyName(VocabDifficulty grade) {
+  switch (grade) {
+    case VocabDifficulty::Easy:
+      return "Easy";
+    case VocabDifficulty::Normal:
+      return "Normal";
+    case VocabDifficulty::Hard:
+      return "Hard";
+    case VocabDifficulty::VeryHard:
+      return "VeryHard";
+  }
+  return "?";
+}
+
 struct VocabDB {
   struct Vocabulary {
     std::string vocab;

@@ -25,7 +25,7 @@ void HandyLogger::Log(std::string_view text, std::string_view colour) const {
 }
 
 void HandyLogger::WhoCalledMethod(std::source_location caller) const {
-  if (!ShowLog) return;
+  // Not under ShowLog: the switch silences the two Log forms only.
   std::string line = "====================> ";
   line.append(MethodName(caller.function_name())).append(" <====================");
   engine::log::write(line);

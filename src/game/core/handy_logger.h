@@ -12,7 +12,7 @@ class HandyLogger {
  public:
   static HandyLogger& Reference();
 
-  // Off silences every line written through this logger.
+  // Off silences both Log forms; WhoCalledMethod always writes.
   bool ShowLog = true;
 
   void Log(std::string_view text) const;

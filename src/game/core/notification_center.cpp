@@ -34,9 +34,29 @@ void NotificationObserver::SetHandler(std::string_view name,
   handlers_[std::string(name)] = std::move(handler);
 }
 
+namespace {
+
+// The address alone is not enough: a dead observer's memory may hold a new one.
+bool sameToken(const std::weak_ptr<int>& a, const std::weak_ptr<int>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+}  // namespace
+
+void NotificationObserver::SetHandler(std::string_view name, std::function<void()> handler) {
+  if (!handler) {
+    SetHandler(name, std::function<void(const Notification&)>{});
+    return;
+  }
+  SetHandler(name, [handler = std::move(handler)](const Notification&) { handler(); });
+}
+
 bool NotificationCenter::Entry::is(const NotificationObserver& o) const {
-  // The address alone is not enough: a dead observer's memory may hold a new one.
-  return observer == &o && !token.owner_before(o.token_) && !o.token_.owner_before(token);
+  return observer == &o && sameToken(token, o.token_);
+}
+
+bool NotificationCenter::Entry::is(const Entry& other) const {
+  return observer == other.observer && sameToken(token, other.token);
 }
 
 NotificationCenter& NotificationCenter::DefaultCenter() {
@@ -108,15 +128,11 @@ void NotificationCenter::PostNotification(const Notification& aNotification) {
   // The list may have changed (or gone) during delivery: look it up again.
   const auto it = notifications_.find(aNotification.name);
   if (it == notifications_.end()) return;
-  auto& list = it->second;
-  std::erase_if(list, [&](const Entry& e) {
-    return std::any_of(dead.begin(), dead.end(), [&](const Entry& d) {
-      return d.observer == e.observer && !d.token.owner_before(e.token) &&
-             !e.token.owner_before(d.token);
-    });
+  // The name stays listed even when this empties its list (only RemoveObserver
+  // drops a name): a later post of it then finds an empty list and says nothing.
+  std::erase_if(it->second, [&](const Entry& e) {
+    return std::any_of(dead.begin(), dead.end(), [&](const Entry& d) { return d.is(e); });
   });
-  // Same rule as RemoveObserver: a name is listed only while it has observers.
-  if (list.empty()) notifications_.erase(it);
 }
 
 std::size_t NotificationCenter::ObserverCount(std::string_view name) const {

@@ -55,6 +55,8 @@ class NotificationObserver {
 
  protected:
   void SetHandler(std::string_view name, std::function<void(const Notification&)> handler);
+  // A handler that does not look at the notification.
+  void SetHandler(std::string_view name, std::function<void()> handler);
 
  private:
   friend class NotificationCenter;
@@ -80,7 +82,7 @@ class NotificationCenter {
   void PostNotification(const void* aSender, std::string_view aName, std::any aData);
   void PostNotification(const Notification& aNotification);
 
-  // Observers currently listed for a name (dead ones included until the next post).
+  // Observers currently listed for a name (dead ones included until the next post of it).
   std::size_t ObserverCount(std::string_view name) const;
   bool HasName(std::string_view name) const;
 
@@ -90,6 +92,7 @@ class NotificationCenter {
     std::weak_ptr<int> token;
     bool alive() const { return !token.expired(); }
     bool is(const NotificationObserver& o) const;
+    bool is(const Entry& other) const;
   };
 
   std::map<std::string, std::vector<Entry>, std::less<>> notifications_;

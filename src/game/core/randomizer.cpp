@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <unordered_set>
 
@@ -16,12 +15,15 @@ namespace {
 
 engine::Random& source() {
   if (engine::Random* random = platform().random) return *random;
-  // A game that forgot to set its services still plays, unseeded; say so once.
-  static engine::SeededRandom fallback{std::random_device{}()};
+  // A run that forgot to set its services still plays, and still replays the
+  // same way: the stand-in source has a fixed seed. Said once.
+  static engine::SeededRandom fallback{Randomizer::kFallbackSeed};
   static bool warned = false;
   if (!warned) {
     warned = true;
-    engine::log::write("Randomizer: no random service set, using an unseeded source");
+    engine::log::write(
+        "Randomizer: no random service set; drawing from a source of the fixed seed " +
+        std::to_string(Randomizer::kFallbackSeed));
   }
   return fallback;
 }

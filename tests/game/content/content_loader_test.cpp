@@ -56,8 +56,10 @@ TEST(ContentLoader, MalformedFilesAreReportedByFileAndEntryAndTheRestLoads) {
   } expected[] = {
       {"letters.json: allLetters[1]"},
       {"letters.json: allLetters[2]"},
+      {"letters.json: allLetters[3]: the entry is null"},
       {"words/length3.json: vocabs[1] (\"سیب\")"},
       {"words/length3.json: vocabs[2]"},
+      {"words/length3.json: vocabs[3]: the entry is null"},
       {"words/length4.json: is not valid JSON"},
       {"words/length5.json: \"vocabs\" is missing"},
       {"words/length6.json: must hold a JSON object"},
@@ -73,7 +75,7 @@ TEST(ContentLoader, MalformedFilesAreReportedByFileAndEntryAndTheRestLoads) {
 
   const GameContent& c = loaded.value;
   // Positions are kept: the bad letters stay as empty entries.
-  ASSERT_EQ(c.letters.allLetters.size(), 3u);
+  ASSERT_EQ(c.letters.allLetters.size(), 4u);
   EXPECT_EQ(c.letters.allLetters[0].letterText, "ا");
   EXPECT_TRUE(c.letters.allLetters[1].letterText.empty());
   // Words that cannot be read are left out.

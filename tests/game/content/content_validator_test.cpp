@@ -106,6 +106,14 @@ TEST_F(ContentValidatorTest, EachBrokenRuleIsReportedWithFileAndEntry) {
          c.vocabPassData.randomLevels[1].withDescription = true;
        },
        "randomLevels of length 3, Easy, _3_UpTo_6, without clues: 0 levels, at least 1 needed"},
+      {"level length far out of range",
+       [](GameContent& c, ContentRules&) {
+         c.vocabPassData.randomLevels[1].vocabLength = 2000000000;
+       },
+       "randomLevels[1] (levelID 1): vocabLength 2000000000 is not 3 ... 7"},
+      {"negative level length",
+       [](GameContent& c, ContentRules&) { c.vocabPassData.preMadeLevels[0].vocabLength = -4; },
+       "preMadeLevels[0] (levelID 7): vocabLength -4 is not 3 ... 7"},
       {"too few words in a random level",
        [](GameContent& c, ContentRules&) {
          c.vocabPassData.randomLevels[1].possibleVocabs.resize(2);

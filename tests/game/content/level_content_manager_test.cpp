@@ -11,6 +11,7 @@
 #include "engine/prefs_store.h"
 #include "engine/random.h"
 #include "game/core/platform.h"
+#include "game/core/scripted_random_source.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/progress_data.h"
 
@@ -89,7 +90,22 @@ class LevelContentManagerTest : public ::testing::Test {
   }
 
   std::optional<VocabPassData::Content> choose() {
-    return manager.ChooseVocabPassLevel(loaded, progress);
+    return manager.ChooseVocabPassLevel(loaded, mapID, progress);
+  }
+
+  // From here on every draw comes from `scripted`.
+  void useScript(std::deque<int> script) {
+    scripted.Script(std::move(script));
+    engine::Services services = platform();
+    services.random = &scripted;
+    setPlatform(services);
+  }
+  using Draws = std::vector<std::pair<int, int>>;
+
+  static std::vector<std::string> texts(const std::vector<Vocabulary>& words) {
+    std::vector<std::string> out;
+    for (const auto& w : words) out.push_back(w.vocab);
+    return out;
   }
 
   std::vector<std::string> startIds() const {
@@ -105,6 +121,7 @@ class LevelContentManagerTest : public ::testing::Test {
   }
 
   engine::SeededRandom random_{99};
+  test::ScriptedRandom scripted;
   std::unique_ptr<engine::PrefsStore> prefs_ = engine::makeMemoryPrefs();
   engine::RecordingAnalytics analytics_;
   engine::Services saved_;
@@ -112,6 +129,7 @@ class LevelContentManagerTest : public ::testing::Test {
   LevelContentManager manager;
   PointDetails details;
   PointInformation information;
+  int mapID = 3;  // the loaded map's id; the point's own mapId is 3 as well
   LoadedPoint loaded{&details, &information};
   ProgressData progress{&loaded};
 };
@@ -194,6 +212,40 @@ TEST_F(LevelContentManagerTest, EmptyDescriptionIsOfferedOnlyByTheWholeDatabaseV
   }
   EXPECT_EQ(described.count("نان"), 0u);
   EXPECT_EQ(whole, (std::set<std::string>{"شاد", "شام", "سیب", "نان"}));
+}
+
+// The draws a replay depends on: grades Easy, Normal, Hard, VeryHard, each
+// bucket drawn with (0, its size), then one shuffle of the whole result.
+TEST_F(LevelContentManagerTest, DrawAsksTheSourceGradeByGradeThenShuffles) {
+  using D = VocabDifficulty;
+  for (auto w : {word("کار", "شغل", D::Normal), word("تیر", "ماه چهارم", D::Hard),
+                 word("پیر", "سالخورده", D::Hard), word("سیر", "نه گرسنه", D::Hard)})
+    manager.vocabsLength3.vocabs.push_back(w);
+  manager.Start();
+  // Buckets: Easy شاد شام سیب, Normal درس کار, Hard گرگ تیر پیر سیر, VeryHard ماه.
+  useScript({2, 2, 0,                // Easy: positions 2, (2 again), 0
+             1,                      // Normal: position 1
+             3, 0,                   // Hard: the last of the bucket, then the first
+             0,                      // VeryHard
+             5, 0, 5, 2, 1, 4, 3});  // shuffle of the six: 5, 0, (5 again), 2, 1, 4, 3
+  const auto words = manager.GetVocabularies_With_Description(3, 2, 1, 2, 1);
+  EXPECT_EQ(texts(words), (std::vector<std::string>{"ماه", "سیب", "کار", "شاد", "گرگ", "سیر"}));
+  EXPECT_EQ(scripted.draws, (Draws{{0, 3},
+                                   {0, 3},
+                                   {0, 3},
+                                   {0, 2},
+                                   {0, 4},
+                                   {0, 4},
+                                   {0, 1},
+                                   {0, 6},
+                                   {0, 6},
+                                   {0, 6},
+                                   {0, 6},
+                                   {0, 6},
+                                   {0, 6},
+                                   {0, 6}}));
+  EXPECT_EQ(scripted.faults, 0);
+  EXPECT_TRUE(scripted.ScriptUsedUp());
 }
 
 TEST_F(LevelContentManagerTest, SmallBucketGivesWhatItHasAndSaysSo) {
@@ -283,6 +335,81 @@ TEST_F(LevelContentManagerTest, AllPlayedReusesOneWithAgain) {
   const std::string id = startIds()[0];
   EXPECT_EQ(id, "Map 0003 Level_0012_Id_000" + std::to_string(chosen->levelID) + "_Again");
   EXPECT_LE(chosen->levelID, 2);
+}
+
+// The level draw: one GetRandomInt(0, count) over the available ids in
+// candidate order; the resumed and pre-made paths draw nothing.
+TEST_F(LevelContentManagerTest, LevelDrawPicksByPositionAmongTheCandidatesInListOrder) {
+  const struct {
+    const char* name;
+    std::vector<std::array<int, 3>> records;
+    int scripted;
+    int expectedId;
+    Draws draws;
+    const char* event;
+  } cases[] = {
+      {"all available", {}, 0, 0, {{0, 3}}, "Map 0003 Level_0012_Id_0000"},
+      {"all available, last", {}, 2, 2, {{0, 3}}, "Map 0003 Level_0012_Id_0002"},
+      {"one used", {{1, 1, 0}}, 0, 1, {{0, 2}}, "Map 0003 Level_0012_Id_0001"},
+      {"used twice counts once",
+       {{1, 1, 1}, {2, 1, 1}},
+       1,
+       2,
+       {{0, 2}},
+       "Map 0003 Level_0012_Id_0002"},
+      {"single id is still drawn for",
+       {{1, 1, 0}, {1, 2, 2}},
+       0,
+       1,
+       {{0, 1}},
+       "Map 0003 Level_0012_Id_0001"},
+      {"all used: among all candidates",
+       {{1, 1, 0}, {1, 2, 1}, {1, 3, 2}},
+       1,
+       1,
+       {{0, 3}},
+       "Map 0003 Level_0012_Id_0001_Again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    storeRecords(c.records);
+    analytics_.events.clear();
+    scripted.draws.clear();
+    useScript({c.scripted});
+    const auto chosen = choose();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->levelID, c.expectedId);
+    EXPECT_EQ(details.levelId, c.expectedId);
+    EXPECT_EQ(scripted.draws, c.draws);
+    EXPECT_EQ(scripted.faults, 0);
+    EXPECT_EQ(startIds(), (std::vector<std::string>{c.event}));
+  }
+}
+
+TEST_F(LevelContentManagerTest, ResumedAndPreMadeLevelsDrawNothing) {
+  useScript({});
+  storeRecords({{3, 5, 1}});
+  ASSERT_TRUE(choose());
+  details.randomContent = false;
+  details.levelId = 7;
+  ASSERT_TRUE(choose());
+  EXPECT_TRUE(scripted.draws.empty());
+}
+
+TEST_F(LevelContentManagerTest, AnalyticsCarryTheMapsIdAndRecordsThePointsOwn) {
+  // A point whose own mapId differs from the loaded map's: the saved record is
+  // the point's, the analytics id the map's.
+  mapID = 41;
+  information.mapId = 40;
+  storeRecords({{3, 5, 0}, {40, 5, 1}});
+  const auto resumed = choose();
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(resumed->levelID, 1);
+  information.pointId = 6;
+  const auto fresh = choose();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->levelID, 2);
+  EXPECT_EQ(startIds(), (std::vector<std::string>{"Map 0041 Level_0012_Id_0002"}));
 }
 
 TEST_F(LevelContentManagerTest, PointWithCluesTakesOnlyLevelsWithClues) {

@@ -22,15 +22,16 @@ TEST_F(HandyLoggerTest, WritesPlainAndColouredLines) {
   EXPECT_EQ(log.lines()[1], "<color=green>Show Reward To User</color>");
 }
 
-TEST_F(HandyLoggerTest, SwitchOffSilencesEveryForm) {
+void RefreshGame() { HandyLogger::Reference().WhoCalledMethod(); }
+
+TEST_F(HandyLoggerTest, SwitchOffSilencesTheLogFormsButNotWhoCalledMethod) {
   HandyLogger::Reference().ShowLog = false;
   HandyLogger::Reference().Log("a");
   HandyLogger::Reference().Log("b", "red");
-  HandyLogger::Reference().WhoCalledMethod();
-  EXPECT_TRUE(log.lines().empty());
+  RefreshGame();
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"====================> RefreshGame <===================="}));
 }
-
-void RefreshGame() { HandyLogger::Reference().WhoCalledMethod(); }
 
 TEST_F(HandyLoggerTest, WhoCalledMethodNamesTheCaller) {
   RefreshGame();

@@ -144,7 +144,13 @@ TEST_F(NotificationCenterTest, DestroyedObserverIsSkippedAndRemovedAtNextPost) {
   EXPECT_EQ(center.ObserverCount("X"), 2u);
   EXPECT_EQ(center.ObserverCount("Y"), 1u);  // only a post of that name cleans it
   center.PostNotification(nullptr, "Y");
-  EXPECT_FALSE(center.HasName("Y"));
+  EXPECT_EQ(center.ObserverCount("Y"), 0u);
+  // The emptied list stays: a further post walks it quietly, unlike a removed name.
+  EXPECT_TRUE(center.HasName("Y"));
+  log.clear();
+  center.PostNotification(nullptr, "Y");
+  EXPECT_FALSE(log.contains("Notify list not found in PostNotification."));
+  EXPECT_EQ(journal, (std::vector<std::string>{"a:X", "c:X"}));
 }
 
 TEST_F(NotificationCenterTest, ObserverDestroyedDuringDeliveryIsNotCalled) {
@@ -202,8 +208,10 @@ TEST_F(NotificationCenterTest, RemovingEveryoneDuringDeliveryStillEndsTheWalk) {
   };
   center.PostNotification(nullptr, "X");
   EXPECT_EQ(journal, (std::vector<std::string>{"a:X", "b:X"}));
-  // The dead entry is still listed after the removals; the post's clean-up takes it.
-  EXPECT_FALSE(center.HasName("X"));
+  // The dead entry kept the name listed through the removals; the post's
+  // clean-up takes the entry and leaves the name with an empty list.
+  EXPECT_TRUE(center.HasName("X"));
+  EXPECT_EQ(center.ObserverCount("X"), 0u);
 }
 
 TEST_F(NotificationCenterTest, NestedPostIsDeliveredBeforeTheOuterContinues) {
@@ -215,6 +223,23 @@ TEST_F(NotificationCenterTest, NestedPostIsDeliveredBeforeTheOuterContinues) {
   a.action = [&](const Notification&) { center.PostNotification(&a, "Inner"); };
   center.PostNotification(nullptr, "Outer");
   EXPECT_EQ(journal, (std::vector<std::string>{"a:Outer", "b:Inner", "b:Outer"}));
+}
+
+TEST_F(NotificationCenterTest, NestedPostOfTheSameNameWalksItsOwnCopy) {
+  Probe a("a", journal), b("b", journal);
+  auto dead = std::make_unique<Probe>("dead", journal);
+  center.AddObserver(a, "X");
+  center.AddObserver(*dead, "X");
+  center.AddObserver(b, "X");
+  dead.reset();
+  int depth = 0;
+  a.action = [&](const Notification&) {
+    if (depth++ == 0) center.PostNotification(&a, "X");
+  };
+  center.PostNotification(nullptr, "X");
+  // The inner post runs to its end (and cleans the list) before the outer goes on.
+  EXPECT_EQ(journal, (std::vector<std::string>{"a:X", "a:X", "b:X", "b:X"}));
+  EXPECT_EQ(center.ObserverCount("X"), 2u);
 }
 
 TEST_F(NotificationCenterTest, CopiedObserverIsNotRegistered) {
@@ -234,8 +259,10 @@ class Board : public NotificationObserver {
  public:
   Board() {
     SetHandler(NotificationsName::CheckForCorrectAnswer, [this](const Notification&) { ++checks; });
+    SetHandler(NotificationsName::DisableEventTriggers, [this] { ++disables; });
   }
   int checks = 0;
+  int disables = 0;
 };
 
 TEST(NotificationObserverHandlers, NamedHandlerRunsAndOtherNamesAreNotHandled) {
@@ -243,9 +270,12 @@ TEST(NotificationObserverHandlers, NamedHandlerRunsAndOtherNamesAreNotHandled) {
   Notification n;
   n.name = "CheckForCorrectAnswer";
   EXPECT_TRUE(board.OnNotification(n));
+  n.name = "DisableEventTriggers";
+  EXPECT_TRUE(board.OnNotification(n));
   n.name = "ClearCenterTiles";
   EXPECT_FALSE(board.OnNotification(n));
   EXPECT_EQ(board.checks, 1);
+  EXPECT_EQ(board.disables, 1);
 }
 
 }  // namespace
