@@ -1,0 +1,12 @@
+# Fails when a source under src/engine or src/game includes an SDL header.
+file(GLOB_RECURSE sources ${ROOT}/src/engine/*.h ${ROOT}/src/engine/*.cpp ${ROOT}/src/game/*.h ${ROOT}/src/game/*.cpp)
+set(bad "")
+foreach(file ${sources})
+  file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]SDL")
+  if(hits)
+    list(APPEND bad ${file})
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "SDL included below src/app:\n${bad}")
+endif()
