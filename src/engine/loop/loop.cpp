@@ -1,7 +1,9 @@
 #include "engine/loop/loop.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/log.h"
 #include "engine/loop/guarded.h"
 #include "engine/scene/scene.h"
 
@@ -12,9 +14,21 @@ Loop::Loop(Scene* scene, Random* random) : scene_(scene), routines_(time_), twee
 Loop::~Loop() = default;
 
 void Loop::step(double seconds) {
+  // A frame stepped from inside a frame (a hook or a callback running the
+  // loop) would free nodes and reuse lists the outer frame still walks.
+  if (stepping_) {
+    log::write("Loop::step called during a frame; ignored");
+    return;
+  }
+  stepping_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{stepping_};
+
   // The running time is summed in seconds and rounded once, so frames of
   // 1/30 s add up to 0.7 s on frame 21 although each is not a whole microsecond.
-  if (seconds > 0) elapsedSeconds_ += seconds;
+  if (std::isfinite(seconds) && seconds > 0) elapsedSeconds_ += seconds;
   const Micros now = toMicros(elapsedSeconds_);
   const Micros dt = now - time_.elapsedMicros;
   time_.deltaMicros = dt;
@@ -29,12 +43,19 @@ void Loop::step(double seconds) {
   if (scene_) scene_->applyLayouts();
   updateComponents(true);
   runHooks(lateUpdates_);
+  // Frames of routines whose owner went are freed before the owner's nodes
+  // are, so no frame's locals outlive what they point into.
+  routines_.freeOrphans();
   if (scene_) scene_->endFrame();
 }
 
 int Loop::runFor(double seconds, double frameSeconds) {
   const Micros end = time_.elapsedMicros + toMicros(seconds);
-  if (!(frameSeconds > 0)) frameSeconds = kFrame60;
+  if (!(frameSeconds > 0) || !std::isfinite(frameSeconds)) frameSeconds = kFrame60;
+  if (stepping_) {
+    step(frameSeconds);  // logs and does nothing; time would never move
+    return 0;
+  }
   int frames = 0;
   while (time_.elapsedMicros < end) {
     step(frameSeconds);
@@ -44,10 +65,18 @@ int Loop::runFor(double seconds, double frameSeconds) {
 }
 
 void Loop::runFrames(int frames, double frameSeconds) {
+  if (stepping_) {
+    step(frameSeconds);  // logs the nested call
+    return;
+  }
   for (int i = 0; i < frames; ++i) step(frameSeconds);
 }
 
 bool Loop::runUntil(const std::function<bool()>& done, int maxFrames, double frameSeconds) {
+  if (stepping_) {
+    step(frameSeconds);  // logs the nested call
+    return done && done();
+  }
   for (int i = 0; i < maxFrames; ++i) {
     if (done && done()) return true;
     step(frameSeconds);

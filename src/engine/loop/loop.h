@@ -5,7 +5,10 @@
 //   4. tweens advance
 //   5. layouts are applied, then component late updates and late hooks
 //      (cameras, followers)
-//   6. end of frame: destroyed nodes are freed
+//   6. end of frame: the frames of routines whose owner went are freed, then
+//      the destroyed nodes
+// step() called while a frame runs (from a hook, handler or routine) is
+// ignored and logged.
 // Tests step fixed frames (1/60 s) or runFor(seconds); the app steps by the
 // measured frame time. Nothing here reads the wall clock.
 #pragma once
@@ -25,13 +28,14 @@ class Scene;
 
 class Loop {
  public:
-  // Both optional and not owned; the scene must outlive the loop's use of it.
+  // Both optional and not owned. Destroy the loop before the scene: routine
+  // frames still held then are freed with the loop, while their nodes live.
   explicit Loop(Scene* scene = nullptr, Random* random = nullptr);
   ~Loop();
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
 
-  // One frame of `seconds` (negative counts as 0).
+  // One frame of `seconds` (negative, NaN or infinite counts as 0).
   void step(double seconds);
   // Whole frames of frameSeconds (0 or less: 1/60 s) until at least `seconds`
   // more have passed (1 s at 60 fps is exactly 60 frames). Returns the frames
@@ -79,6 +83,7 @@ class Loop {
   std::vector<HookEntry> updates_;
   std::vector<HookEntry> lateUpdates_;
   std::vector<Node*> walk_;  // reused node list of the component phases
+  bool stepping_ = false;
 };
 
 }  // namespace kalvor::engine

@@ -2,6 +2,11 @@
 // hooks. When the token is released (or destroyed) everything it owns stops:
 // routines are never resumed again, tweens end silently, hooks are dropped.
 // Every Node holds one; any other object can hold one as a member.
+//
+// The frames of routines whose owner went are freed at the end of the frame,
+// before destroyed nodes are. Another object that dies in mid-frame while its
+// routines keep pointers into it in their locals stops them first
+// (RoutineRunner::stopOwner), so those locals go while it still exists.
 #pragma once
 
 #include <memory>

@@ -53,7 +53,7 @@ RoutineHandle RoutineRunner::launch(Routine routine, std::weak_ptr<const void> o
   chain->leaf.resume();
   chain->running = false;
   --depth_;
-  if (chain->ended || chain->stopPending) finish(*chain);
+  if (!chain->live()) finish(*chain);  // ended, stopped, or its owner went meanwhile
   sweep();
   return RoutineHandle(chain);
 }
@@ -122,9 +122,17 @@ void RoutineRunner::resumeDue() {
     chain->running = true;
     chain->leaf.resume();
     chain->running = false;
-    if (chain->ended || chain->stopPending) finish(*chain);
+    if (!chain->live()) finish(*chain);  // ended, stopped, or its owner went meanwhile
   }
   --depth_;
+  sweep();
+}
+
+void RoutineRunner::freeOrphans() {
+  for (std::size_t i = 0; i < chains_.size(); ++i) {
+    auto chain = chains_[i];
+    if (!chain->ended && !chain->running && chain->ownerGone()) finish(*chain);
+  }
   sweep();
 }
 

@@ -39,6 +39,9 @@ class RoutineRunner {
 
   // The loop's routine phase: resumes every routine whose wait is over.
   void resumeDue();
+  // The loop's end of frame: frees the frames of routines whose owner went,
+  // before the owner's memory goes (a frame's locals may point into it).
+  void freeOrphans();
 
   const Time& time() const { return time_; }
 

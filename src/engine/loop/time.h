@@ -12,9 +12,14 @@ using Micros = std::int64_t;
 
 inline constexpr double kFrame60 = 1.0 / 60.0;
 
+// The longest span time keeps (about 31 years): waits and tweens longer than
+// this, infinity included, last this long, and sums of a few stay in range.
+inline constexpr Micros kMaxMicros = 1'000'000'000'000'000;
+
 // Seconds to microseconds, rounded to the nearest; negative becomes 0.
 inline Micros toMicros(double seconds) {
   if (!(seconds > 0)) return 0;  // also catches NaN
+  if (seconds >= static_cast<double>(kMaxMicros) / 1e6) return kMaxMicros;
   return static_cast<Micros>(std::llround(seconds * 1e6));
 }
 inline double toSeconds(Micros us) { return static_cast<double>(us) / 1e6; }

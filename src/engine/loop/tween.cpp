@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/loop/guarded.h"
 #include "engine/loop/tween_core.h"
+#include "engine/scene/node.h"
 
 namespace kalvor::engine {
 
@@ -31,12 +32,18 @@ bool TweenCore::ensureStarted() {
   return active();
 }
 
+void TweenCore::applyEased(float raw) {
+  if (!apply) return;
+  // A value setter is game code: a throw ends the tween, not the frame.
+  if (!guarded("Tween setter", [&] { apply(easeValue(ease, raw), raw); })) killed = true;
+}
+
 void TweenCore::applyRun(float raw) {
   if (isSequence) {
     const float eased = easeValue(ease, raw);
     drive(static_cast<Micros>(static_cast<double>(eased) * static_cast<double>(duration)));
-  } else if (apply) {
-    apply(easeValue(ease, raw), raw);
+  } else {
+    applyEased(raw);
   }
 }
 
@@ -120,13 +127,24 @@ void TweenCore::complete() {
   if (!ensureStarted()) return;
   const bool backwards =
       loopMode == LoopMode::Yoyo && !isSequence && loops > 0 && (loops - 1) % 2 == 1;
-  if (isSequence) {
+  if (isSequence)
     drive(backwards ? 0 : duration);
-  } else if (apply) {
-    const float raw = backwards ? 0.0f : 1.0f;
-    apply(easeValue(ease, raw), raw);
-  }
+  else
+    applyEased(backwards ? 0.0f : 1.0f);
   if (active()) finishRun();
+}
+
+void TweenCore::release() {
+  begin = nullptr;
+  apply = nullptr;
+  startCallback = nullptr;
+  completeCallback = nullptr;
+  for (Item& item : items) {
+    if (!item.tween) continue;
+    item.tween->killed = true;  // a killed sequence ends what it was driving
+    item.tween->release();
+  }
+  items.clear();
 }
 
 }  // namespace detail
@@ -158,6 +176,16 @@ Tween& Tween::onStart(std::function<void()> callback) {
   if (core_) core_->startCallback = std::move(callback);
   return *this;
 }
+
+Tween& Tween::setOwner(const OwnerToken& owner) {
+  if (core_) {
+    core_->owner = owner.watch();
+    core_->hasOwner = true;
+  }
+  return *this;
+}
+
+Tween& Tween::setOwner(Node& node) { return setOwner(node.owner()); }
 
 bool Tween::active() const { return core_ && core_->active(); }
 bool Tween::paused() const { return core_ && core_->paused; }

@@ -11,10 +11,12 @@
 #include <memory>
 
 #include "engine/loop/ease.h"
+#include "engine/loop/owner_token.h"
 #include "engine/loop/routine.h"
 
 namespace kalvor::engine {
 
+class Node;
 namespace detail {
 struct TweenCore;
 }
@@ -38,8 +40,14 @@ class Tween {
   Tween& onComplete(std::function<void()> callback);
   // Called once when the tween starts, after its delay.
   Tween& onStart(std::function<void()> callback);
+  // Ends the tween silently (no more callbacks) once the owner is released or
+  // destroyed: for sequences, timers and value tweens whose callbacks touch a
+  // node. A node tween keeps ending with its own node as well.
+  Tween& setOwner(const OwnerToken& owner);
+  Tween& setOwner(Node& node);
 
-  // Neither finished nor killed, and its target lives. A paused tween is active.
+  // Neither finished nor killed, and its target (and owner) lives. A paused
+  // tween is active.
   bool active() const;
   bool paused() const;
   // Playing time so far in seconds (delay included).

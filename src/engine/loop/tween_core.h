@@ -20,10 +20,12 @@ struct TweenCore {
   LoopMode loopMode = LoopMode::Restart;
   Ease ease = Ease::Linear;
 
-  // ---- target (node tweens, owned value tweens)
+  // ---- target (node tweens, owned value tweens) and owner (setOwner)
   const void* target = nullptr;
   std::weak_ptr<const void> life;
   bool hasLife = false;
+  std::weak_ptr<const void> owner;
+  bool hasOwner = false;
 
   // ---- what it does
   std::function<void()> begin;                        // reads the start values
@@ -51,7 +53,8 @@ struct TweenCore {
   bool paused = false;
   bool inSequence = false;  // driven by a sequence, not by the Tweener
 
-  bool targetGone() const { return hasLife && life.expired(); }
+  // What the tween works on went: it ends silently.
+  bool targetGone() const { return (hasLife && life.expired()) || (hasOwner && owner.expired()); }
   bool active() const { return !finished && !killed && !targetGone(); }
   // Delay plus every run; -1 when endless.
   Micros span() const;
@@ -60,12 +63,16 @@ struct TweenCore {
   void seek(Micros t);
   // Jumps to the end, runs the completion callback, and stops.
   void complete();
+  // Drops every callback and placed tween of an ended tween: a callback that
+  // holds its own Tween handle would otherwise keep the core alive for ever.
+  void release();
 
  private:
   bool ensureStarted();
   void drive(Micros timelineTime);
   void resetTimeline();
   void applyRun(float raw);
+  void applyEased(float raw);
   void finishRun();
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "engine/loop/tween_core.h"
@@ -20,7 +21,19 @@ std::shared_ptr<TweenCore> makeCore(double seconds) {
   return core;
 }
 
-float lerpf(float a, float b, float t) { return a + (b - a) * t; }
+float lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+// A tween of one property of a node: `get` reads the start value when the
+// tween starts (after its delay), `set` writes the eased value toward `to`.
+template <class T, class Get, class Set>
+std::shared_ptr<TweenCore> propertyCore(Node& node, T to, double seconds, Get get, Set set) {
+  auto core = makeCore(seconds);
+  auto from = std::make_shared<T>();
+  Node* n = &node;
+  core->begin = [n, from, get] { *from = std::invoke(get, *n); };
+  core->apply = [n, from, to, set](float e, float) { set(*n, lerp(*from, to, e)); };
+  return core;
+}
 
 // The hop of a jump at eased progress e: `jumps` parabolas of the given height.
 float hopOffset(float e, float height, int jumps) {
@@ -71,7 +84,14 @@ Vec2 shakeAt(const std::vector<Vec2>& points, float e) {
 }  // namespace
 
 Tweener::Tweener(Random* random) : random_(random) {}
-Tweener::~Tweener() = default;
+Tweener::~Tweener() {
+  // Handles kept elsewhere report the tweens ended; the callbacks go now, so a
+  // callback holding its own handle does not keep its tween alive.
+  for (auto& core : tweens_) {
+    core->killed = true;
+    core->release();
+  }
+}
 
 void Tweener::setRandom(Random* random) { random_ = random; }
 
@@ -94,91 +114,71 @@ Tween Tweener::nodeTween(Node& node, std::shared_ptr<TweenCore> core) {
 }
 
 Tween Tweener::move(Node& node, Vec2 to, double seconds) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<Vec2>();
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->worldPosition(); };
-  core->apply = [n, from, to](float e, float) { n->setWorldPosition(lerp(*from, to, e)); };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node, propertyCore(node, to, seconds, &Node::worldPosition,
+                                      [](Node& n, Vec2 p) { n.setWorldPosition(p); }));
 }
 
 Tween Tweener::moveLocal(Node& node, Vec2 to, double seconds) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<Vec2>();
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->position(); };
-  core->apply = [n, from, to](float e, float) { n->setPosition(lerp(*from, to, e)); };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node, propertyCore(node, to, seconds, &Node::position,
+                                      [](Node& n, Vec2 p) { n.setPosition(p); }));
 }
 
 Tween Tweener::moveX(Node& node, float to, double seconds) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<float>();
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->worldPosition().x; };
-  core->apply = [n, from, to](float e, float) {
-    Vec2 p = n->worldPosition();
-    p.x = lerpf(*from, to, e);
-    n->setWorldPosition(p);
-  };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node, propertyCore(
+                             node, to, seconds, [](const Node& n) { return n.worldPosition().x; },
+                             [](Node& n, float x) {
+                               n.setWorldPosition({x, n.worldPosition().y});
+                             }));
 }
 
 Tween Tweener::moveY(Node& node, float to, double seconds) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<float>();
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->worldPosition().y; };
-  core->apply = [n, from, to](float e, float) {
-    Vec2 p = n->worldPosition();
-    p.y = lerpf(*from, to, e);
-    n->setWorldPosition(p);
-  };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node, propertyCore(
+                             node, to, seconds, [](const Node& n) { return n.worldPosition().y; },
+                             [](Node& n, float y) {
+                               n.setWorldPosition({n.worldPosition().x, y});
+                             }));
+}
+
+Tween Tweener::moveLocalX(Node& node, float to, double seconds) {
+  return nodeTween(node, propertyCore(
+                             node, to, seconds, [](const Node& n) { return n.position().x; },
+                             [](Node& n, float x) {
+                               n.setPosition({x, n.position().y});
+                             }));
+}
+
+Tween Tweener::moveLocalY(Node& node, float to, double seconds) {
+  return nodeTween(node, propertyCore(
+                             node, to, seconds, [](const Node& n) { return n.position().y; },
+                             [](Node& n, float y) {
+                               n.setPosition({n.position().x, y});
+                             }));
 }
 
 Tween Tweener::scale(Node& node, Vec2 to, double seconds) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<Vec2>();
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->scale(); };
-  core->apply = [n, from, to](float e, float) { n->setScale(lerp(*from, to, e)); };
-  return nodeTween(node, std::move(core));
+  return nodeTween(
+      node, propertyCore(node, to, seconds, &Node::scale, [](Node& n, Vec2 s) { n.setScale(s); }));
 }
 
 Tween Tweener::rotate(Node& node, float toDegrees, double seconds) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<float>();
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->rotation(); };
-  core->apply = [n, from, toDegrees](float e, float) {
-    n->setRotation(lerpf(*from, toDegrees, e));
-  };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node, propertyCore(node, toDegrees, seconds, &Node::rotation,
+                                      [](Node& n, float r) { n.setRotation(r); }));
 }
 
 Tween Tweener::fade(Node& node, float toAlpha, double seconds) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<float>();
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->alpha(); };
-  core->apply = [n, from, toAlpha](float e, float) { n->setAlpha(lerpf(*from, toAlpha, e)); };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node, propertyCore(node, toAlpha, seconds, &Node::alpha,
+                                      [](Node& n, float a) { n.setAlpha(a); }));
 }
 
 Tween Tweener::color(Node& node, Color to, double seconds) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<Color>();
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->color(); };
-  core->apply = [n, from, to](float e, float) { n->setColor(lerp(*from, to, e)); };
-  return nodeTween(node, std::move(core));
+  return nodeTween(
+      node, propertyCore(node, to, seconds, &Node::color, [](Node& n, Color c) { n.setColor(c); }));
 }
 
 Tween Tweener::value(float from, float to, double seconds, std::function<void(float)> setter) {
   auto core = makeCore(seconds);
   core->apply = [from, to, setter = std::move(setter)](float e, float) {
-    if (setter) setter(lerpf(from, to, e));
+    if (setter) setter(lerp(from, to, e));
   };
   return add(std::move(core));
 }
@@ -346,8 +346,13 @@ void Tweener::advance(Micros dt) {
     core->seek(core->elapsed);
   }
   --depth_;
-  if (depth_ == 0)
-    std::erase_if(tweens_, [](const auto& c) { return c->inSequence || !c->active(); });
+  if (depth_ > 0) return;
+  std::erase_if(tweens_, [](const std::shared_ptr<TweenCore>& c) {
+    if (c->inSequence) return true;  // its sequence drives it now
+    if (c->active()) return false;
+    c->release();
+    return true;
+  });
 }
 
 }  // namespace kalvor::engine

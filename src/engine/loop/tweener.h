@@ -41,6 +41,9 @@ class Tweener {
   Tween moveLocal(Node& node, Vec2 to, double seconds);
   Tween moveX(Node& node, float to, double seconds);
   Tween moveY(Node& node, float to, double seconds);
+  // One axis of the local position; the other axis is left to others.
+  Tween moveLocalX(Node& node, float to, double seconds);
+  Tween moveLocalY(Node& node, float to, double seconds);
   Tween scale(Node& node, Vec2 to, double seconds);
   Tween scale(Node& node, float to, double seconds) { return scale(node, Vec2{to, to}, seconds); }
   // Degrees, counter-clockwise; no wrapping (0 to 360 is a full turn).

@@ -122,8 +122,17 @@ void Input::hover(PointerState& state, Node* hit, const PointerEventData& base) 
   }
 }
 
+bool Input::ignored(const PointerEvent& event) const {
+  if (multiTouch_ || primaryPointer_ < 0 || event.pointerId == primaryPointer_) return false;
+  // A pointer that was already down when multi-touch went off still ends its
+  // touch; else its up would be lost and a later down would finish it late.
+  for (const auto& p : pointers_)
+    if (p->id == event.pointerId) return !p->down;
+  return true;
+}
+
 void Input::dispatch(const PointerEvent& event) {
-  if (!multiTouch_ && primaryPointer_ >= 0 && event.pointerId != primaryPointer_) return;
+  if (ignored(event)) return;
   PointerState& state = *stateFor(event.pointerId);
   const Vec2 pos = event.canvasPosition;
 

@@ -65,7 +65,8 @@ class Input {
   bool anyPointerDown() const;
 
   // ---- settings
-  // Off: while a pointer is down, every other pointer is ignored.
+  // Off: while a pointer is down, every other pointer is ignored (pointers
+  // already down when it goes off still finish their touch).
   bool multiTouch() const { return multiTouch_; }
   void setMultiTouch(bool on);
   float dragThreshold() const { return dragThreshold_; }
@@ -86,6 +87,7 @@ class Input {
 
  private:
   struct PointerState;
+  bool ignored(const PointerEvent& event) const;
   void dispatch(const PointerEvent& event);
   void hover(PointerState& state, Node* hit, const PointerEventData& data);
   void release(PointerState& state, Vec2 canvas);

@@ -27,8 +27,11 @@ void Component::setEnabled(bool on) {
 Node::Node(std::string name) : name_(std::move(name)) {}
 
 Node::~Node() {
-  // Children go first, while this node is still whole for their hooks.
+  // Children go first, while this node is still whole for their hooks; the
+  // list is emptied before, so a hook walking it finds no half-freed child.
+  std::vector<std::unique_ptr<Node>> children = std::move(children_);
   children_.clear();
+  children.clear();
   if (!destroyed_) {
     for (auto& c : components_) guarded("Component onDestroy", [&] { c->onDestroy(); });
   }
@@ -168,12 +171,21 @@ Node* Node::find(std::string_view path) const {
 }
 
 void Node::forEachDescendant(const std::function<void(Node&)>& visit) const {
-  // A copy per level keeps the walk valid while the visitor edits the tree.
-  for (Node* c : children()) {
-    if (c->destroyed_) continue;
-    visit(*c);
-    c->forEachDescendant(visit);
+  // A copy per level keeps the walk valid while the visitor edits the tree;
+  // the life checks skip nodes the visitor destroyed (outside a scene those
+  // are freed at once, so their pointers must not be followed).
+  for (const NodeRef& ref : childRefs()) {
+    if (!ref) continue;
+    visit(*ref.get());
+    if (Node* c = ref.get()) c->forEachDescendant(visit);
   }
+}
+
+std::vector<NodeRef> Node::childRefs() const {
+  std::vector<NodeRef> out;
+  out.reserve(children_.size());
+  for (const auto& c : children_) out.emplace_back(c.get());
+  return out;
 }
 
 Node* Node::findByName(std::string_view name) const {
@@ -211,11 +223,15 @@ void Node::markDestroyed() {
   for (std::size_t i = 0; i < order.size(); ++i)
     for (const auto& c : order[i]->children_) order.push_back(c.get());
   std::vector<bool> active(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    active[i] = i == 0 ? wasActive : order[i]->activeInHierarchy();
+  std::vector<std::weak_ptr<const void>> lives(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
+    active[i] = i == 0 ? wasActive : order[i]->activeInHierarchy();
+    lives[i] = order[i]->life_;
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    // Expired: already destroyed by a hook (and, outside a scene, freed).
+    if (lives[i].expired()) continue;
     Node* n = order[i];
-    if (n->destroyed_) continue;
     n->destroyed_ = true;
     n->owner_.release();
     n->life_.reset();
@@ -247,7 +263,9 @@ void Node::destroy() {
 }
 
 void Node::destroyChildren() {
-  for (Node* c : children()) c->destroy();
+  // A child's hooks may destroy its siblings (freed at once outside a scene).
+  for (const NodeRef& ref : childRefs())
+    if (Node* c = ref.get()) c->destroy();
 }
 
 Space Node::space() const { return layer_ ? layer_->space() : Space::Canvas; }
@@ -278,6 +296,7 @@ void Node::setActive(bool active) {
 }
 
 void Node::notifyActive(bool nowActive) {
+  const std::weak_ptr<const void> self = life_;
   for (std::size_t k = 0; k < components_.size(); ++k) {
     Component* c = components_[k].get();
     if (!c->enabled_) continue;
@@ -285,10 +304,11 @@ void Node::notifyActive(bool nowActive) {
       guarded("Component onEnable", [&] { c->onEnable(); });
     else
       guarded("Component onDisable", [&] { c->onDisable(); });
-    if (destroyed_) return;
+    if (self.expired()) return;  // destroyed by the hook
   }
-  for (Node* c : children())
-    if (c->active_ && !c->destroyed_) c->notifyActive(nowActive);
+  // Hooks may destroy nodes (freed at once outside a scene): follow lives.
+  for (const NodeRef& ref : childRefs())
+    if (Node* c = ref.get(); c && c->active_) c->notifyActive(nowActive);
 }
 
 // ---- transform

@@ -237,6 +237,9 @@ class Node {
   void markDestroyed();
   void notifyActive(bool nowActive);
   int indexOf(const Node* child) const;
+  // The children as links that notice their end: for walks whose hooks may
+  // destroy nodes (freed at once outside a scene).
+  std::vector<NodeRef> childRefs() const;
 
   std::string name_;
   std::string tag_;

@@ -7,9 +7,14 @@ namespace kalvor::engine {
 Scene::Scene() : input_(std::make_unique<Input>(*this)) {}
 
 Scene::~Scene() {
-  // Nodes go while the rest of the scene is still whole for their hooks.
-  graveyard_.clear();
+  // Nodes go while the rest of the scene is still whole for their hooks; the
+  // layer list is emptied before, so a hook looking a node up finds nothing
+  // half-freed. What the hooks destroy meanwhile goes last.
+  endFrame();
+  std::vector<std::unique_ptr<Layer>> layers = std::move(layers_);
   layers_.clear();
+  layers.clear();
+  endFrame();
 }
 
 Layer& Scene::addLayer(std::string name, Space space, int sortingOrder) {

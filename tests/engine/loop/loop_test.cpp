@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/scene/scene.h"
 
 namespace kalvor::engine {
@@ -120,6 +121,101 @@ TEST_F(LoopPhases, NodesMadeDuringUpdatesJoinFromTheNextPhase) {
   loop.step(kFrame60);
   // Not updated in the frame it was made, but started and late-updated.
   EXPECT_EQ(log, (Log{"child enable", "child start", "child late"}));
+}
+
+TEST_F(LoopPhases, AFrameSteppedFromInsideAFrameIsIgnored) {
+  // Freed nodes and the reused walk list would break the outer frame.
+  Node& n = ui.root().createChild("n");
+  n.addComponent<Recorder>(&log, "c");
+  OwnerToken owner;
+  int nestedFrames = -1;
+  loop.addUpdate(owner, [&](const Time&) {
+    loop.step(kFrame60);
+    loop.runFrames(3);
+    nestedFrames = loop.runFor(1.0);  // would never end if it waited for time
+    EXPECT_FALSE(loop.runUntil([] { return false; }));
+  });
+  log::Capture capture;
+  log.clear();
+  loop.step(kFrame60);
+  EXPECT_EQ(loop.time().frame, 1);
+  EXPECT_EQ(nestedFrames, 0);
+  EXPECT_EQ(log, (Log{"c start", "c update", "c late"}));
+  EXPECT_TRUE(capture.contains("Loop::step called during a frame"));
+  owner.release();
+  loop.step(kFrame60);
+  EXPECT_EQ(loop.time().frame, 2);
+}
+
+// A component whose routine holds a guard that writes back into the component
+// when the routine's frame is freed (a "busy" flag reset, say).
+class Busy : public Component {
+ public:
+  Busy(Log* log, Loop* loop) : log_(log), loop_(loop) {}
+  ~Busy() override { log_->push_back("component freed"); }
+  void start() override { loop_->start(work(), node()); }
+
+ private:
+  struct ClearsBusy {
+    Busy* self;
+    ~ClearsBusy() {
+      self->busy_ = false;
+      self->log_->push_back("guard freed");
+    }
+  };
+  Routine work() {
+    busy_ = true;
+    ClearsBusy guard{this};
+    for (;;) co_await NextFrame{};
+  }
+
+  Log* log_;
+  Loop* loop_;
+  bool busy_ = false;
+};
+
+TEST_F(LoopPhases, RoutineFramesOfADestroyedOwnerAreFreedBeforeItsNodes) {
+  Node& n = ui.root().createChild("n");
+  n.addComponent<Busy>(&log, &loop);
+  loop.step(kFrame60);
+  EXPECT_EQ(loop.routines().runningCount(), 1);
+  // Destroyed after the routine phase (a camera follower, say): the routine is
+  // not resumed again in this frame, yet its node is freed at its end.
+  OwnerToken owner;
+  loop.addLateUpdate(owner, [&](const Time&) { n.destroy(); });
+  loop.step(kFrame60);
+  owner.release();
+  EXPECT_EQ(log, (Log{"guard freed", "component freed"}));
+  EXPECT_EQ(loop.routines().runningCount(), 0);
+}
+
+class DestroysItselfFromItsRoutine : public Component {
+ public:
+  DestroysItselfFromItsRoutine(Log* log, Loop* loop) : log_(log), loop_(loop) {}
+  ~DestroysItselfFromItsRoutine() override { log_->push_back("component freed"); }
+  void start() override { loop_->start(work(), node()); }
+
+ private:
+  struct Mark {
+    DestroysItselfFromItsRoutine* self;
+    ~Mark() { self->log_->push_back("frame freed"); }
+  };
+  Routine work() {
+    Mark mark{this};
+    co_await NextFrame{};
+    node().destroy();
+    co_await NextFrame{};
+    log_->push_back("never");
+  }
+
+  Log* log_;
+  Loop* loop_;
+};
+
+TEST_F(LoopPhases, ARoutineThatDestroysItsOwnNodeIsFreedFirst) {
+  ui.root().createChild("n").addComponent<DestroysItselfFromItsRoutine>(&log, &loop);
+  loop.runFrames(4);
+  EXPECT_EQ(log, (Log{"frame freed", "component freed"}));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/loop/loop.h"
 
 namespace kalvor::engine {
@@ -17,6 +20,19 @@ TEST(LoopTime, StepCountsFramesAndMicroseconds) {
   loop.step(-1);                                // a negative frame counts as nothing
   EXPECT_EQ(loop.time().deltaMicros, 0);
   EXPECT_EQ(loop.time().elapsedMicros, 33333);
+  for (double bad : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+    loop.step(bad);  // nor does a frame time that is not a number of seconds
+    EXPECT_EQ(loop.time().deltaMicros, 0);
+  }
+  loop.step(kFrame60);
+  EXPECT_EQ(loop.time().elapsedMicros, 50000);
+}
+
+TEST(LoopTime, HugeSpansAreClampedNotWrapped) {
+  EXPECT_EQ(toMicros(std::numeric_limits<double>::infinity()), kMaxMicros);
+  EXPECT_EQ(toMicros(1e300), kMaxMicros);
+  EXPECT_EQ(toMicros(std::nan("")), 0);
+  EXPECT_EQ(toMicros(2.5), 2500000);
 }
 
 TEST(LoopTime, OneSecondAtSixtyFramesIsSixtyFrames) {
@@ -64,7 +80,12 @@ INSTANTIATE_TEST_SUITE_P(Table, WaitFrames,
                                            WaitCase{0.25, kFrame60, 15}, WaitCase{0.0, kFrame60, 1},
                                            WaitCase{-2.0, kFrame60, 1}, WaitCase{0.3, 0.1, 3},
                                            WaitCase{0.7, 1.0 / 30, 21}, WaitCase{2.0, 0.25, 8},
-                                           WaitCase{0.01, kFrame60, 1}));
+                                           WaitCase{0.01, kFrame60, 1},
+                                           // Endless waits never end (-1: not
+                                           // within the frames run).
+                                           WaitCase{1e300, kFrame60, -1},
+                                           WaitCase{std::numeric_limits<double>::infinity(),
+                                                    kFrame60, -1}));
 
 }  // namespace
 }  // namespace kalvor::engine

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/loop/loop.h"
 #include "engine/random.h"
 #include "engine/scene/node.h"
@@ -338,6 +341,113 @@ TEST_F(TweenTest, ARoutineCanAwaitATween) {
   loop.runFrames(40);
   // The fade ends in frame 30's tween phase; the routine sees it in frame 31.
   EXPECT_EQ(log, (std::vector<std::string>{"faded @31"}));
+}
+
+TEST_F(TweenTest, AThrowingSetterEndsItsTweenNotTheFrame) {
+  log::Capture capture;
+  int calls = 0;
+  Tween t = tweens.value(0, 1, 1.0, [&](float) {
+    ++calls;
+    throw std::runtime_error("bad volume");
+  });
+  Tween other = tweens.moveLocal(node, {1, 0}, 1.0);
+  EXPECT_NO_THROW(run(0.3));
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(t.active());
+  EXPECT_TRUE(other.active());
+  EXPECT_TRUE(capture.contains("bad volume"));
+  EXPECT_NO_THROW(t.kill(true));
+}
+
+TEST_F(TweenTest, SingleAxisMovesLeaveTheOtherAxis) {
+  node.setPosition({2, 3});
+  tweens.moveLocalY(node, -1000, 1.0);
+  run(0.5);
+  node.setPosition({7, node.position().y});  // someone else moves x meanwhile
+  run(0.5);
+  EXPECT_EQ(node.position(), (Vec2{7, -1000}));
+  root.setPosition({100, 100});
+  tweens.moveLocalX(node, -700, 0.2);
+  run(0.2);
+  EXPECT_EQ(node.position(), (Vec2{-700, -1000}));
+
+  // World axes go through the parent transform.
+  root.setScale(2);
+  node.setPosition({0, 0});
+  tweens.moveX(node, 120, 0.2);
+  run(0.2);
+  EXPECT_NEAR(node.worldPosition().x, 120, kTol);
+  EXPECT_NEAR(node.worldPosition().y, 100, kTol);
+  tweens.moveY(node, 80, 0.2);
+  run(0.2);
+  EXPECT_NEAR(node.worldPosition().x, 120, kTol);
+  EXPECT_NEAR(node.worldPosition().y, 80, kTol);
+  EXPECT_NEAR(node.position().y, -10, kTol);
+}
+
+// Writes to the log when the callback holding it is freed.
+struct FreedMark {
+  std::vector<std::string>* log;
+  ~FreedMark() { log->push_back("callback freed"); }
+};
+
+TEST_F(TweenTest, ACallbackHoldingItsOwnTweenIsFreedWhenTheTweenEnds) {
+  std::vector<std::string> log;
+  std::shared_ptr<FreedMark> mark(new FreedMark{&log});
+  Tween t = tweens.moveLocal(node, {1, 0}, 0.2);
+  t.onComplete([t, mark] { EXPECT_FALSE(t.active()); });
+  Sequence seq = tweens.sequence();
+  seq.appendInterval(0.1).appendCallback([seq, mark] {});
+  mark.reset();
+  run(0.3);
+  EXPECT_EQ(log, (std::vector<std::string>{"callback freed"}));
+}
+
+TEST(TweenLifetime, EndlessTweensHoldingThemselvesGoWithTheTweener) {
+  std::vector<std::string> log;
+  Tween kept;
+  {
+    Loop loop;
+    Node node("n");
+    std::shared_ptr<FreedMark> mark(new FreedMark{&log});
+    kept = loop.tweens().moveLocal(node, {1, 0}, 0.2).setLoops(-1);
+    kept.onStart([kept, mark] {});
+    loop.runFrames(3);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"callback freed"}));
+  EXPECT_FALSE(kept.active());  // a handle that outlived its tweener
+}
+
+TEST_F(TweenTest, AnOwnedSequenceEndsSilentlyWithItsOwner) {
+  // A pop-out: shrink, then hide in a callback that would touch a freed node.
+  Node& popup = root.createChild("popup");
+  int hidden = 0;
+  int timer = 0;
+  Sequence seq = tweens.sequence();
+  seq.append(tweens.scale(popup, 0, 0.3)).appendCallback([&] { ++hidden; });
+  seq.tween().setOwner(popup);
+  OwnerToken screen;
+  tweens.delay(0.5).setOwner(screen).onComplete([&] { ++timer; });
+  run(0.1);
+  popup.destroy();
+  screen.release();
+  EXPECT_FALSE(seq.tween().active());
+  run(1.0);
+  EXPECT_EQ(hidden, 0);
+  EXPECT_EQ(timer, 0);
+  EXPECT_EQ(tweens.activeCount(), 0);
+}
+
+TEST_F(TweenTest, KillingASequenceEndsTheTweensItDrives) {
+  Tween inside = tweens.moveLocal(node, {1, 0}, 1.0);
+  Sequence seq = tweens.sequence();
+  seq.append(inside);
+  run(0.2);
+  EXPECT_TRUE(inside.active());
+  seq.tween().kill();
+  run(0.1);
+  // A routine waiting for the inner tween would otherwise wait for ever.
+  EXPECT_FALSE(inside.active());
 }
 
 struct EaseCase {

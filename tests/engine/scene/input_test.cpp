@@ -249,6 +249,28 @@ TEST_F(InputTest, MultiTouchSwitch) {
   EXPECT_EQ(bTaps, 2);
 }
 
+TEST_F(InputTest, PointersDownWhenMultiTouchGoesOffFinishTheirTouch) {
+  Node& a = square(ui.root(), "a", {200, 200});
+  Node& b = square(ui.root(), "b", {800, 800});
+  record(a);
+  record(b);
+  input.pointerDown(1, {200, 200});
+  input.pointerDown(2, {800, 800});
+  frame();
+  input.setMultiTouch(false);  // a mini-game loads while two fingers are down
+  input.pointerUp(2, {800, 800});
+  input.pointerUp(1, {200, 200});
+  frame();
+  EXPECT_FALSE(input.anyPointerDown());
+  EXPECT_EQ(log, (Log{"a enter", "a down", "b enter", "b down", "b up", "b tap", "b exit", "a up",
+                      "a tap", "a exit"}));
+  // Finger 2 comes back for a new touch elsewhere: nothing of the old one.
+  log.clear();
+  input.pointerDown(2, {500, 500});
+  frame();
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(InputTest, DestroyedAndDeactivatedNodesGetNoFurtherEvents) {
   Node& a = square(ui.root(), "a", {200, 200});
   record(a);

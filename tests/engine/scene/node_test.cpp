@@ -243,5 +243,86 @@ TEST(NodeOutsideAScene, DestroyFreesTheChildAtOnce) {
   EXPECT_EQ(root.childCount(), 0);
 }
 
+// Looks around the tree when freed with the scene.
+class LooksAround : public Component {
+ public:
+  explicit LooksAround(std::vector<std::string>* seen) : seen_(seen) {}
+  void onDestroy() override {
+    for (Node* sibling : node().parent()->children()) seen_->push_back(sibling->name());
+    if (Node* other = node().scene()->find("Other/x")) seen_->push_back(other->name());
+  }
+
+ private:
+  std::vector<std::string>* seen_;
+};
+
+TEST(SceneTeardown, HooksFindNoHalfFreedNodes) {
+  std::vector<std::string> seen;
+  {
+    Scene scene;
+    scene.addLayer("Other", Space::Canvas, 0).root().createChild("x");
+    Node& panel = scene.addLayer("UI", Space::Canvas, 1).root().createChild("panel");
+    panel.createChild("a");
+    panel.createChild("b").addComponent<LooksAround>(&seen);
+    panel.createChild("c");
+  }
+  // Freed with its parent's list already emptied, and after the other layer.
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST(NodeOutsideAScene, WalksSurviveVisitorsThatDestroyNodes) {
+  // Outside a scene a destroyed node is freed at once: the walk must not
+  // follow it into its children.
+  Node root("root");
+  Node& doomed = root.createChild("doomed");
+  doomed.createChild("below").createChild("deeper");
+  root.createChild("after");
+  std::vector<std::string> seen;
+  root.forEachDescendant([&](Node& n) {
+    seen.push_back(n.name());
+    if (n.name() == "doomed") n.destroy();
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"doomed", "after"}));
+  EXPECT_EQ(root.childCount(), 1);
+}
+
+// Destroys another node when its own node is destroyed or disabled.
+class TakesAlong : public Component {
+ public:
+  explicit TakesAlong(Node* other) : other_(other) {}
+  void onDisable() override { destroyOther(); }
+  void onDestroy() override { destroyOther(); }
+
+ private:
+  void destroyOther() {
+    if (Node* n = other_.get()) n->destroy();
+  }
+  NodeRef other_;
+};
+
+TEST(NodeOutsideAScene, HooksThatDestroySiblingsDuringAWalk) {
+  Node root("root");
+  Node& a = root.createChild("a");
+  Node& b = root.createChild("b");
+  b.createChild("b child");
+  a.addComponent<TakesAlong>(&b);
+  root.destroyChildren();
+  EXPECT_EQ(root.childCount(), 0);
+
+  Node& c = root.createChild("c");
+  Node& d = root.createChild("d");
+  d.createChild("d child");
+  c.addComponent<TakesAlong>(&d);
+  root.setActive(false);  // c's onDisable frees d before the walk reaches it
+  EXPECT_EQ(root.childCount(), 1);
+
+  Node& e = root.createChild("e");
+  Node& f = e.createChild("f");
+  f.createChild("f child");
+  e.addComponent<TakesAlong>(&f);
+  e.destroy();  // e's hooks free f while e's subtree is being ended
+  EXPECT_EQ(root.childCount(), 1);
+}
+
 }  // namespace
 }  // namespace kalvor::engine
