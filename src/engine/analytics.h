@@ -17,7 +17,8 @@ class Analytics {
  public:
   virtual ~Analytics() = default;
   virtual void initialize() = 0;
-  virtual void designEvent(std::string_view eventId, std::optional<double> value = std::nullopt) = 0;
+  virtual void designEvent(std::string_view eventId,
+                           std::optional<double> value = std::nullopt) = 0;
   virtual void progressionEvent(ProgressionStatus status, std::string_view progression01,
                                 std::string_view progression02 = {},
                                 std::string_view progression03 = {}) = 0;
@@ -27,10 +28,11 @@ class Analytics {
 
 // One reported event, as the recording form keeps it and the file form writes it.
 struct AnalyticsEvent {
-  std::string kind;  // "initialize", "design", "progression", "resource"
+  std::string kind;    // "initialize", "design", "progression", "resource"
   std::string status;  // progression: "Start"/"Complete"/"Fail"; resource: "source"/"sink"
-  std::vector<std::string> ids;  // design: {eventId}; progression: the ids given; resource: {currency, itemType, itemId}
-  std::optional<double> value;   // design value or resource amount
+  std::vector<std::string>
+      ids;  // design: {eventId}; progression: the ids given; resource: {currency, itemType, itemId}
+  std::optional<double> value;  // design value or resource amount
 };
 
 // Desktop form: one JSON line per event appended to <data dir>/analytics.jsonl.

@@ -125,23 +125,22 @@ TEST_P(JsonRecordErrors, GiveAnErrorValueNeverAnException) {
   EXPECT_FALSE(t.error.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JsonRecordErrors,
-                         ::testing::Values(BadCase{"Truncated", R"({"TowerIndex":1,)"},
-                                           BadCase{"Empty", ""}, BadCase{"Garbage", "not json"},
-                                           BadCase{"InvalidUtf8", "{\"label\":\"\xff\"}"},
-                                           BadCase{"ArrayNotObject", "[1,2]"},
-                                           BadCase{"NumberNotObject", "42"},
-                                           BadCase{"WrongFieldType", R"({"TowerIndex":"two"})"},
-                                           BadCase{"WrongNestedShape", R"({"Stairs":[1,2]})"},
-                                           BadCase{"VectorNotArray", R"({"Stairs":{"a":1}})"},
-                                           BadCase{"EnumAsText", R"({"shade":"Violet"})"},
-                                           BadCase{"IntTooLargeAsFloat", R"({"TowerIndex":1e40})"},
-                                           BadCase{"IntTooLarge", R"({"TowerIndex":4294967296})"},
-                                           BadCase{"IntTooSmall", R"({"TowerIndex":-2147483649})"},
-                                           BadCase{"EnumTooLarge", R"({"shade":1e300})"},
-                                           BadCase{"NestedIntTooLarge",
-                                                   R"({"Current":{"StairNumber":3e9}})"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonRecordErrors,
+    ::testing::Values(BadCase{"Truncated", R"({"TowerIndex":1,)"}, BadCase{"Empty", ""},
+                      BadCase{"Garbage", "not json"},
+                      BadCase{"InvalidUtf8", "{\"label\":\"\xff\"}"},
+                      BadCase{"ArrayNotObject", "[1,2]"}, BadCase{"NumberNotObject", "42"},
+                      BadCase{"WrongFieldType", R"({"TowerIndex":"two"})"},
+                      BadCase{"WrongNestedShape", R"({"Stairs":[1,2]})"},
+                      BadCase{"VectorNotArray", R"({"Stairs":{"a":1}})"},
+                      BadCase{"EnumAsText", R"({"shade":"Violet"})"},
+                      BadCase{"IntTooLargeAsFloat", R"({"TowerIndex":1e40})"},
+                      BadCase{"IntTooLarge", R"({"TowerIndex":4294967296})"},
+                      BadCase{"IntTooSmall", R"({"TowerIndex":-2147483649})"},
+                      BadCase{"EnumTooLarge", R"({"shade":1e300})"},
+                      BadCase{"NestedIntTooLarge", R"({"Current":{"StairNumber":3e9}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonRecord, WholeFloatsAndIntegerLimitsReadIntoInts) {
   auto t = parseRecord<Tower>(R"({"TowerIndex":2147483647,"Current":{"StairNumber":3.0}})");

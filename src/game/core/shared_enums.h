@@ -34,7 +34,14 @@ enum class ItemType : int {
 };
 
 // Which mini-game a puzzle point starts.
-enum class PuzzleType : int { None = 0, Suduko = 1, Wakpad = 2, ThreeLetter = 3, VocabDoor = 4, VocabPass = 5 };
+enum class PuzzleType : int {
+  None = 0,
+  Suduko = 1,
+  Wakpad = 2,
+  ThreeLetter = 3,
+  VocabDoor = 4,
+  VocabPass = 5
+};
 
 enum class PuzzleDifficulty : int { Easy = 0, Normal = 1, Hard = 2 };
 
@@ -53,7 +60,14 @@ enum class LoadingState : int {
 };
 
 // Which mini-game board is on screen; numbered unlike PuzzleType.
-enum class LoadedMiniGame : int { None = 0, VocabPass = 1, VocabDoor = 2, ThreeLetter = 3, Wakpad = 4, Sudoku = 5 };
+enum class LoadedMiniGame : int {
+  None = 0,
+  VocabPass = 1,
+  VocabDoor = 2,
+  ThreeLetter = 3,
+  Wakpad = 4,
+  Sudoku = 5
+};
 
 // There is no phase 0.
 enum class TutorialPhase : int {
