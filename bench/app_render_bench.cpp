@@ -9,6 +9,7 @@
 
 #include "app/font_library.h"
 #include "app/scene_renderer.h"
+#include "app/text_cache.h"
 #include "app/text_layout.h"
 #include "app/window.h"
 #include "engine/log.h"
@@ -117,9 +118,26 @@ void BM_LayoutPersianText(benchmark::State& state) {
   }
 }
 
+// What a layout or hit test pays for a text's size, frame after frame.
+void BM_MeasureTextAgain(benchmark::State& state) {
+  std::string error;
+  auto fonts = FontLibrary::open(error);
+  if (!fonts) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  kalvor::app::RaqmTextMeasurer measurer(*fonts);
+  kalvor::engine::TextContent text;
+  text.text = kTexts[0];
+  text.fontSize = 38;
+  text.boxWidth = 460;
+  for (auto _ : state) benchmark::DoNotOptimize(measurer.measure(text));
+}
+
 }  // namespace
 
 // The hardware one first: a headless window sets SDL hints for the whole process.
 BENCHMARK(BM_RenderCanvasHardware)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderCanvasSoftware)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutPersianText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasureTextAgain)->Unit(benchmark::kMicrosecond);

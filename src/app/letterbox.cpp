@@ -19,12 +19,17 @@ Letterbox Letterbox::fit(float outputWidth, float outputHeight) {
   return box;
 }
 
-engine::Vec2 Letterbox::canvasToScreen(engine::Vec2 c) const {
-  return {offsetX + c.x * scale, offsetY + (kCanvasHeight - c.y) * scale};
+engine::Transform2D Letterbox::canvasToScreen() const {
+  engine::Transform2D t;
+  t.a = scale;
+  t.d = -scale;
+  t.tx = offsetX;
+  t.ty = offsetY + kCanvasHeight * scale;
+  return t;
 }
 
 engine::Vec2 Letterbox::screenToCanvas(engine::Vec2 s) const {
-  return {(s.x - offsetX) / scale, kCanvasHeight - (s.y - offsetY) / scale};
+  return canvasToScreen().inverse().apply(s);
 }
 
 engine::Rect Letterbox::screenRect() const {

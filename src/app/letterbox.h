@@ -16,7 +16,8 @@ struct Letterbox {
 
   static Letterbox fit(float outputWidth, float outputHeight);
 
-  engine::Vec2 canvasToScreen(engine::Vec2 canvas) const;
+  // What the renderer draws through, and its inverse for pointer events.
+  engine::Transform2D canvasToScreen() const;
   engine::Vec2 screenToCanvas(engine::Vec2 screen) const;
   // The canvas area in output pixels.
   engine::Rect screenRect() const;

@@ -19,16 +19,6 @@ Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f
 
 Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-// Canvas (y up) to output pixels (y down) through the letterbox.
-Transform2D canvasToScreen(const Letterbox& box) {
-  Transform2D t;
-  t.a = box.scale;
-  t.d = -box.scale;
-  t.tx = box.offsetX;
-  t.ty = box.offsetY + engine::kCanvasHeight * box.scale;
-  return t;
-}
-
 // World to canvas through the camera (uniform scale, the view centred on it).
 Transform2D worldToCanvas(const engine::Camera& camera) {
   const Vec2 origin = camera.worldToCanvas(Vec2{0, 0});
@@ -56,6 +46,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, FontLibrary& fonts,
 
 void SceneRenderer::draw(const engine::Scene& scene, PixelSize output) {
   stats_ = {};
+  measurer_ = &scene.textMeasurer();
   box_ = Letterbox::fit(static_cast<float>(output.width), static_cast<float>(output.height));
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
@@ -70,7 +61,7 @@ void SceneRenderer::draw(const engine::Scene& scene, PixelSize output) {
       static_cast<int>(std::floor(canvas.x)), static_cast<int>(std::floor(canvas.y)),
       static_cast<int>(std::ceil(canvas.width)), static_cast<int>(std::ceil(canvas.height))};
   SDL_RenderSetClipRect(renderer_, &clip);
-  const Transform2D toScreen = canvasToScreen(box_);
+  const Transform2D toScreen = box_.canvasToScreen();
   const Transform2D worldToScreen = toScreen * worldToCanvas(scene.camera());
   for (const engine::Layer* layer : scene.layersInDrawOrder()) {
     if (!layer->visible()) continue;
@@ -85,6 +76,14 @@ void SceneRenderer::draw(const engine::Scene& scene, PixelSize output) {
 void SceneRenderer::endFrame() {
   sprites_.endFrame();
   texts_.endFrame();
+}
+
+bool SceneRenderer::roughlyOnScreen(const Transform2D& m, const engine::TextContent& text) const {
+  // Texts out of sight are not laid out: a long scrolled list would keep a
+  // texture for every row. The measured size is generous enough for the drawn one.
+  const Vec2 size = measurer_ ? measurer_->measure(text) : Vec2{};
+  const float margin = 2 * text.fontSize;
+  return onScreen(m, Rect::centered({}, {size.x * 1.25f + margin, size.y * 1.25f + margin}));
 }
 
 bool SceneRenderer::onScreen(const Transform2D& m, Rect local) const {
@@ -140,6 +139,43 @@ void SceneRenderer::drawPlaceholder(const Transform2D& m, Rect local, Color tint
   SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
 }
 
+void SceneRenderer::drawText(const engine::TextContent& text, const Transform2D& m, Color tint,
+                             float layerScale) {
+  if (!roughlyOnScreen(m, text)) {
+    ++stats_.culled;
+    return;
+  }
+  // Laid out at the layer's pixel size; node scales stretch the texture,
+  // so scale animations reuse the cached layout.
+  const auto& entry = texts_.get(text, layerScale);
+  const float w = static_cast<float>(entry.width) / entry.pixelsPerUnit;
+  const float h = static_cast<float>(entry.height) / entry.pixelsPerUnit;
+  const Rect local = Rect::centered({}, {w, h});
+  if (!onScreen(m, local)) {
+    ++stats_.culled;
+    return;
+  }
+  if (entry.texture) drawQuad(entry.texture, m, local, multiply(tint, text.color));
+  ++stats_.texts;
+  // Inline icons keep their own colours and take the node's alpha.
+  const Color iconTint{1, 1, 1, tint.a};
+  const float m0 = static_cast<float>(TextCache::kMargin);
+  for (const auto& line : entry.block.lines) {
+    for (const auto& icon : line.sprites) {
+      const float s = icon.size / entry.pixelsPerUnit;
+      const Vec2 c{(icon.x + m0 + icon.size / 2) / entry.pixelsPerUnit - w / 2,
+                   h / 2 - (icon.y + m0 + icon.size / 2) / entry.pixelsPerUnit};
+      const Rect iconRect = Rect::centered(c, {s, s});
+      const float px = m.applyVector({s, 0}).length();
+      if (SDL_Texture* t = sprites_.sprite(icon.name, px, px)) {
+        drawQuad(t, m, iconRect, iconTint);
+      } else {
+        drawPlaceholder(m, iconRect, iconTint);
+      }
+    }
+  }
+}
+
 void SceneRenderer::drawNode(const engine::Node& node, const Transform2D& parentToScreen,
                              float parentAlpha, float layerScale) {
   if (!node.activeSelf() || node.destroyed()) return;
@@ -168,45 +204,17 @@ void SceneRenderer::drawNode(const engine::Node& node, const Transform2D& parent
       }
     } else if (const auto* image = node.image()) {
       const Rect local = Rect::centered({}, image->size);
-      if (SDL_Texture* t = sprites_.image(image->image)) {
-        if (onScreen(m, local)) {
-          drawQuad(t, m, local, tint);
-          ++stats_.images;
-        }
+      if (!onScreen(m, local)) {
+        ++stats_.culled;
+      } else if (SDL_Texture* t = sprites_.image(image->image)) {
+        drawQuad(t, m, local, tint);
+        ++stats_.images;
       } else {
         drawPlaceholder(m, local, tint);
         ++stats_.placeholders;
       }
     } else if (const auto* text = node.text(); text && !text->text.empty() && text->fontSize > 0) {
-      // Laid out at the layer's pixel size; node scales stretch the texture,
-      // so scale animations reuse the cached layout.
-      const auto& entry = texts_.get(*text, layerScale);
-      const float w = static_cast<float>(entry.width) / entry.pixelsPerUnit;
-      const float h = static_cast<float>(entry.height) / entry.pixelsPerUnit;
-      const Rect local = Rect::centered({}, {w, h});
-      if (!onScreen(m, local)) {
-        ++stats_.culled;
-      } else {
-        if (entry.texture) drawQuad(entry.texture, m, local, multiply(tint, text->color));
-        ++stats_.texts;
-        // Inline icons keep their own colours and take the node's alpha.
-        const Color iconTint{1, 1, 1, tint.a};
-        for (const auto& line : entry.block.lines) {
-          for (const auto& icon : line.sprites) {
-            const float s = icon.size / entry.pixelsPerUnit;
-            const float m0 = static_cast<float>(TextCache::kMargin);
-            const Vec2 c{(icon.x + m0 + icon.size / 2) / entry.pixelsPerUnit - w / 2,
-                         h / 2 - (icon.y + m0 + icon.size / 2) / entry.pixelsPerUnit};
-            const Rect iconRect = Rect::centered(c, {s, s});
-            const float px = m.applyVector({s, 0}).length();
-            if (SDL_Texture* t = sprites_.sprite(icon.name, px, px)) {
-              drawQuad(t, m, iconRect, iconTint);
-            } else {
-              drawPlaceholder(m, iconRect, iconTint);
-            }
-          }
-        }
-      }
+      drawText(*text, m, tint, layerScale);
     }
   }
   const int children = node.childCount();

@@ -45,16 +45,20 @@ class SceneRenderer {
  private:
   void drawNode(const engine::Node& node, const engine::Transform2D& parentToScreen,
                 float parentAlpha, float layerScale);
+  void drawText(const engine::TextContent& text, const engine::Transform2D& m, engine::Color tint,
+                float layerScale);
   void drawQuad(SDL_Texture* texture, const engine::Transform2D& m, engine::Rect local,
                 engine::Color tint);
   void drawPlaceholder(const engine::Transform2D& m, engine::Rect local, engine::Color tint);
   bool onScreen(const engine::Transform2D& m, engine::Rect local) const;
+  bool roughlyOnScreen(const engine::Transform2D& m, const engine::TextContent& text) const;
 
   SDL_Renderer* renderer_;
   SpriteCache sprites_;
   TextCache texts_;
   Letterbox box_;
   Stats stats_;
+  const engine::TextMeasurer* measurer_ = nullptr;  // the drawn scene's, during draw()
   bool softwareRenderer_ = false;
 };
 

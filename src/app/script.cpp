@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace kalvor::app {
 
@@ -171,14 +172,20 @@ Script parseScript(std::string_view text) {
 }
 
 Script loadScript(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  auto refuse = [&](const std::string& why) {
     Script script;
-    script.error = "cannot read script " + file.string();
+    script.error = "cannot read script " + file.string() + why;
     return script;
-  }
+  };
+  // A folder opens like a file here and reads as an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return refuse(": it is a folder");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return refuse("");
   std::ostringstream text;
-  text << in.rdbuf();
+  // An empty file is an empty script: streaming nothing is not an error.
+  if (in.peek() != std::ifstream::traits_type::eof()) text << in.rdbuf();
+  if (in.bad()) return refuse(": read error");
   return parseScript(text.str());
 }
 

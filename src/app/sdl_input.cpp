@@ -37,13 +37,11 @@ bool SdlInput::handle(const SDL_Event& e, engine::Input& input, PixelSize window
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
-      mouseDown_ = true;
       input.pointerDown(kMousePointer, toCanvas(static_cast<float>(e.button.x),
                                                 static_cast<float>(e.button.y), window, output));
       return true;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
-      mouseDown_ = false;
       input.pointerUp(kMousePointer, toCanvas(static_cast<float>(e.button.x),
                                               static_cast<float>(e.button.y), window, output));
       return true;

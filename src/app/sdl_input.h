@@ -23,7 +23,6 @@ class SdlInput {
  private:
   int fingerPointer(SDL_FingerID finger, bool create);
   std::map<SDL_FingerID, int> fingers_;
-  bool mouseDown_ = false;
 };
 
 }  // namespace kalvor::app

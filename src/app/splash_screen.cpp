@@ -52,6 +52,7 @@ void SplashScreen::build() {
 
 void SplashScreen::show() {
   if (!layer_) build();
+  tweens_.killTarget(layer_->root());
   layer_->setVisible(true);
   layer_->setOpacity(1);
   entranceFinished_ = false;
@@ -65,17 +66,24 @@ void SplashScreen::show() {
   group->setAlpha(0);
   group->setRotation(-6);
   tweens_.moveLocal(*group, {engine::kCanvasWidth / 2, kTitleY}, kEntranceSeconds)
-      .setEase(Ease::OutBack);
-  tweens_.fade(*group, 1, kEntranceSeconds * 0.6).setEase(Ease::OutQuad);
-  tweens_.rotate(*group, 0, kEntranceSeconds).setEase(Ease::OutElastic);
+      .setEase(Ease::OutBack)
+      .setOwner(owner_);
+  tweens_.fade(*group, 1, kEntranceSeconds * 0.6).setEase(Ease::OutQuad).setOwner(owner_);
+  tweens_.rotate(*group, 0, kEntranceSeconds).setEase(Ease::OutElastic).setOwner(owner_);
   engine::NodeRef ref = group;
-  tweens_.scale(*group, 1.f, kEntranceSeconds).setEase(Ease::OutBack).onComplete([this, ref] {
-    entranceFinished_ = true;
-    // Then a slow breath for as long as the splash stays.
-    if (engine::Node* g = ref.get()) {
-      tweens_.scale(*g, 1.04f, 1.4).setEase(Ease::InOutSine).setLoops(-1, engine::LoopMode::Yoyo);
-    }
-  });
+  tweens_.scale(*group, 1.f, kEntranceSeconds)
+      .setEase(Ease::OutBack)
+      .setOwner(owner_)
+      .onComplete([this, ref] {
+        entranceFinished_ = true;
+        // Then a slow breath for as long as the splash stays.
+        if (engine::Node* g = ref.get()) {
+          tweens_.scale(*g, 1.04f, 1.4)
+              .setEase(Ease::InOutSine)
+              .setLoops(-1, engine::LoopMode::Yoyo)
+              .setOwner(owner_);
+        }
+      });
 }
 
 void SplashScreen::hide(std::function<void()> done) {
@@ -84,10 +92,12 @@ void SplashScreen::hide(std::function<void()> done) {
     return;
   }
   engine::Layer* layer = layer_;
-  tweens_.fade(layer->root(), 0, kHideSeconds).onComplete([layer, done = std::move(done)] {
-    layer->setVisible(false);
-    if (done) done();
-  });
+  tweens_.fade(layer->root(), 0, kHideSeconds)
+      .setOwner(owner_)
+      .onComplete([layer, done = std::move(done)] {
+        layer->setVisible(false);
+        if (done) done();
+      });
 }
 
 }  // namespace kalvor::app

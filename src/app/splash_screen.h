@@ -3,6 +3,7 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/loop/owner_token.h"
 #include "engine/loop/tweener.h"
 #include "engine/scene/scene.h"
 
@@ -25,7 +26,8 @@ class SplashScreen {
 
   SplashScreen(engine::Scene& scene, engine::Tweener& tweens);
 
-  // Builds the layer (once) and starts the entrance animation.
+  // Builds the layer (once) and starts the entrance animation; a hide still
+  // fading is cancelled (its `done` is not called).
   void show();
   // Fades the splash out over half a second, then hides its layer and calls `done`.
   void hide(std::function<void()> done = {});
@@ -41,6 +43,8 @@ class SplashScreen {
   engine::Layer* layer_ = nullptr;
   engine::NodeRef titleGroup_;
   bool entranceFinished_ = false;
+  // The splash's tweens call back into it: they end when it goes.
+  engine::OwnerToken owner_;
 };
 
 }  // namespace kalvor::app

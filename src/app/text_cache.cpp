@@ -46,7 +46,15 @@ engine::Vec2 TextCache::measure(FontLibrary& fonts, const engine::TextContent& t
 }
 
 engine::Vec2 RaqmTextMeasurer::measure(const engine::TextContent& text) const {
-  return TextCache::measure(fonts_, text);
+  // Colour and alignment do not change the size.
+  Key key{text.text, text.fontSize, text.boxWidth, text.bold};
+  if (const auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+  // Texts that change every frame (counters) would fill it: start again.
+  if (sizes_.size() >= kMaxRemembered) sizes_.clear();
+  const engine::Vec2 size = TextCache::measure(fonts_, text);
+  ++layouts_;
+  sizes_.emplace(std::move(key), size);
+  return size;
 }
 
 const TextCache::GlyphBitmap& TextCache::glyph(Font& font, FT_Face face, unsigned index) {

@@ -66,14 +66,24 @@ class TextCache {
   std::int64_t layouts_ = 0;
 };
 
-// The shaping measurer the scene uses while the app runs.
+// The shaping measurer the scene uses while the app runs. Layouts and hit
+// tests ask for a text's size every frame and a shaping costs about a
+// millisecond, so sizes are remembered (a bounded number of them).
 class RaqmTextMeasurer final : public engine::TextMeasurer {
  public:
+  static constexpr std::size_t kMaxRemembered = 2048;
+
   explicit RaqmTextMeasurer(FontLibrary& fonts) : fonts_(fonts) {}
   engine::Vec2 measure(const engine::TextContent& text) const override;
 
+  std::int64_t layouts() const { return layouts_; }
+  std::size_t remembered() const { return sizes_.size(); }
+
  private:
+  using Key = std::tuple<std::string, float, float, bool>;
   FontLibrary& fonts_;
+  mutable std::map<Key, engine::Vec2> sizes_;
+  mutable std::int64_t layouts_ = 0;
 };
 
 }  // namespace kalvor::app

@@ -151,13 +151,14 @@ struct LineSpan {
   std::size_t end;
 };
 
-// Greedy word wrap in logical order; a word wider than the line keeps a line to itself.
-std::vector<LineSpan> wrap(Font& font, std::string_view para, bool rtl, float maxWidth,
-                           const std::map<std::uint32_t, std::string>& sprites,
+// Greedy word wrap in logical order of the shaped paragraph; a word wider than
+// the line keeps a line to itself.
+std::vector<LineSpan> wrap(std::string_view para, const std::vector<ShapedGlyph>& shaped,
+                           float maxWidth, const std::map<std::uint32_t, std::string>& sprites,
                            std::uint32_t paraOffset, float spriteAdvance) {
   if (maxWidth <= 0 || para.empty()) return {{0, para.size()}};
   std::vector<float> advanceAt(para.size() + 1, 0.f);
-  for (const auto& g : shape(font, para, rtl)) {
+  for (const auto& g : shaped) {
     const bool sprite = sprites.count(paraOffset + g.cluster) != 0;
     advanceAt[g.cluster] += sprite ? spriteAdvance : g.advance;
   }
@@ -199,18 +200,32 @@ TextBlock layoutText(Font& font, std::string_view text, const TextStyle& style) 
   std::size_t paraBegin = 0;
   while (true) {
     const auto nl = plain.find('\n', paraBegin);
-    const std::size_t paraEnd = nl == std::string_view::npos ? plain.size() : nl;
+    std::size_t paraEnd = nl == std::string_view::npos ? plain.size() : nl;
+    const std::size_t nextPara = paraEnd + 1;
+    // Spaces at a line's ends (" \n " in the door text) would push it off its alignment.
+    while (paraBegin < paraEnd && plain[paraBegin] == ' ') ++paraBegin;
+    while (paraEnd > paraBegin && plain[paraEnd - 1] == ' ') --paraEnd;
     const std::string_view para = plain.substr(paraBegin, paraEnd - paraBegin);
     const bool rtl = isRightToLeft(para);
-    for (const LineSpan& span : wrap(font, para, rtl, style.maxWidth, prepared.sprites,
-                                     static_cast<std::uint32_t>(paraBegin), spriteAdvance)) {
+    const std::vector<ShapedGlyph> shapedPara = shape(font, para, rtl);
+    for (LineSpan span : wrap(para, shapedPara, style.maxWidth, prepared.sprites,
+                              static_cast<std::uint32_t>(paraBegin), spriteAdvance)) {
+      // Runs of spaces can still meet a wrap.
+      const bool whole = span.begin == 0 && span.end == para.size();
+      while (span.begin < span.end && para[span.begin] == ' ') ++span.begin;
+      while (span.end > span.begin && para[span.end - 1] == ' ') --span.end;
       const std::size_t lineOffset = paraBegin + span.begin;
       const std::string_view lineText = plain.substr(lineOffset, span.end - span.begin);
       TextLine line;
       line.rightToLeft = rtl;
       line.baseline = font.ascender() + lineStep * static_cast<float>(block.lines.size());
       float pen = 0;
-      for (const ShapedGlyph& g : shape(font, lineText, rtl)) {
+      // A paragraph that is one line as it stands is drawn as it was shaped.
+      const bool asShaped = whole && lineText.size() == para.size();
+      std::vector<ShapedGlyph> shapedLine;
+      if (!asShaped) shapedLine = shape(font, lineText, rtl);
+      const auto& glyphs = asShaped ? shapedPara : shapedLine;
+      for (const ShapedGlyph& g : glyphs) {
         const auto cluster = static_cast<std::uint32_t>(lineOffset + g.cluster);
         if (const auto it = prepared.sprites.find(cluster); it != prepared.sprites.end()) {
           line.sprites.push_back({it->second, pen + spritePad / 2,
@@ -227,7 +242,7 @@ TextBlock layoutText(Font& font, std::string_view text, const TextStyle& style) 
       block.lines.push_back(std::move(line));
     }
     if (nl == std::string_view::npos) break;
-    paraBegin = nl + 1;
+    paraBegin = nextPara;
   }
 
   if (style.maxWidth > 0) block.width = std::max(block.width, style.maxWidth);

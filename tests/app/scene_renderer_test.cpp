@@ -212,6 +212,31 @@ TEST_F(SceneRendererTest, TextIsLaidOutOnceWhileUnchanged) {
   EXPECT_EQ(renderer_->texts().layouts(), 2);
 }
 
+TEST_F(SceneRendererTest, TextsOutOfSightAreNotLaidOut) {
+  // A scrolled list: only the rows in the canvas cost a layout and a texture.
+  auto& layer = scene_.addLayer("UI", engine::Space::Canvas, 0);
+  auto& list = layer.root().createChild("List");
+  engine::TextContent text;
+  text.fontSize = 60;
+  text.boxWidth = 900;
+  text.color = Color::white();
+  for (int i = 0; i < 40; ++i) {
+    auto& row = list.createChild("Row" + std::to_string(i));
+    row.setPosition({540, 1700 - 400.f * static_cast<float>(i)});  // rows 0 to 4 are in sight
+    text.text = "پیام شماره " + std::to_string(i) + " برای بازیکن";
+    row.setText(text);
+  }
+  draw();
+  EXPECT_EQ(renderer_->lastFrame().texts, 5);
+  EXPECT_EQ(renderer_->lastFrame().culled, 35);
+  EXPECT_EQ(renderer_->texts().size(), 5u);
+  // Scrolled by three rows, rows 3 to 7 are drawn; the rest never were laid out.
+  list.setPosition({0, 1200});
+  draw();
+  EXPECT_EQ(renderer_->lastFrame().texts, 5);
+  EXPECT_EQ(renderer_->texts().layouts(), 8);
+}
+
 TEST(SpriteCacheTest, SizeStepsAndNames) {
   EXPECT_EQ(SpriteCache::bucketSize(0), 1);
   EXPECT_EQ(SpriteCache::bucketSize(8), 8);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace kalvor::app {
 namespace {
 
@@ -88,6 +91,21 @@ TEST(ScriptTest, MissingFileIsAnError) {
   const auto script = loadScript("/nonexistent/script.txt");
   ASSERT_TRUE(script.error);
   EXPECT_NE(script.error->find("/nonexistent/script.txt"), std::string::npos);
+}
+
+TEST(ScriptTest, AFolderIsNotAScriptButAnEmptyFileIs) {
+  const auto dir = std::filesystem::temp_directory_path() / "kalvor_script_test";
+  std::filesystem::create_directories(dir);
+  const auto folder = loadScript(dir);
+  ASSERT_TRUE(folder.error);
+  EXPECT_NE(folder.error->find("folder"), std::string::npos) << *folder.error;
+
+  const auto empty = dir / "empty.script";
+  std::ofstream(empty).close();
+  const auto script = loadScript(empty);
+  EXPECT_FALSE(script.error) << *script.error;
+  EXPECT_TRUE(script.commands.empty());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptTest, ShotNames) {

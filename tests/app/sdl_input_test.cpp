@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/letterbox.h"
 #include "engine/loop/loop.h"
 #include "engine/scene/scene.h"
 
 namespace kalvor::app {
 namespace {
+
+using engine::Vec2;
 
 // A 540 x 960 window (half the canvas): window point (x, y) is canvas (2x, 1920 - 2y).
 class SdlInputTest : public ::testing::Test {
@@ -105,6 +108,29 @@ TEST_F(SdlInputTest, LetterboxBarsMapOutsideTheCanvas) {
   feed(mouse(SDL_MOUSEBUTTONDOWN, 960, 200));
   feed(mouse(SDL_MOUSEBUTTONUP, 960, 200));
   EXPECT_EQ(taps_, 1);
+}
+
+TEST_F(SdlInputTest, HighDensityLetterboxedClickHitsWhatIsDrawnThere) {
+  // Twice as many pixels as window points, and wider than the canvas.
+  window_ = {500, 300};
+  const PixelSize output{1000, 600};
+  const Vec2 drawn = Letterbox::fit(1000, 600).canvasToScreen().apply({540, 1520});
+  const int x = static_cast<int>(drawn.x / 2);
+  const int y = static_cast<int>(drawn.y / 2);
+  for (const SDL_Event& e : {mouse(SDL_MOUSEBUTTONDOWN, x, y), mouse(SDL_MOUSEBUTTONUP, x, y)}) {
+    input_.handle(e, scene_.input(), window_, output);
+    loop_.step(engine::kFrame60);
+  }
+  ASSERT_EQ(taps_, 1);
+  // One window point is 1 / 0.15625 canvas units here.
+  EXPECT_NEAR(where_.x, 540, 7);
+  EXPECT_NEAR(where_.y, 1520, 7);
+  const float fx = static_cast<float>(x) / 500, fy = static_cast<float>(y) / 300;
+  for (const SDL_Event& e : {finger(SDL_FINGERDOWN, 5, fx, fy), finger(SDL_FINGERUP, 5, fx, fy)}) {
+    input_.handle(e, scene_.input(), window_, output);
+    loop_.step(engine::kFrame60);
+  }
+  EXPECT_EQ(taps_, 2);
 }
 
 }  // namespace

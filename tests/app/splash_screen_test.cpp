@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/loop/loop.h"
 
 namespace kalvor::app {
@@ -73,6 +75,36 @@ TEST_F(SplashScreenTest, HideFadesOutInHalfASecond) {
   splash_.show();
   EXPECT_TRUE(layer->visible());
   EXPECT_FLOAT_EQ(layer->opacity(), 1.f);
+}
+
+TEST_F(SplashScreenTest, ShowCancelsAHideStillFading) {
+  splash_.show();
+  loop_.runFor(2);
+  int done = 0;
+  splash_.hide([&] { ++done; });
+  loop_.runFor(0.2);
+  splash_.show();
+  loop_.runFor(1);
+  auto* layer = scene_.layer("Splash");
+  EXPECT_TRUE(layer->visible());
+  EXPECT_FLOAT_EQ(layer->opacity(), 1.f);
+  EXPECT_EQ(done, 0);
+}
+
+TEST(SplashScreenLifeTest, ASplashGoneBeforeItsTweensEndIsNotCalledBack) {
+  engine::Scene scene;
+  engine::Loop loop(&scene);
+  auto splash = std::make_unique<SplashScreen>(scene, loop.tweens());
+  splash->show();
+  loop.runFor(SplashScreen::kEntranceSeconds / 2);
+  splash.reset();  // the entrance's completion would write into it
+  loop.runFor(SplashScreen::kEntranceSeconds);
+  // The title stays where the entrance left it; nothing breathes on.
+  auto* group = scene.find("Splash/TitleGroup");
+  ASSERT_NE(group, nullptr);
+  const float scale = group->scale().x;
+  loop.runFor(1);
+  EXPECT_FLOAT_EQ(group->scale().x, scale);
 }
 
 }  // namespace

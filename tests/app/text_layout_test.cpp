@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "app/font_library.h"
+#include "app/text_cache.h"
+#include "engine/scene/scene.h"
 
 namespace kalvor::app {
 namespace {
@@ -168,6 +170,37 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheBox) {
   }
 }
 
+TEST_F(TextLayoutTest, SpacesAtLineEndsDoNotShiftTheAlignment) {
+  // The door text has a space before and after its line break.
+  const std::string spaced = "برای باز شدن درب \n به <sprite name=\"Star\"> 12 دیگر نیاز دارید";
+  const std::string tight = "برای باز شدن درب\nبه <sprite name=\"Star\"> 12 دیگر نیاز دارید";
+  for (const TextAlign align : {TextAlign::Center, TextAlign::Right, TextAlign::Left}) {
+    TextStyle style;
+    style.align = align;
+    const auto a = layout(spaced, style);
+    const auto b = layout(tight, style);
+    ASSERT_EQ(a.lines.size(), 2u);
+    ASSERT_EQ(b.lines.size(), 2u);
+    EXPECT_FLOAT_EQ(a.width, b.width);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_FLOAT_EQ(a.lines[i].width, b.lines[i].width) << i;
+      ASSERT_EQ(a.lines[i].glyphs.size(), b.lines[i].glyphs.size()) << i;
+      for (std::size_t k = 0; k < a.lines[i].glyphs.size(); ++k) {
+        EXPECT_NEAR(a.lines[i].glyphs[k].x, b.lines[i].glyphs[k].x, 0.01f) << i << ":" << k;
+      }
+      ASSERT_EQ(a.lines[i].sprites.size(), b.lines[i].sprites.size());
+      for (std::size_t k = 0; k < a.lines[i].sprites.size(); ++k) {
+        EXPECT_NEAR(a.lines[i].sprites[k].x, b.lines[i].sprites[k].x, 0.01f);
+      }
+    }
+  }
+  // A line of spaces only is an empty line, not a stray glyph.
+  const auto blank = layout("یک\n   \nدو");
+  ASSERT_EQ(blank.lines.size(), 3u);
+  EXPECT_TRUE(blank.lines[1].glyphs.empty());
+  EXPECT_FLOAT_EQ(blank.lines[1].width, 0.f);
+}
+
 TEST_F(TextLayoutTest, WrapKeepsWordsInReadingOrder) {
   const std::string text = "یک دو سه چهار پنج شش هفت هشت نه ده";
   const float full = layout(text).lines[0].width;
@@ -211,6 +244,50 @@ TEST_F(TextLayoutTest, BadUtf8AndEmptyTextDoNotBreakLayout) {
   ASSERT_EQ(empty.lines.size(), 1u);
   EXPECT_TRUE(empty.lines[0].glyphs.empty());
   EXPECT_GT(empty.height, 0.f);
+}
+
+TEST_F(TextLayoutTest, MeasurerShapesEachTextOnceAcrossFrames) {
+  RaqmTextMeasurer measurer(*fonts_);
+  engine::Scene scene;
+  scene.setTextMeasurer(&measurer);
+  // A coin counter: an icon and an amount in a row, laid out every frame.
+  auto& row = scene.addLayer("Hud", engine::Space::Canvas, 0).root().createChild("Row");
+  row.setSize({600, 100});
+  engine::Layout layout;
+  layout.spacing = {10, 0};
+  layout.rightToLeft = true;
+  row.setLayout(layout);
+  row.createChild("Icon").setSprite("Coin", {80, 80});
+  auto& amount = row.createChild("Amount");
+  engine::TextContent text;
+  text.text = "۱۲۵۰ سکه";
+  text.fontSize = 60;
+  amount.setText(text);
+  for (int frame = 0; frame < 30; ++frame) scene.applyLayouts();
+  EXPECT_EQ(measurer.layouts(), 1);
+  EXPECT_EQ(amount.size(), TextCache::measure(*fonts_, text));
+
+  text.color = engine::Color::white();  // colour and alignment keep the size
+  text.align = engine::TextAlign::Right;
+  amount.setText(text);
+  scene.applyLayouts();
+  EXPECT_EQ(measurer.layouts(), 1);
+  text.fontSize = 70;
+  amount.setText(text);
+  scene.applyLayouts();
+  EXPECT_EQ(measurer.layouts(), 2);
+  text.fontSize = 60;
+  EXPECT_GT(amount.size().x, TextCache::measure(*fonts_, text).x);
+}
+
+TEST_F(TextLayoutTest, MeasurerMemoryStaysBounded) {
+  RaqmTextMeasurer measurer(*fonts_);
+  engine::TextContent text;
+  for (std::size_t i = 0; i < RaqmTextMeasurer::kMaxRemembered + 10; ++i) {
+    text.text = std::to_string(i);
+    measurer.measure(text);
+    ASSERT_LE(measurer.remembered(), RaqmTextMeasurer::kMaxRemembered);
+  }
 }
 
 TEST(FontLibraryTest, MissingFontNamesTheFileAndPackage) {

@@ -34,5 +34,7 @@ if(TARGET kalvor)
                   EXPECT_OUTPUT "line 2: no node matches \"Splash/NoSuchNode\"")
   kalvor_app_test(app_script_bad_command SCRIPT bad_command.script EXPECT_EXIT 2
                   EXPECT_OUTPUT "line 3: unknown command \"jump\"")
+  kalvor_app_test(app_script_is_folder ARGS --script ${_app_smoke} EXPECT_EXIT 2
+                  EXPECT_OUTPUT "it is a folder")
   kalvor_app_test(app_bad_flag ARGS --fullscreen EXPECT_EXIT 2 EXPECT_OUTPUT "usage: kalvor")
 endif()
