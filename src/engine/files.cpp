@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace kalvor::engine::files {
@@ -46,21 +44,39 @@ void syncDir(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// POSIX reads, so that a folder or a failing disk is an error and never a short
+// (or empty) file taken for the whole one.
 std::optional<std::string> readAll(const std::filesystem::path& file, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(file, ec);
-    setError(error, exists ? "cannot read " + file.string() : "no file " + file.string());
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    setError(error, err == ENOENT ? "no file " + file.string()
+                                  : errnoText("cannot read " + file.string(), err));
     return std::nullopt;
   }
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) {
-    setError(error, "read error in " + file.string());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    setError(error, "cannot read " + file.string() + ": not a plain file");
     return std::nullopt;
   }
-  return out.str();
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      setError(error, errnoText("read error in " + file.string(), err));
+      return std::nullopt;
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
 }
 
 bool ensureDir(const std::filesystem::path& dir, std::string* error) {

@@ -25,30 +25,93 @@ bool shapeOk(const Image& image) {
 
 }  // namespace
 
+namespace {
+
+struct PngSource {
+  const std::vector<std::uint8_t>* bytes;
+  std::size_t at = 0;
+};
+
+void readFromSource(png_structp png, png_bytep out, png_size_t count) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (count > source->bytes->size() - source->at) png_error(png, "the file ends early");
+  std::memcpy(out, source->bytes->data() + source->at, count);
+  source->at += count;
+}
+
+[[noreturn]] void failDecode(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message ? message : "unknown error";
+  png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// Every colour type and depth becomes 8-bit RGBA, samples kept as stored (no
+// gamma step). The simplified reader is not used: it scrambles the rows of
+// interlaced 16-bit files. Nothing with a destructor lives in this frame, so the
+// long jump out of libpng skips none.
+bool readRgba(png_structp png, png_infop info, PngSource& source, Image& image,
+              std::vector<png_bytep>& rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, &source, readFromSource);
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_read_info(png, info);
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bitDepth = 0;
+  int colourType = 0;
+  png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+  if (static_cast<std::size_t>(width) * height > kMaxPixels) png_error(png, "too many pixels");
+
+  if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (transparentColour) png_set_tRNS_to_alpha(png);
+  if (bitDepth == 16) png_set_scale_16(png);
+  if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+  if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && !transparentColour) {
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
+    png_error(png, "unexpected row layout");
+  }
+
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    rows[y] = image.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+  }
+  // The pixels are all read here; a missing end chunk after them costs nothing.
+  png_read_image(png, rows.data());
+  return true;
+}
+
+}  // namespace
+
 std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-    log::write(std::string("image: not a PNG picture (") + png.message + ")");
-    png_image_free(&png);
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    log::write("image: not a PNG picture");
     return std::nullopt;
   }
-  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide ||
-      static_cast<std::size_t>(png.width) * png.height > kMaxPixels) {
-    log::write("image: picture of " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-               " refused (too large)");
-    png_image_free(&png);
+  std::string why;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &why, failDecode, ignoreWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    log::write("image: out of memory for a PNG picture");
     return std::nullopt;
   }
-  png.format = PNG_FORMAT_RGBA;
+  PngSource source{&bytes};
   Image image;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.rgba.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-    log::write(std::string("image: PNG picture does not decode (") + png.message + ")");
-    png_image_free(&png);
+  std::vector<png_bytep> rows;
+  const bool ok = readRgba(png, info, source, image, rows);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ok) {
+    log::write("image: PNG picture does not decode (" + why + ")");
     return std::nullopt;
   }
   return image;

@@ -156,14 +156,16 @@ Parsed<T> parseRecord(std::string_view text) {
 }
 
 // Reads one member of a loosely shaped object (server replies): missing keys,
-// null and values of another type all give the default.
+// null, values of another type and numbers out of the type's range all give the default.
 template <class T>
 T valueOr(const Json& j, std::string_view key, T fallback) {
   if (!j.is_object()) return fallback;
   const auto it = j.find(key);
   if (it == j.end() || it->is_null()) return fallback;
   try {
-    return it->template get<T>();
+    T out = fallback;
+    json_detail::readValue(*it, out);
+    return out;
   } catch (const std::exception&) {
     return fallback;
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "engine/files.h"
 #include "engine/json_record.h"
@@ -31,7 +32,14 @@ std::int64_t toSeconds(WallTime t) {
   return std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count();
 }
 
-WallTime fromSeconds(std::int64_t s) { return WallTime(std::chrono::seconds(s)); }
+// Nothing for a count of seconds a wall time cannot hold (a damaged file).
+std::optional<WallTime> fromSeconds(std::int64_t s) {
+  using std::chrono::seconds;
+  const auto lo = std::chrono::ceil<seconds>(WallTime::min()).time_since_epoch().count();
+  const auto hi = std::chrono::floor<seconds>(WallTime::max()).time_since_epoch().count();
+  if (s < lo || s > hi) return std::nullopt;
+  return WallTime(seconds(s));
+}
 
 std::string describe(WallTime t) {
   const CivilDateTime c = toCivil(t);
@@ -65,18 +73,25 @@ void FileNotifications::load() {
   }
   const WallTime now = clock_.now();
   std::size_t dropped = 0;
+  std::size_t damaged = 0;
   for (const auto& s : stored->pending) {
-    const WallTime t = fromSeconds(s.time);
-    if (t <= now) {
+    const auto t = fromSeconds(s.time);
+    if (!t) {
+      ++damaged;
+    } else if (*t <= now) {
       ++dropped;
-      continue;
+    } else {
+      pending_.push_back({s.channel, s.title, s.body, *t});
     }
-    pending_.push_back({s.channel, s.title, s.body, t});
+  }
+  if (damaged > 0) {
+    log::write("notifications: " + std::to_string(damaged) +
+               " notification(s) with an impossible time dropped");
   }
   if (dropped > 0) {
     log::write("notifications: " + std::to_string(dropped) + " past notification(s) dropped");
-    save();
   }
+  if (dropped + damaged > 0) save();
 }
 
 bool FileNotifications::save() const {

@@ -1,6 +1,7 @@
 #include "engine/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +17,16 @@ namespace kalvor::engine::log {
 
 namespace {
 
+// Request and reply bodies make the log grow by every sync: past the limit the
+// file moves to <file>.1, so the log never fills the disk the prefs store needs.
+constexpr std::size_t kDefaultFileLimit = 8u << 20;
+
 struct State {
   std::mutex mutex;
   std::FILE* file = nullptr;
+  std::filesystem::path path;
+  std::size_t size = 0;
+  std::size_t limit = kDefaultFileLimit;
   bool echo = true;
   std::vector<Capture*> captures;
 };
@@ -61,8 +69,9 @@ enum class KeyKind {
 KeyKind classify(std::string_view word) {
   if (iequals(word, "authorization")) return KeyKind::Header;
   if (iequals(word, "access") || iequals(word, "refresh")) return KeyKind::Loose;
+  // A recovery's confirm code becomes the account's password.
   if (iendsWith(word, "password") || iequals(word, "passwd") || iequals(word, "token") ||
-      iendsWith(word, "_token") || iendsWith(word, "-token")) {
+      iendsWith(word, "_token") || iendsWith(word, "-token") || iequals(word, "confirm_code")) {
     return KeyKind::Strict;
   }
   return KeyKind::None;
@@ -72,6 +81,12 @@ bool isSpace(char c) { return c == ' ' || c == '\t'; }
 
 std::size_t skipSpaces(std::string_view t, std::size_t p) {
   while (p < t.size() && isSpace(t[p])) ++p;
+  return p;
+}
+
+// Pretty-printed JSON may break the line between a key and its value.
+std::size_t skipJsonSpaces(std::string_view t, std::size_t p) {
+  while (p < t.size() && (isSpace(t[p]) || t[p] == '\r' || t[p] == '\n')) ++p;
   return p;
 }
 
@@ -152,9 +167,9 @@ std::size_t maskAfterKey(std::string_view t, std::size_t b, std::size_t e, KeyKi
     std::size_t p = e;
     while (p < t.size() && p - e < k && t[p] == '\\') ++p;
     if (p - e == k && p < t.size() && t[p] == quote) {
-      p = skipSpaces(t, p + 1);
+      p = skipJsonSpaces(t, p + 1);
       if (p >= t.size() || (t[p] != ':' && t[p] != '=')) return fail();
-      p = skipSpaces(t, p + 1);
+      p = skipJsonSpaces(t, p + 1);
       out.append(t.substr(e, p - e));
       const std::size_t end = maskValue(t, p, isJsonScalarStop, out);
       if (end == std::string_view::npos) return fail();
@@ -165,19 +180,15 @@ std::size_t maskAfterKey(std::string_view t, std::size_t b, std::size_t e, KeyKi
 
   std::size_t p = skipSpaces(t, e);
   if (p >= t.size()) return fail();
-  if (t[p] == '=') {
-    p = skipSpaces(t, p + 1);
-    out.append(t.substr(e, p - e));
-    const std::size_t end = maskValue(t, p, isFormStop, out);
-    if (end == std::string_view::npos) return fail();
-    return end;
-  }
-  if (t[p] != ':' || kind == KeyKind::Loose) return fail();
+  const bool assigned = t[p] == '=';
+  if (!assigned && (t[p] != ':' || kind == KeyKind::Loose)) return fail();
   p = skipSpaces(t, p + 1);
   out.append(t.substr(e, p - e));
   if (kind == KeyKind::Header) {
+    // "Bearer abc" holds a space: the value runs to the end of the line (or of the field).
     std::size_t end = p;
-    while (end < t.size() && t[end] != '\r' && t[end] != '\n' && t[end] != '"' && t[end] != '\\') {
+    while (end < t.size() && t[end] != '\r' && t[end] != '\n' && t[end] != '"' && t[end] != '\\' &&
+           !(assigned && t[end] == '&')) {
       ++end;
     }
     if (end == p) return fail();
@@ -247,6 +258,31 @@ std::string timestamp() {
   return buf;
 }
 
+// Owner-only: the log is for the developers of this device, not its other users.
+bool openFile(State& s) {
+  const int fd = ::open(s.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) s.file = ::fdopen(fd, "a");
+  if (!s.file) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  struct stat st {};
+  s.size = ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  return true;
+}
+
+// Called with the mutex held.
+bool rotateIfFull(State& s) {
+  if (!s.file || s.size < s.limit) return true;
+  std::fclose(s.file);
+  s.file = nullptr;
+  std::filesystem::path older = s.path;
+  older += ".1";
+  std::error_code ec;
+  std::filesystem::rename(s.path, older, ec);
+  return !ec && openFile(s);
+}
+
 }  // namespace
 
 std::string maskSecrets(std::string_view text) {
@@ -304,6 +340,10 @@ void write(std::string_view text) {
     const std::string stamped = timestamp() + " " + line + "\n";
     std::fwrite(stamped.data(), 1, stamped.size(), s.file);
     std::fflush(s.file);
+    s.size += stamped.size();
+    if (!rotateIfFull(s) && s.echo) {
+      std::fputs("log: cannot start a new log file; the file log is closed\n", stderr);
+    }
   }
 }
 
@@ -318,19 +358,20 @@ void setFile(const std::filesystem::path& path) {
     }
     if (path.empty()) return;
     std::string error;
+    s.path = path;
     if (!files::ensureDir(path.parent_path(), &error)) {
       problem = "log: " + error;
-    } else {
-      // Owner-only: the log is for the developers of this device, not its other users.
-      const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-      if (fd >= 0) s.file = ::fdopen(fd, "a");
-      if (!s.file) {
-        if (fd >= 0) ::close(fd);
-        problem = "log: cannot open " + path.string();
-      }
+    } else if (!openFile(s) || !rotateIfFull(s)) {
+      problem = "log: cannot open " + path.string();
     }
   }
   if (!problem.empty()) write(problem);
+}
+
+void setFileLimit(std::size_t bytes) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.limit = bytes > 0 ? bytes : kDefaultFileLimit;
 }
 
 void setEchoToStderr(bool on) {

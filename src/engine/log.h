@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ void write(std::string_view text);
 
 // Opens (appending) the log file; an empty path closes it.
 void setFile(const std::filesystem::path& path);
+// Past `bytes` (8 MiB by default; 0 restores it) the log file becomes <file>.1,
+// replacing the older one, and a new file starts.
+void setFileLimit(std::size_t bytes);
 // Turns the stderr copy on or off (tests keep it on; benchmarks turn it off).
 void setEchoToStderr(bool on);
 

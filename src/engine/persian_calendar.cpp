@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kalvor::engine {
@@ -51,8 +52,18 @@ icu::Calendar* persianCalendar() {
   return calendar.get();
 }
 
+// WallTime counts nanoseconds in 64 bits (about 1678 to 2262): instants past either
+// end are refused, never wrapped into another century.
+constexpr sys_seconds kFirstSecond = ceil<seconds>(WallTime::min());
+constexpr sys_seconds kLastSecond = floor<seconds>(WallTime::max());
+
+bool representable(sys_seconds t) { return t >= kFirstSecond && t <= kLastSecond; }
+
 // UDate is milliseconds since 1970 UTC, the same epoch as system_clock.
-WallTime fromUDate(UDate ms) {
+std::optional<WallTime> fromUDate(UDate ms) {
+  const double lo = static_cast<double>(kFirstSecond.time_since_epoch().count()) * 1000.0;
+  const double hi = static_cast<double>(kLastSecond.time_since_epoch().count()) * 1000.0;
+  if (!(ms >= lo && ms <= hi)) return std::nullopt;
   return WallTime(duration_cast<system_clock::duration>(milliseconds(static_cast<long long>(ms))));
 }
 
@@ -88,6 +99,7 @@ Parsed<WallTime> toWallTime(const CivilDateTime& g) {
     return error<WallTime>("no such Gregorian date-time: " + describe(g));
   }
   const sys_seconds t = sys_days(ymd) + hours(g.hour) + minutes(g.minute) + seconds(g.second);
+  if (!representable(t)) return error<WallTime>("date-time out of range: " + describe(g));
   return Parsed<WallTime>{WallTime(t), {}};
 }
 
@@ -118,7 +130,9 @@ Parsed<CivilDateTime> persianToGregorian(const CivilDateTime& p) {
   if (U_FAILURE(status)) {
     return error<CivilDateTime>("no such Persian date-time: " + describe(p));
   }
-  return Parsed<CivilDateTime>{toCivil(fromUDate(ms)), {}};
+  const auto t = fromUDate(ms);
+  if (!t) return error<CivilDateTime>("Persian date-time out of range: " + describe(p));
+  return Parsed<CivilDateTime>{toCivil(*t), {}};
 }
 
 Parsed<CivilDateTime> toPersian(WallTime time) {

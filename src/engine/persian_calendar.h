@@ -24,7 +24,8 @@ struct CivilDateTime {
   auto operator<=>(const CivilDateTime&) const = default;
 };
 
-// Gregorian date-time (UTC) to a wall time; an error for an impossible date or time.
+// Gregorian date-time (UTC) to a wall time; an error for an impossible date or time,
+// or one a wall time cannot hold (before 1678 or after 2261).
 Parsed<WallTime> toWallTime(const CivilDateTime& gregorian);
 // The Gregorian date-time (UTC) of a wall time, to the second.
 CivilDateTime toCivil(WallTime time);

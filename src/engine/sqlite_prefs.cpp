@@ -38,10 +38,19 @@ int bindText(sqlite3_stmt* s, int index, std::string_view text) {
 
 struct Row {
   std::string kind;
+  int type = SQLITE_NULL;  // of the value column
   std::string text;
   long long integer = 0;
-  bool isNull = false;
+
+  bool holdsText() const { return kind == kText && (type == SQLITE_TEXT || type == SQLITE_BLOB); }
+  bool holdsInt() const { return kind == kInt && type == SQLITE_INTEGER; }
 };
+
+std::string describe(const Row& row) {
+  if (row.holdsText()) return "a text";
+  if (row.holdsInt()) return "an integer";
+  return "an unreadable value (kind \"" + row.kind + "\")";
+}
 
 }  // namespace
 
@@ -68,6 +77,9 @@ bool SqlitePrefs::open() {
     return false;
   }
   sqlite3_extended_result_codes(db_, 1);
+  // First of all: another process holding the file for a moment (a second copy of
+  // the game, a checkpoint) must not leave this one without its store.
+  sqlite3_busy_timeout(db_, 2000);
 
   // Look before writing anything: a file that is no database, or a prefs table of
   // another shape, is reported and left exactly as it is.
@@ -120,7 +132,6 @@ bool SqlitePrefs::open() {
 
   const char* setup =
       "PRAGMA synchronous=FULL;"
-      "PRAGMA busy_timeout=2000;"
       "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
   char* message = nullptr;
   if (sqlite3_exec(db_, setup, nullptr, nullptr, &message) != SQLITE_OK) {
@@ -203,7 +214,7 @@ std::optional<Row> readRow(sqlite3_stmt* get, std::string_view key, bool& failed
     row.kind = reinterpret_cast<const char*>(k);
   }
   const int type = sqlite3_column_type(get, 1);
-  row.isNull = type == SQLITE_NULL;
+  row.type = type;
   if (type == SQLITE_INTEGER) row.integer = sqlite3_column_int64(get, 1);
   if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
     const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(get, 1))
@@ -224,9 +235,8 @@ std::string SqlitePrefs::getString(std::string_view key, std::string_view fallba
     return std::string(fallback);
   }
   if (!row) return std::string(fallback);
-  if (row->kind != kText || row->isNull) {
-    log::write("prefs: \"" + std::string(key) + "\" holds " +
-               (row->kind == kInt ? "an integer" : "a value of kind \"" + row->kind + "\"") +
+  if (!row->holdsText()) {
+    log::write("prefs: \"" + std::string(key) + "\" holds " + describe(*row) +
                ", not a text; the default is used");
     return std::string(fallback);
   }
@@ -256,9 +266,8 @@ int SqlitePrefs::getInt(std::string_view key, int fallback) {
     return fallback;
   }
   if (!row) return fallback;
-  if (row->kind != kInt || row->isNull || !row->text.empty()) {
-    log::write("prefs: \"" + std::string(key) + "\" holds " +
-               (row->kind == kText ? "a text" : "a value of kind \"" + row->kind + "\"") +
+  if (!row->holdsInt()) {
+    log::write("prefs: \"" + std::string(key) + "\" holds " + describe(*row) +
                ", not an integer; the default is used");
     return fallback;
   }
@@ -328,7 +337,7 @@ bool SqlitePrefs::keepUndecryptable(std::string_view key) {
     fail("cannot read", key);
     return false;
   }
-  if (!row || row->kind != kText || !SecretBox::isSealed(row->text) || box_.open(row->text)) {
+  if (!row || !row->holdsText() || !SecretBox::isSealed(row->text) || box_.open(row->text)) {
     return true;
   }
   const std::string base = std::string(key) + ".undecryptable";

@@ -175,6 +175,17 @@ TEST(JsonRecord, ValueOrTreatsMissingNullAndOtherTypesAsTheDefault) {
   EXPECT_EQ(valueOr(Json(), "id", 2), 2);
 }
 
+TEST(JsonRecord, ValueOrGivesTheDefaultForNumbersOutOfRange) {
+  const Json j =
+      Json::parse(R"({"huge":1e40,"wide":4294967296,"negative":-1,"whole":2.0,"part":2.5})");
+  EXPECT_EQ(valueOr(j, "huge", 7), 7);
+  EXPECT_EQ(valueOr(j, "wide", 7), 7);
+  EXPECT_EQ(valueOr<unsigned>(j, "negative", 7u), 7u);
+  EXPECT_EQ(valueOr<std::int64_t>(j, "wide", 7), 4294967296);
+  EXPECT_EQ(valueOr(j, "whole", 7), 2);
+  EXPECT_DOUBLE_EQ(valueOr(j, "part", 0.0), 2.5);
+}
+
 TEST(JsonRecord, ParseJsonKeepsKeyOrder) {
   const auto j = parseJson(R"({"z":1,"a":2,"m":3})");
   ASSERT_TRUE(j);

@@ -42,6 +42,10 @@ const MaskCase kMaskCases[] = {
      R"({"new_password":"***","old_password":"***"})"},
     {"JsonAuthorizationHeaderKey", R"({"Authorization":"Bearer xyz"})",
      R"({"Authorization":"***"})"},
+    {"PrettyPrintedLineBreaks", "{\"password\":\n  \"pw\",\r\n\"access\"\n:\n\"a1\"}",
+     "{\"password\":\n  \"***\",\r\n\"access\"\n:\n\"***\"}"},
+    {"RecoveryConfirmCode", R"({"data":{"user_email":"a@b.ir","confirm_code":"48213"}})",
+     R"({"data":{"user_email":"a@b.ir","confirm_code":"***"}})"},
     {"SingleQuoted", "{'password': 'x', 'a': 1}", "{'password': '***', 'a': 1}"},
     {"Unterminated", R"({"password":"abc)", R"({"password":"***)"},
     {"InvalidUtf8Value", "{\"password\":\"\xff\xfe\"}", R"({"password":"***"})"},
@@ -61,6 +65,8 @@ const MaskCase kMaskCases[] = {
     // headers and bearer tokens
     {"AuthorizationHeader", "Authorization: Bearer abc.def\r\nContent-Type: application/json",
      "Authorization: ***\r\nContent-Type: application/json"},
+    {"HeaderAssigned", "Authorization=Bearer abc.def&next=1", "Authorization=***&next=1"},
+    {"HeaderAssignedSpaced", "headers Authorization = Bearer abc", "headers Authorization = ***"},
     {"LowercaseHeader", "authorization:Basic dXNlcjpwYXNz", "authorization:***"},
     {"HeaderInJsonList", R"(["Authorization: Bearer x", "Accept: */*"])",
      R"(["Authorization: ***", "Accept: */*"])"},
@@ -151,6 +157,37 @@ TEST(LogWrite, FileGetsOneMaskedLinePerRecord) {
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+std::vector<std::string> linesOf(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+TEST(LogWrite, AFullFileMovesAsideSoTheLogCannotFillTheDisk) {
+  test_support::TempDir dir;
+  const auto file = dir / "debug.log";
+  std::ofstream(file) << std::string(150, 'o') << "\n";  // left by an earlier run
+  log::setFileLimit(200);
+  log::setFile(file);
+  for (int i = 0; i < 12; ++i) log::write("line " + std::to_string(i) + std::string(40, '.'));
+  log::setFile({});
+  log::setFileLimit(0);
+
+  const auto current = linesOf(file);
+  const auto older = linesOf(dir / "debug.log.1");
+  ASSERT_FALSE(current.empty());
+  ASSERT_FALSE(older.empty());
+  EXPECT_TRUE(current.back().find("line 11") != std::string::npos) << current.back();
+  EXPECT_LE(std::filesystem::file_size(file), 200u);
+  EXPECT_LE(std::filesystem::file_size(dir / "debug.log.1"), 200u + 80u);
+  EXPECT_EQ(std::filesystem::status(dir / "debug.log").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Only one older file is kept.
+  EXPECT_FALSE(std::filesystem::exists(dir / "debug.log.2"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "debug.log.1.1"));
 }
 
 TEST(LogWrite, UnopenableFileIsReportedNotFatal) {

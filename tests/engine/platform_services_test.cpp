@@ -89,6 +89,23 @@ TEST(FileNotifications, ADamagedScheduleIsLoggedAndStartsEmpty) {
   EXPECT_EQ(FileNotifications(dir.path(), clock).pending().size(), 1u);
 }
 
+TEST(FileNotifications, TimesNoWallTimeCanHoldAreDroppedNotWrapped) {
+  TempDir dir;
+  ManualClock clock(at(2024, 1, 1));
+  const auto later = std::chrono::floor<std::chrono::seconds>(clock.now() + 1h);
+  std::ofstream(dir / "notifications.json")
+      << R"({"pending":[{"channel":"c","title":"t","body":"huge","time":9000000000000000000},)"
+      << R"({"channel":"c","title":"t","body":"wraps","time":-9223372036854775807},)"
+      << R"({"channel":"c","title":"t","body":"kept","time":)" << later.time_since_epoch().count()
+      << "}]}";
+  log::Capture capture;
+  FileNotifications n(dir.path(), clock);
+  ASSERT_EQ(n.pending().size(), 1u);
+  EXPECT_EQ(n.pending()[0].body, "kept");
+  EXPECT_TRUE(capture.contains("impossible time"));
+  EXPECT_EQ(FileNotifications(dir.path(), clock).pending().size(), 1u);
+}
+
 TEST(RecordingNotifications, RecordsCancelsAndSchedules) {
   RecordingNotifications n;
   n.schedule("a", "t", "b", at(2024, 1, 2));

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "engine/files.h"
 #include "engine/log.h"
@@ -100,7 +101,8 @@ TEST_P(PrefsRules, SetThenGetTextsAndIntegers) {
 
 TEST_P(PrefsRules, KeysAndValuesAreNeverSql) {
   const std::string key = "x'); DROP TABLE prefs; --";
-  const std::string value = "'; DELETE FROM prefs; --\0tail";
+  // Sized, so that the NUL and the bytes after it are part of the value.
+  const std::string value("'; DELETE FROM prefs; --\0tail \xff\xfe", 32);
   ASSERT_TRUE(store->setString(key, value));
   ASSERT_TRUE(store->setInt("other", 3));
   EXPECT_EQ(store->getString(key), value);
@@ -450,7 +452,8 @@ TEST(SqlitePrefs, IntegerKindHoldingForeignTextGivesTheDefault) {
   ASSERT_EQ(sqlite3_open((dir / "prefs.sqlite3").c_str(), &h), SQLITE_OK);
   sqlite3_exec(h,
                "INSERT INTO prefs VALUES('odd', 'int', 'abc'), ('huge', 'int', 99999999999),"
-               "('nulltext', 'text', NULL), ('strange', 'blob', 1)",
+               "('nulltext', 'text', NULL), ('strange', 'blob', 1), ('real', 'int', 2.5),"
+               "('numbertext', 'text', 12), ('nullint', 'int', NULL)",
                nullptr, nullptr, nullptr);
   sqlite3_close(h);
   auto store = openSqlitePrefs(dir.path());
@@ -460,7 +463,80 @@ TEST(SqlitePrefs, IntegerKindHoldingForeignTextGivesTheDefault) {
   EXPECT_EQ(store->getString("nulltext", "d"), "d");
   EXPECT_EQ(store->getString("strange", "d"), "d");
   EXPECT_EQ(store->getInt("strange", 4), 4);
-  EXPECT_EQ(capture.lines().size(), 5u);
+  EXPECT_EQ(store->getInt("real", 4), 4);
+  EXPECT_EQ(store->getString("numbertext", "d"), "d");
+  EXPECT_EQ(store->getInt("nullint", 4), 4);
+  EXPECT_EQ(capture.lines().size(), 8u);
+}
+
+// SQLite's default file system with one change: the first time a connection
+// sleeps on a busy database, `onFirstSleep` runs (then sleeping costs nothing).
+// It lets a test free a lock exactly while the store waits for it.
+class SleepHookVfs {
+ public:
+  explicit SleepHookVfs(std::function<void()> onFirstSleep) {
+    hook() = std::move(onFirstSleep);
+    vfs_ = *sqlite3_vfs_find(nullptr);
+    vfs_.zName = "kalvor-sleep-hook";
+    vfs_.xSleep = [](sqlite3_vfs*, int micros) {
+      if (auto f = std::exchange(hook(), nullptr)) f();
+      return micros;
+    };
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~SleepHookVfs() {
+    sqlite3_vfs_unregister(&vfs_);
+    hook() = nullptr;
+  }
+  SleepHookVfs(const SleepHookVfs&) = delete;
+  SleepHookVfs& operator=(const SleepHookVfs&) = delete;
+
+  static bool slept() { return !hook(); }
+
+ private:
+  static std::function<void()>& hook() {
+    static std::function<void()> f;
+    return f;
+  }
+  sqlite3_vfs vfs_{};
+};
+
+TEST(SqlitePrefs, AStoreOpenedWhileAnotherProcessHoldsTheFileWaitsForIt) {
+  TempDir dir;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "prefs.sqlite3").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+                         "INSERT INTO prefs VALUES('LastSavedVersion', 'int', 12);"
+                         "BEGIN EXCLUSIVE; UPDATE prefs SET value = 13;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  {
+    SleepHookVfs vfs([other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+    log::Capture capture;
+    auto store = openSqlitePrefs(dir.path());
+    EXPECT_TRUE(SleepHookVfs::slept());
+    EXPECT_FALSE(capture.contains("not usable")) << capture.lines().front();
+    EXPECT_EQ(store->getInt("LastSavedVersion"), 13);
+    EXPECT_TRUE(store->setInt("LastSavedVersion", 14));
+  }
+  sqlite3_close(other);
+}
+
+TEST(SqlitePrefs, TwoStoresOnOneFileSeeEachOthersSets) {
+  TempDir dir;
+  auto first = openSqlitePrefs(dir.path());
+  auto second = openSqlitePrefs(dir.path());
+  first->markSecret("profileData");
+  second->markSecret("profileData");
+  ASSERT_TRUE(first->setString("profileData", "from the first"));
+  ASSERT_TRUE(second->setInt("IntroPlayed", 1));
+  EXPECT_EQ(second->getString("profileData"), "from the first");
+  EXPECT_EQ(first->getInt("IntroPlayed"), 1);
+  ASSERT_TRUE(second->setString("profileData", "from the second"));
+  EXPECT_EQ(first->getString("profileData"), "from the second");
+  first->flush();
+  EXPECT_EQ(second->getString("profileData"), "from the second");
 }
 
 }  // namespace
