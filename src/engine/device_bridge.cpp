@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/files.h"
+#include "engine/ascii.h"
 #include "engine/log.h"
 
 extern char** environ;
@@ -21,7 +22,6 @@ namespace {
 constexpr std::size_t kMaxLinkLength = 4096;
 constexpr std::size_t kMaxIdLength = 128;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view actionName(LinkAction a) { return a == LinkAction::Edit ? "edit" : "view"; }
 
@@ -48,7 +48,7 @@ bool isOpenableLink(std::string_view url) {
   const std::size_t colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   std::string scheme;
-  for (const char c : url.substr(0, colon)) scheme += lower(c);
+  for (const char c : url.substr(0, colon)) scheme += asciiLower(c);
   const std::string_view rest = url.substr(colon + 1);
   if (scheme == "http" || scheme == "https") {
     return rest.size() > 2 && rest.starts_with("//") && rest[2] != '/';

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "engine/ascii.h"
 #include "engine/files.h"
 #include "engine/utf8.h"
 
@@ -45,12 +46,11 @@ bool isWordChar(char c) {
          c == '-';
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
   return true;
 }
