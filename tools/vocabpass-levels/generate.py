@@ -223,24 +223,24 @@ def build(content, dictionary_path, seed):
     problems = []
 
     pre_made = []
-    for level_id, spec in enumerate(PRE_MADE):
-        length, difficulty, clues = spec["length"], spec["difficulty"], spec["clues"]
-        if "words" in spec:
+    for level_id, entry in enumerate(PRE_MADE):
+        length, difficulty, clues = entry["length"], entry["difficulty"], entry["clues"]
+        if "words" in entry:
             by_word = {w["vocab"]: w for w in words[length]}
-            missing = [v for v in spec["words"] if v not in by_word]
+            missing = [v for v in entry["words"] if v not in by_word]
             if missing:
                 problems.append(f"pre-made level {level_id}: not in the word list: {', '.join(missing)}")
                 continue
-            chosen = [by_word[v] for v in spec["words"]]
+            chosen = [by_word[v] for v in entry["words"]]
         else:
             rng = random.Random(f"{seed}/pre/{level_id}")
             chosen = search_level(
-                pool_for(words, length, difficulty, clues), length, difficulty, spec["count"], rng, scorer
+                pool_for(words, length, difficulty, clues), length, difficulty, entry["count"], rng, scorer
             )
             if chosen is None:
                 problems.append(f"pre-made level {level_id}: no level fits the column limit")
                 continue
-        point = spec.get("point", difficulty_point(length, difficulty, len(chosen), clues))
+        point = entry.get("point", difficulty_point(length, difficulty, len(chosen), clues))
         pre_made.append(make_level(level_id, length, difficulty, 0, clues, chosen, point))
 
     random_levels = []
