@@ -57,6 +57,12 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
         fail(c, "no node matches \"" + c.path + "\"", 2);
         return false;
       }
+      // A hidden node cannot be touched: pressing where it would be reaches
+      // whatever lies beneath, which is never what the script meant.
+      if (!from->activeInHierarchy()) {
+        fail(c, "\"" + c.path + "\" is not active", 2);
+        return false;
+      }
       engine::Node* to = from;
       if (c.kind == Kind::Drag && !(to = findNode(scene_, c.toPath))) {
         fail(c, "no node matches \"" + c.toPath + "\"", 2);

@@ -124,6 +124,14 @@ TEST_F(ScriptRunnerTest, PathThatMatchesNothingStopsWithStatus2) {
   EXPECT_NE(runner_->error().find("#Missing"), std::string::npos);
 }
 
+TEST_F(ScriptRunnerTest, TappingAnInactiveNodeStopsWithStatus2) {
+  scene_.find("Menu/Play")->setActive(false);
+  EXPECT_EQ(run("tap Menu/Play\n"), Status::Failed);
+  EXPECT_EQ(runner_->failureExitCode(), 2);
+  EXPECT_NE(runner_->error().find("not active"), std::string::npos) << runner_->error();
+  EXPECT_EQ(playTaps_, 0);
+}
+
 TEST_F(ScriptRunnerTest, BadScriptFailsBeforeAnyFrame) {
   EXPECT_EQ(run("tap Menu/Play\nfly away\n"), Status::Failed);
   EXPECT_EQ(runner_->failureExitCode(), 2);
