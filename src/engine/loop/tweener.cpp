@@ -35,6 +35,24 @@ std::shared_ptr<TweenCore> propertyCore(Node& node, T to, double seconds, Get ge
   return core;
 }
 
+// A move along one axis (0 = x, 1 = y) of a position, leaving the other axis
+// where it is at each frame.
+template <class Get, class Set>
+std::shared_ptr<TweenCore> axisCore(Node& node, int axis, float to, double seconds, Get get,
+                                    Set set) {
+  return propertyCore(
+      node, to, seconds,
+      [get, axis](const Node& n) {
+        Vec2 p = std::invoke(get, n);
+        return axis == 0 ? p.x : p.y;
+      },
+      [get, set, axis](Node& n, float v) {
+        Vec2 p = std::invoke(get, n);
+        (axis == 0 ? p.x : p.y) = v;
+        set(n, p);
+      });
+}
+
 // The hop of a jump at eased progress e: `jumps` parabolas of the given height.
 float hopOffset(float e, float height, int jumps) {
   const float t = std::clamp(e, 0.0f, 1.0f) * static_cast<float>(jumps);
@@ -124,35 +142,23 @@ Tween Tweener::moveLocal(Node& node, Vec2 to, double seconds) {
 }
 
 Tween Tweener::moveX(Node& node, float to, double seconds) {
-  return nodeTween(node, propertyCore(
-                             node, to, seconds, [](const Node& n) { return n.worldPosition().x; },
-                             [](Node& n, float x) {
-                               n.setWorldPosition({x, n.worldPosition().y});
-                             }));
+  return nodeTween(node, axisCore(node, 0, to, seconds, &Node::worldPosition,
+                                  [](Node& n, Vec2 p) { n.setWorldPosition(p); }));
 }
 
 Tween Tweener::moveY(Node& node, float to, double seconds) {
-  return nodeTween(node, propertyCore(
-                             node, to, seconds, [](const Node& n) { return n.worldPosition().y; },
-                             [](Node& n, float y) {
-                               n.setWorldPosition({n.worldPosition().x, y});
-                             }));
+  return nodeTween(node, axisCore(node, 1, to, seconds, &Node::worldPosition,
+                                  [](Node& n, Vec2 p) { n.setWorldPosition(p); }));
 }
 
 Tween Tweener::moveLocalX(Node& node, float to, double seconds) {
-  return nodeTween(node, propertyCore(
-                             node, to, seconds, [](const Node& n) { return n.position().x; },
-                             [](Node& n, float x) {
-                               n.setPosition({x, n.position().y});
-                             }));
+  return nodeTween(node, axisCore(node, 0, to, seconds, &Node::position,
+                                  [](Node& n, Vec2 p) { n.setPosition(p); }));
 }
 
 Tween Tweener::moveLocalY(Node& node, float to, double seconds) {
-  return nodeTween(node, propertyCore(
-                             node, to, seconds, [](const Node& n) { return n.position().y; },
-                             [](Node& n, float y) {
-                               n.setPosition({n.position().x, y});
-                             }));
+  return nodeTween(node, axisCore(node, 1, to, seconds, &Node::position,
+                                  [](Node& n, Vec2 p) { n.setPosition(p); }));
 }
 
 Tween Tweener::scale(Node& node, Vec2 to, double seconds) {
