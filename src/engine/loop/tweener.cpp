@@ -53,6 +53,18 @@ std::shared_ptr<TweenCore> axisCore(Node& node, int axis, float to, double secon
       });
 }
 
+// Punches and shakes: the property's start value plus an offset that depends
+// on progress (and ends at zero).
+template <class Get, class Set, class Offset>
+std::shared_ptr<TweenCore> offsetCore(Node& node, double seconds, Get get, Set set, Offset offset) {
+  auto core = makeCore(seconds);
+  auto from = std::make_shared<Vec2>();
+  Node* n = &node;
+  core->begin = [n, from, get] { *from = std::invoke(get, *n); };
+  core->apply = [n, from, set, offset](float e, float) { std::invoke(set, *n, *from + offset(e)); };
+  return core;
+}
+
 // The hop of a jump at eased progress e: `jumps` parabolas of the given height.
 float hopOffset(float e, float height, int jumps) {
   const float t = std::clamp(e, 0.0f, 1.0f) * static_cast<float>(jumps);
@@ -224,52 +236,42 @@ Tween Tweener::jumpLocal(Node& node, Vec2 to, float height, int jumps, double se
 
 Tween Tweener::punchScale(Node& node, Vec2 strength, double seconds, int vibrato,
                           float elasticity) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<Vec2>();
-  Node* n = &node;
   const int halfSwings = halfSwingsFor(vibrato, seconds);
-  core->begin = [n, from] { *from = n->scale(); };
-  core->apply = [n, from, strength, halfSwings, elasticity](float e, float) {
-    n->setScale(*from + strength * punchWave(e, halfSwings, elasticity));
-  };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node, offsetCore(
+                             node, seconds, &Node::scale, [](Node& n, Vec2 v) { n.setScale(v); },
+                             [strength, halfSwings, elasticity](float e) {
+                               return strength * punchWave(e, halfSwings, elasticity);
+                             }));
 }
 
 Tween Tweener::punchPosition(Node& node, Vec2 strength, double seconds, int vibrato,
                              float elasticity) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<Vec2>();
-  Node* n = &node;
   const int halfSwings = halfSwingsFor(vibrato, seconds);
-  core->begin = [n, from] { *from = n->position(); };
-  core->apply = [n, from, strength, halfSwings, elasticity](float e, float) {
-    n->setPosition(*from + strength * punchWave(e, halfSwings, elasticity));
-  };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node,
+                   offsetCore(
+                       node, seconds, &Node::position, [](Node& n, Vec2 v) { n.setPosition(v); },
+                       [strength, halfSwings, elasticity](float e) {
+                         return strength * punchWave(e, halfSwings, elasticity);
+                       }));
 }
 
 Tween Tweener::shakeScale(Node& node, double seconds, Vec2 strength, int vibrato,
                           float randomness) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<Vec2>();
   auto points = std::make_shared<std::vector<Vec2>>(
       shakePoints(random(), seconds, strength, vibrato, randomness));
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->scale(); };
-  core->apply = [n, from, points](float e, float) { n->setScale(*from + shakeAt(*points, e)); };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node, offsetCore(
+                             node, seconds, &Node::scale, [](Node& n, Vec2 v) { n.setScale(v); },
+                             [points](float e) { return shakeAt(*points, e); }));
 }
 
 Tween Tweener::shakePosition(Node& node, double seconds, Vec2 strength, int vibrato,
                              float randomness) {
-  auto core = makeCore(seconds);
-  auto from = std::make_shared<Vec2>();
   auto points = std::make_shared<std::vector<Vec2>>(
       shakePoints(random(), seconds, strength, vibrato, randomness));
-  Node* n = &node;
-  core->begin = [n, from] { *from = n->position(); };
-  core->apply = [n, from, points](float e, float) { n->setPosition(*from + shakeAt(*points, e)); };
-  return nodeTween(node, std::move(core));
+  return nodeTween(node,
+                   offsetCore(
+                       node, seconds, &Node::position, [](Node& n, Vec2 v) { n.setPosition(v); },
+                       [points](float e) { return shakeAt(*points, e); }));
 }
 
 Tween Tweener::delay(double seconds) { return add(makeCore(seconds)); }
