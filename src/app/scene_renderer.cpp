@@ -129,8 +129,11 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Transform2D& m, Rect lo
 }
 
 void SceneRenderer::drawPlaceholder(const Transform2D& m, Rect local, Color tint) {
-  const SDL_Color c{channel(0.85f * tint.r), channel(0.3f * tint.g), channel(0.75f * tint.b),
-                    channel(0.6f * tint.a)};
+  drawFill(m, local, {0.85f * tint.r, 0.3f * tint.g, 0.75f * tint.b, 0.6f * tint.a});
+}
+
+void SceneRenderer::drawFill(const Transform2D& m, Rect local, Color color) {
+  const SDL_Color c{channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
   const Vec2 corners[4] = {m.apply(local.min()), m.apply({local.x + local.width, local.y}),
                            m.apply(local.max()), m.apply({local.x, local.y + local.height})};
   SDL_Vertex v[4];
@@ -212,6 +215,14 @@ void SceneRenderer::drawNode(const engine::Node& node, const Transform2D& parent
       } else {
         drawPlaceholder(m, local, tint);
         ++stats_.placeholders;
+      }
+    } else if (const auto* fill = node.fill()) {
+      const Rect local = Rect::centered({}, fill->size);
+      if (!onScreen(m, local)) {
+        ++stats_.culled;
+      } else {
+        drawFill(m, local, tint);
+        ++stats_.fills;
       }
     } else if (const auto* text = node.text(); text && !text->text.empty() && text->fontSize > 0) {
       drawText(*text, m, tint, layerScale);

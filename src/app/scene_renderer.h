@@ -32,6 +32,7 @@ class SceneRenderer {
     int texts = 0;
     int images = 0;
     int placeholders = 0;
+    int fills = 0;
     int culled = 0;
   };
   const Stats& lastFrame() const { return stats_; }
@@ -50,6 +51,8 @@ class SceneRenderer {
   void drawQuad(SDL_Texture* texture, const engine::Transform2D& m, engine::Rect local,
                 engine::Color tint);
   void drawPlaceholder(const engine::Transform2D& m, engine::Rect local, engine::Color tint);
+  // A solid rectangle (fill content), any rotation.
+  void drawFill(const engine::Transform2D& m, engine::Rect local, engine::Color color);
   bool onScreen(const engine::Transform2D& m, engine::Rect local) const;
   bool roughlyOnScreen(const engine::Transform2D& m, const engine::TextContent& text) const;
 

@@ -8,7 +8,7 @@
 namespace kalvor::app {
 
 ScriptRunner::ScriptRunner(Script script, engine::Scene& scene, Host host)
-    : script_(std::move(script)), scene_(scene), host_(std::move(host)) {
+    : script_(std::move(script)), driver_(scene), host_(std::move(host)) {
   if (script_.error) {
     status_ = Status::Failed;
     error_ = *script_.error;
@@ -16,29 +16,11 @@ ScriptRunner::ScriptRunner(Script script, engine::Scene& scene, Host host)
   }
 }
 
-engine::Node* ScriptRunner::findNode(const engine::Scene& scene, const std::string& path) {
-  if (path.size() > 1 && path.front() == '#') return scene.findByName(path.substr(1));
-  return scene.find(path);
-}
-
 void ScriptRunner::fail(const ScriptCommand& command, const std::string& why, int exitCode) {
   status_ = Status::Failed;
   error_ = "line " + std::to_string(command.line) + ": " + why;
   exitCode_ = exitCode;
-  actions_.clear();
-}
-
-void ScriptRunner::press(engine::Vec2 from, engine::Vec2 to, int moveFrames) {
-  engine::Input& input = scene_.input();
-  actions_.push_back({0, [&input, from] { input.pointerDown(kPointer, from); }});
-  for (int i = 1; i <= moveFrames; ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(moveFrames);
-    const engine::Vec2 p = engine::lerp(from, to, t);
-    actions_.push_back({1, [&input, p] { input.pointerMove(kPointer, p); }});
-  }
-  actions_.push_back({1, [&input, to] { input.pointerUp(kPointer, to); }});
-  // One more frame so the release is handled before the next command.
-  actions_.push_back({1, [] {}});
+  driver_.clear();
 }
 
 bool ScriptRunner::execute(const ScriptCommand& c) {
@@ -46,38 +28,34 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
   switch (c.kind) {
     case Kind::Wait: {
       // Whole frames of 1/60 s; the tolerance keeps 1 s at 60 frames, not 61.
-      const int frames = static_cast<int>(std::ceil(c.seconds / engine::kFrame60 - 1e-6));
-      if (frames > 0) actions_.push_back({frames, [] {}});
+      driver_.waitFrames(static_cast<int>(std::ceil(c.seconds / engine::kFrame60 - 1e-6)));
       return true;
     }
     case Kind::Tap:
     case Kind::Drag: {
-      engine::Node* from = findNode(scene_, c.path);
+      std::string why;
+      engine::Node* from = driver_.touchable(c.path, why);
       if (!from) {
-        fail(c, "no node matches \"" + c.path + "\"", 2);
+        fail(c, why, 2);
         return false;
       }
-      // A hidden node cannot be touched: pressing where it would be reaches
-      // whatever lies beneath, which is never what the script meant.
-      if (!from->activeInHierarchy()) {
-        fail(c, "\"" + c.path + "\" is not active", 2);
-        return false;
+      if (c.kind == Kind::Tap) {
+        driver_.tap(*from);
+        return true;
       }
-      engine::Node* to = from;
-      if (c.kind == Kind::Drag && !(to = findNode(scene_, c.toPath))) {
+      engine::Node* to = driver_.find(c.toPath);
+      if (!to) {
         fail(c, "no node matches \"" + c.toPath + "\"", 2);
         return false;
       }
-      press(from->canvasRect().center(), to->canvasRect().center(),
-            c.kind == Kind::Drag ? kDragFrames : 0);
+      driver_.drag(*from, *to);
       return true;
     }
     case Kind::TapXY:
-      press({c.x, c.y}, {c.x, c.y}, 0);
+      driver_.tapAt({c.x, c.y});
       return true;
     case Kind::Back:
-      scene_.input().pressBack();
-      actions_.push_back({1, [] {}});
+      driver_.back();
       return true;
     case Kind::Shot: {
       std::string why;
@@ -99,17 +77,7 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
 
 ScriptRunner::Status ScriptRunner::beforeFrame() {
   while (status_ == Status::Running) {
-    if (!actions_.empty()) {
-      Action& front = actions_.front();
-      if (front.framesBefore > 0) {
-        --front.framesBefore;
-        return status_;
-      }
-      auto run = std::move(front.run);
-      actions_.pop_front();
-      run();
-      continue;
-    }
+    if (driver_.beforeFrame()) return status_;
     if (next_ >= script_.commands.size()) {
       status_ = Status::Finished;
       break;

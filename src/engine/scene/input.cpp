@@ -33,7 +33,7 @@ bool usable(const NodeRef& ref) {
 template <class Has>
 Node* bubble(Node* hit, Has&& has) {
   for (Node* n = hit; n; n = n->parent())
-    if (const PointerHandlers* h = n->handlersIfAny(); h && has(*h)) return n;
+    if (const PointerHandlers* h = n->handlersIfAny(); h && h->alive() && has(*h)) return n;
   return nullptr;
 }
 
@@ -95,7 +95,7 @@ namespace {
 void call(Node* node, PointerHandler PointerHandlers::*slot, const PointerEventData& data) {
   if (!node || node->destroyed()) return;
   const PointerHandlers* h = node->handlersIfAny();
-  if (!h || !(h->*slot)) return;
+  if (!h || !h->alive() || !(h->*slot)) return;
   PointerHandler handler = h->*slot;  // the handler may replace itself
   guarded("Pointer handler", [&] { handler(data); });
 }
@@ -105,7 +105,8 @@ void call(Node* node, PointerHandler PointerHandlers::*slot, const PointerEventD
 void Input::hover(PointerState& state, Node* hit, const PointerEventData& base) {
   std::vector<NodeRef> now;
   for (Node* n = hit; n; n = n->parent())
-    if (const PointerHandlers* h = n->handlersIfAny(); h && (h->enter || h->exit)) now.push_back(n);
+    if (const PointerHandlers* h = n->handlersIfAny(); h && h->alive() && (h->enter || h->exit))
+      now.push_back(n);
   const std::vector<NodeRef> before = std::move(state.hovered);
   state.hovered = now;
   for (const NodeRef& old : before) {
@@ -131,6 +132,14 @@ bool Input::ignored(const PointerEvent& event) const {
   return true;
 }
 
+Node* Input::dispatchHit(Vec2 canvas) const {
+  Node* root = modalRoot_.get();
+  if (!root) return hitTest(canvas);
+  for (Node* n : hitAll(canvas))
+    if (n == root || root->isAncestorOf(*n)) return n;
+  return nullptr;
+}
+
 void Input::dispatch(const PointerEvent& event) {
   if (ignored(event)) return;
   PointerState& state = *stateFor(event.pointerId);
@@ -151,7 +160,7 @@ void Input::dispatch(const PointerEvent& event) {
       state.lastPosition = pos;
       state.delta = {};
       state.dragged = {};
-      Node* hit = hitTest(pos);
+      Node* hit = dispatchHit(pos);
       hover(state, hit, dataFor(state, nullptr));
       state.press = bubble(
           hit, [](const PointerHandlers& h) { return static_cast<bool>(h.down || h.tap || h.up); });
@@ -166,7 +175,7 @@ void Input::dispatch(const PointerEvent& event) {
       state.delta = pos - state.lastPosition;
       state.lastPosition = pos;
       if (!state.down) state.pressPosition = pos;
-      hover(state, hitTest(pos), dataFor(state, nullptr));
+      hover(state, dispatchHit(pos), dataFor(state, nullptr));
       if (!state.down) break;
       if (!state.movedBeyond && distance(pos, state.pressPosition) >= dragThreshold_) {
         state.movedBeyond = true;
@@ -193,7 +202,7 @@ void Input::dispatch(const PointerEvent& event) {
 
 void Input::release(PointerState& state, Vec2 canvas) {
   state.lastPosition = canvas;
-  Node* hit = hitTest(canvas);
+  Node* hit = dispatchHit(canvas);
   if (usable(state.press)) {
     call(state.press.get(), &PointerHandlers::up, dataFor(state, state.press.get()));
     if (!state.movedBeyond) {
@@ -205,8 +214,8 @@ void Input::release(PointerState& state, Vec2 canvas) {
   }
   if (state.dragging) {
     // The hit is taken again: the up handlers may have changed the scene.
-    Node* dropNode =
-        bubble(hitTest(canvas), [](const PointerHandlers& h) { return static_cast<bool>(h.drop); });
+    Node* dropNode = bubble(dispatchHit(canvas),
+                            [](const PointerHandlers& h) { return static_cast<bool>(h.drop); });
     NodeRef dropRef = dropNode;
     if (usable(dropRef)) call(dropNode, &PointerHandlers::drop, dataFor(state, dropNode));
     if (usable(state.dragged))

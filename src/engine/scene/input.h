@@ -17,7 +17,13 @@
 // Hit order: layers by sorting order (topmost first), then later siblings and
 // children over earlier ones. A node is a raycast target when it is live and
 // active, has a hit shape, raycast on, and its layer takes input. Destroyed or
-// deactivated nodes get no further events.
+// deactivated nodes get no further events, nor do handlers whose owner went.
+// A raycast target without handlers still takes the touch: nothing beneath it
+// hears it (a popup's dark background swallows touches that way).
+//
+// Modal root: while one is set, only its subtree takes pointer events; the hit
+// is the topmost target inside it, looking through everything else (the
+// tutorial admits one highlighted control through its backdrop).
 #pragma once
 
 #include <memory>
@@ -60,6 +66,13 @@ class Input {
 
   // ---- this frame (valid from the input phase to the next one)
   bool backPressed() const { return backPressed_; }
+  // The back key of this frame, for the one who acts on it: true once, then
+  // false for everyone else.
+  bool takeBack() {
+    const bool pressed = backPressed_;
+    backPressed_ = false;
+    return pressed;
+  }
   // Canvas positions of the pointers that went down this frame, in order.
   const std::vector<Vec2>& downsThisFrame() const { return downs_; }
   bool anyPointerDown() const;
@@ -71,6 +84,10 @@ class Input {
   void setMultiTouch(bool on);
   float dragThreshold() const { return dragThreshold_; }
   void setDragThreshold(float canvasUnits) { dragThreshold_ = canvasUnits; }
+
+  // Null lifts it; a root that is destroyed lifts it too.
+  void setModalRoot(Node* root) { modalRoot_ = root; }
+  Node* modalRoot() const { return modalRoot_.get(); }
 
   // ---- hit tests (canvas position; world layers through the camera)
   // Every raycast target under the point, topmost first.
@@ -88,6 +105,8 @@ class Input {
  private:
   struct PointerState;
   bool ignored(const PointerEvent& event) const;
+  // The target pointer events go to: hitTest, or inside the modal root.
+  Node* dispatchHit(Vec2 canvas) const;
   void dispatch(const PointerEvent& event);
   void hover(PointerState& state, Node* hit, const PointerEventData& data);
   void release(PointerState& state, Vec2 canvas);
@@ -105,6 +124,7 @@ class Input {
   bool multiTouch_ = true;
   float dragThreshold_ = 10.0f;
   int primaryPointer_ = -1;  // the pointer that counts while multi-touch is off
+  NodeRef modalRoot_;
 };
 
 }  // namespace kalvor::engine

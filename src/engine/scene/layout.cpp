@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/scene/node.h"
@@ -48,14 +49,49 @@ Vec2 footprint(const Node& n) {
   return {std::fabs(s.x * n.scale().x), std::fabs(s.y * n.scale().y)};
 }
 
+bool laidOut(const Node& child) {
+  return child.activeSelf() && !child.destroyed() && !child.ignoresLayout();
+}
+
+void mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
+void mix(std::size_t& h, float v) { mix(h, std::hash<float>{}(v)); }
+void mix(std::size_t& h, Vec2 v) {
+  mix(h, v.x);
+  mix(h, v.y);
+}
+
 }  // namespace
+
+std::size_t layoutSignature(const Node& parent) {
+  std::size_t h = 0x51ed2701;
+  const Layout* layout = parent.layout();
+  if (!layout) return h;
+  mix(h, static_cast<std::size_t>(layout->kind));
+  mix(h, static_cast<std::size_t>(layout->enabled));
+  mix(h, layout->spacing);
+  mix(h, Vec2{layout->padding.left, layout->padding.right});
+  mix(h, Vec2{layout->padding.top, layout->padding.bottom});
+  mix(h, layout->cellSize);
+  mix(h, static_cast<std::size_t>(layout->columns));
+  mix(h, static_cast<std::size_t>(layout->rightToLeft));
+  mix(h, static_cast<std::size_t>(layout->alignX));
+  mix(h, static_cast<std::size_t>(layout->alignY));
+  mix(h, parent.size());
+  for (Node* c : parent.children()) {
+    if (!laidOut(*c)) continue;
+    mix(h, std::hash<const void*>{}(c));
+    mix(h, c->size());
+    mix(h, c->scale());
+  }
+  return h == 0 ? 1 : h;
+}
 
 void applyLayout(Node& parent) {
   const Layout* layout = parent.layout();
   if (!layout || !layout->enabled) return;
   std::vector<Node*> items;
   for (Node* c : parent.children())
-    if (c->activeSelf() && !c->destroyed()) items.push_back(c);
+    if (laidOut(*c)) items.push_back(c);
   if (items.empty()) return;
 
   const Vec2 size = parent.size();

@@ -1,7 +1,11 @@
 // Automatic placement of a node's active children: a row, a column or a grid.
-// The loop applies every enabled layout once per frame (before late updates);
+// The loop lays out every enabled layout whose row changed (before late
+// updates), so tweens and drags of laid-out children are not undone; children
+// that ignore layout (Node::setIgnoreLayout) are left alone and take no room.
 // Node::applyLayout() brings one up to date at once.
 #pragma once
+
+#include <cstddef>
 
 #include "engine/scene/geometry.h"
 
@@ -46,5 +50,9 @@ struct Layout {
 // has none or it is disabled). The padded area is the parent's size(); a parent
 // of size 0 centres the block on its pivot.
 void applyLayout(Node& parent);
+
+// A hash of everything the placement depends on: the layout, the parent's
+// size and each laid-out child with its size and scale. Never 0.
+std::size_t layoutSignature(const Node& parent);
 
 }  // namespace kalvor::engine

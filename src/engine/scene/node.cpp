@@ -354,11 +354,30 @@ void Node::setText(TextContent text) { content_ = std::move(text); }
 void Node::setImage(std::shared_ptr<const Image> image, Vec2 size) {
   content_ = ImageContent{std::move(image), size};
 }
+void Node::setFill(Vec2 size, Color color) {
+  content_ = FillContent{size};
+  color_ = color;
+}
+
+// ---- layout
+
+void Node::applyLayout() {
+  engine::applyLayout(*this);
+  layoutSignature_ = engine::layoutSignature(*this);
+}
+
+void Node::applyLayoutIfChanged() {
+  const std::size_t signature = engine::layoutSignature(*this);
+  if (signature == layoutSignature_) return;
+  engine::applyLayout(*this);
+  layoutSignature_ = signature;
+}
 
 Vec2 Node::size() const {
   if (size_.x != 0 || size_.y != 0) return size_;
   if (const auto* s = sprite()) return s->size;
   if (const auto* i = image()) return i->size;
+  if (const auto* f = fill()) return f->size;
   if (const auto* t = text()) {
     const TextMeasurer& m = scene_ ? scene_->textMeasurer() : defaultTextMeasurer();
     return m.measure(*t);
@@ -427,6 +446,13 @@ std::vector<Component*> Node::components() const {
 PointerHandlers& Node::handlers() {
   if (!handlers_) handlers_ = std::make_unique<PointerHandlers>();
   return *handlers_;
+}
+
+Node& Node::setHandlerOwner(const OwnerToken& owner) {
+  if (destroyed_) return *this;
+  handlers().owner = owner.watch();
+  handlers().owned = true;
+  return *this;
 }
 
 Node& Node::set(PointerHandler PointerHandlers::*slot, PointerHandler h) {

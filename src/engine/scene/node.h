@@ -152,6 +152,8 @@ class Node {
   void setSprite(std::string asset, Vec2 size);
   void setText(TextContent text);
   void setImage(std::shared_ptr<const Image> image, Vec2 size);
+  // A solid rectangle in the given colour (the tint).
+  void setFill(Vec2 size, Color color);
   void clearContent() { content_ = std::monostate{}; }
   const NodeContent& content() const { return content_; }
   SpriteContent* sprite() { return std::get_if<SpriteContent>(&content_); }
@@ -160,6 +162,7 @@ class Node {
   const TextContent* text() const { return std::get_if<TextContent>(&content_); }
   ImageContent* image() { return std::get_if<ImageContent>(&content_); }
   const ImageContent* image() const { return std::get_if<ImageContent>(&content_); }
+  const FillContent* fill() const { return std::get_if<FillContent>(&content_); }
 
   // The node's rectangle size in local units: the explicit size when set, else
   // the content's (sprite and image size, measured text), else {0, 0}.
@@ -193,7 +196,16 @@ class Node {
   void clearLayout() { layout_.reset(); }
   Layout* layout() { return layout_ ? &*layout_ : nullptr; }
   const Layout* layout() const { return layout_ ? &*layout_ : nullptr; }
-  void applyLayout() { engine::applyLayout(*this); }
+  // Lays the children out now, whether or not anything changed.
+  void applyLayout();
+  // What the loop calls every frame: lays out only when the row changed
+  // (children, their sizes or scales, the layout or the parent's size), so a
+  // tween or drag that moves a laid-out child is not undone.
+  void applyLayoutIfChanged();
+  // A child that ignores its parent's layout keeps its own position and takes
+  // no room in the row (a tile being dragged, an icon flying off).
+  bool ignoresLayout() const { return ignoreLayout_; }
+  void setIgnoreLayout(bool ignore) { ignoreLayout_ = ignore; }
 
   // ---- components
   template <class T, class... Args>
@@ -225,6 +237,10 @@ class Node {
   Node& onDrop(PointerHandler h) { return set(&PointerHandlers::drop, std::move(h)); }
   Node& onEnter(PointerHandler h) { return set(&PointerHandlers::enter, std::move(h)); }
   Node& onExit(PointerHandler h) { return set(&PointerHandlers::exit, std::move(h)); }
+  // The handlers of this node live only as long as the owner: a screen or
+  // controller that puts handlers on nodes it does not own (a shared layer)
+  // passes its token, and its handlers go with it.
+  Node& setHandlerOwner(const OwnerToken& owner);
 
  private:
   friend class Scene;
@@ -254,6 +270,8 @@ class Node {
   bool active_ = true;
   bool destroyed_ = false;
   bool raycast_ = true;
+  bool ignoreLayout_ = false;
+  std::size_t layoutSignature_ = 0;
 
   Vec2 position_;
   Vec2 scale_{1, 1};

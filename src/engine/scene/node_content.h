@@ -1,4 +1,4 @@
-// What a node draws: nothing, a sprite, a text or a decoded image. The
+// What a node draws: nothing, a sprite, a text, a decoded image or a fill. The
 // renderer reads these; the scene only needs their sizes.
 #pragma once
 
@@ -38,6 +38,12 @@ struct ImageContent {
   Vec2 size;
 };
 
-using NodeContent = std::variant<std::monostate, SpriteContent, TextContent, ImageContent>;
+// A rectangle of one colour (the node's tint): dimmers, highlights, faders.
+struct FillContent {
+  Vec2 size;
+};
+
+using NodeContent =
+    std::variant<std::monostate, SpriteContent, TextContent, ImageContent, FillContent>;
 
 }  // namespace kalvor::engine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "engine/scene/geometry.h"
 
@@ -34,6 +35,12 @@ struct PointerHandlers {
   PointerHandler drop;       // a drag ended over this node
   PointerHandler enter;
   PointerHandler exit;
+
+  // Set by Node::setHandlerOwner: once that owner is gone the handlers are
+  // dead, so a handler that captured its controller never outlives it.
+  std::weak_ptr<const void> owner;
+  bool owned = false;
+  bool alive() const { return !owned || !owner.expired(); }
 };
 
 }  // namespace kalvor::engine

@@ -108,7 +108,7 @@ void Scene::forEachActiveNode(const std::function<void(Node&)>& visit) const {
 
 void Scene::applyLayouts() {
   forEachActiveNode([](Node& n) {
-    if (const Layout* layout = n.layout(); layout && layout->enabled) n.applyLayout();
+    if (const Layout* layout = n.layout(); layout && layout->enabled) n.applyLayoutIfChanged();
   });
 }
 

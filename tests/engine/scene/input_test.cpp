@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -314,6 +315,67 @@ TEST_F(InputTest, BackKeyIsSeenForOneFrame) {
   EXPECT_TRUE(input.backPressed());
   frame();
   EXPECT_FALSE(input.backPressed());
+}
+
+TEST_F(InputTest, TheBackKeyIsTakenOnce) {
+  input.pressBack();
+  frame();
+  EXPECT_TRUE(input.takeBack());
+  EXPECT_FALSE(input.takeBack());
+  EXPECT_FALSE(input.backPressed());
+}
+
+TEST_F(InputTest, HandlersEndWithTheirOwner) {
+  Node& b = square(ui.root(), "b", {500, 500});
+  auto owner = std::make_unique<OwnerToken>();
+  record(b);
+  b.setHandlerOwner(*owner);
+  input.pointerDown(0, {500, 500});
+  input.pointerUp(0, {500, 500});
+  frame();
+  EXPECT_EQ(log, (Log{"b enter", "b down", "b up", "b tap", "b exit"}));
+  log.clear();
+  owner.reset();  // the controller that put the handlers there is gone
+  input.pointerDown(0, {500, 500});
+  input.pointerUp(0, {500, 500});
+  frame();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(InputTest, ATargetWithoutHandlersSwallowsTheTouch) {
+  Node& below = square(ui.root(), "below", {500, 500});
+  record(below);
+  Node& dimmer = square(ui.root(), "dimmer", {540, 960}, 2000);  // later sibling: on top
+  (void)dimmer;
+  input.pointerDown(0, {500, 500});
+  input.pointerUp(0, {500, 500});
+  frame();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(InputTest, AModalRootAdmitsOnlyItsSubtree) {
+  Node& allowed = square(ui.root(), "allowed", {300, 300});
+  Node& other = square(ui.root(), "other", {700, 700});
+  record(allowed);
+  record(other);
+  // A backdrop above both, as the tutorial lays one.
+  Layer& top = scene.addLayer("Backdrop", Space::Canvas, 20);
+  square(top.root(), "backdrop", {540, 960}, 2000);
+  input.setModalRoot(&allowed);
+  for (Vec2 p : {Vec2{300, 300}, Vec2{700, 700}}) {
+    input.pointerDown(0, p);
+    input.pointerUp(0, p);
+  }
+  frame();
+  EXPECT_EQ(log,
+            (Log{"allowed enter", "allowed down", "allowed up", "allowed tap", "allowed exit"}));
+  log.clear();
+  allowed.destroy();  // a destroyed root lifts the filter
+  input.pointerDown(0, {700, 700});
+  input.pointerUp(0, {700, 700});
+  frame();
+  EXPECT_TRUE(log.empty()) << "the backdrop is on top again";
+  EXPECT_EQ(input.modalRoot(), nullptr);
 }
 
 TEST_F(InputTest, DragThresholdIsASetting) {

@@ -145,5 +145,65 @@ TEST(Layout, TheLoopAppliesLayoutsEveryFrame) {
   EXPECT_EQ(a.position(), (Vec2{-50, 0}));
 }
 
+TEST(Layout, ATweenOnALaidOutChildReachesItsTarget) {
+  Scene scene;
+  Loop loop(&scene);
+  Node& parent = scene.addLayer("UI", Space::Canvas, 0).root().createChild("parent");
+  parent.setLayout(row({0, 0}));
+  Node& a = parent.createChild("a");
+  Node& b = parent.createChild("b");
+  a.setSize({100, 100});
+  b.setSize({100, 100});
+  loop.step(kFrame60);
+  ASSERT_EQ(b.position(), (Vec2{50, 0}));
+
+  loop.tweens().moveLocal(b, {50, 300}, 0.5);
+  loop.runFor(0.25);
+  EXPECT_GT(b.position().y, 100);  // mid-way, not snapped back to the row
+  loop.runFor(0.5);
+  EXPECT_EQ(b.position(), (Vec2{50, 300}));
+  loop.runFor(0.5);
+  EXPECT_EQ(b.position(), (Vec2{50, 300}));  // stays where the tween left it
+
+  // A change of the row lays it out again.
+  parent.createChild("c").setSize({100, 100});
+  loop.step(kFrame60);
+  EXPECT_EQ(b.position(), (Vec2{0, 0}));
+}
+
+TEST(Layout, AChildThatIgnoresLayoutKeepsItsPlaceAndTakesNoRoom) {
+  Node parent("parent");
+  Node& a = parent.createChild("a");
+  Node& dragged = parent.createChild("dragged");
+  Node& c = parent.createChild("c");
+  for (Node* n : {&a, &dragged, &c}) n->setSize({100, 100});
+  dragged.setIgnoreLayout(true);
+  dragged.setPosition({400, 400});
+  parent.setLayout(row({0, 0}));
+  parent.applyLayout();
+  EXPECT_EQ(a.position(), (Vec2{-50, 0}));
+  EXPECT_EQ(c.position(), (Vec2{50, 0}));
+  EXPECT_EQ(dragged.position(), (Vec2{400, 400}));
+}
+
+TEST(Layout, SignatureFollowsWhatThePlacementDependsOn) {
+  Node parent("parent");
+  parent.setLayout(row());
+  Node& a = parent.createChild("a");
+  a.setSize({100, 100});
+  const std::size_t base = layoutSignature(parent);
+  a.setPosition({5, 5});
+  EXPECT_EQ(layoutSignature(parent), base) << "positions are the layout's output";
+  a.setSize({120, 100});
+  EXPECT_NE(layoutSignature(parent), base);
+  a.setSize({100, 100});
+  EXPECT_EQ(layoutSignature(parent), base);
+  a.setActive(false);
+  EXPECT_NE(layoutSignature(parent), base);
+  a.setActive(true);
+  parent.layout()->spacing = {30, 0};
+  EXPECT_NE(layoutSignature(parent), base);
+}
+
 }  // namespace
 }  // namespace kalvor::engine
