@@ -1,0 +1,40 @@
+#pragma once
+
+// What the game flow asks of screens that later subsystems build: the map
+// screen with its dice, and the stairs screen. Each registers itself in the
+// registry when it is made; until then the flow runs without them (and says
+// so in the log).
+
+#include "game/board/loaded_point.h"
+
+namespace kalvor {
+
+// The board map of the current stair, with the dice flags the back key reads.
+class MapScreen {
+ public:
+  virtual ~MapScreen() = default;
+  // Builds and shows the map of index `mapIndex` (stair number - 1); calls the
+  // level manager's OnMapLoadedSuccess once it is on view.
+  virtual void SetUpMap(int mapIndex) = 0;
+  // Hidden maps stay in memory; a destroyed one is built again next time.
+  virtual void HideMap() = 0;
+  virtual void DestroyMap() = 0;
+  virtual void EnableCameraDrag(bool enabled) = 0;
+  // Runs the action of the point the piece stands on (an interrupted puzzle
+  // point is offered again).
+  virtual void RunCurrentPointAction() = 0;
+  // The point the piece stands on.
+  virtual LoadedPoint CurrentPoint() = 0;
+  virtual bool PieceIsMoving() const = 0;
+  virtual bool PlayerCanRollUpDice() const = 0;
+};
+
+// The palace towers and stairs.
+class StairsScreen {
+ public:
+  virtual ~StairsScreen() = default;
+  virtual void ShowStairs() = 0;
+  virtual void HideStairs() = 0;
+};
+
+}  // namespace kalvor

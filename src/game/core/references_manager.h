@@ -1,0 +1,53 @@
+#pragma once
+
+// The scene-wide registry: every main controller reaches the others through
+// ReferencesManager::Reference. Game fills it before any start step runs and
+// empties it when it goes; links to screens that are not built yet are null.
+
+namespace kalvor {
+
+class LevelManager;
+class MainMenuUI;
+class MapScreen;
+class StairsScreen;
+class PopupManager;
+class LevelContentManager;
+class ProgressData;
+class UI_HUD;
+class SoundManager;
+class TutorialAndDialogManager;
+class LoadingAndErrorPopups;
+class UI_SideMenu;
+class ItemManager;
+
+namespace engine {
+class Camera;
+}
+
+class ReferencesManager {
+ public:
+  static ReferencesManager* Reference;
+
+  LevelManager* levelManager = nullptr;
+  MainMenuUI* mainMenuUI = nullptr;
+  MapScreen* mapController = nullptr;
+  // The dice flags live with the map screen until the board splits them out.
+  MapScreen* diceController = nullptr;
+  void* mapUiManager = nullptr;  // the map's own interface (the board's)
+  PopupManager* popupManager = nullptr;
+  LevelContentManager* contentManager = nullptr;
+  ProgressData* progressManager = nullptr;
+  UI_HUD* HUD_Manager = nullptr;
+  StairsScreen* towerAndStairHandler = nullptr;
+  SoundManager* soundManager = nullptr;
+  // Supplied by the scene.
+  void* mapObjects = nullptr;
+  engine::Camera* VirtualCamera = nullptr;
+  TutorialAndDialogManager* tutorialAndDialogManager = nullptr;
+  // The shell's own single instances.
+  LoadingAndErrorPopups* loadingAndErrorPopups = nullptr;
+  UI_SideMenu* sideMenu = nullptr;
+  ItemManager* itemManager = nullptr;
+};
+
+}  // namespace kalvor

@@ -1,0 +1,29 @@
+#pragma once
+
+// The sorting orders of every screen layer, bottom first. One list, so that
+// what covers what is decided here and nowhere else.
+
+namespace kalvor {
+
+enum class LayerOrder : int {
+  // World screens, seen through the camera (one is on view at a time).
+  Stairs = 0,
+  Map = 1,
+  // Full-screen interface screens.
+  MainMenu = 2,
+  MiniGame = 3,
+  Hud = 6,
+  SideMenu = 7,
+  Intro = 9,
+  // The popups, their dark background, the loading overlay and error boxes.
+  LoadingAndPopups = 11,
+  Splash = 12,
+  // The popup layer while the message panel, the save-account panel or the
+  // e-mail error is open: above the splash and the tutorial.
+  LoadingAndPopupsRaised = 14,
+  Tutorial = 15,
+};
+
+inline constexpr int sortingOrder(LayerOrder order) { return static_cast<int>(order); }
+
+}  // namespace kalvor

@@ -1,0 +1,54 @@
+#include "game/shell/widgets.h"
+
+#include "engine/scene/space.h"
+
+namespace kalvor::ui {
+
+engine::Node& picture(engine::Node& parent, std::string name, std::string asset, engine::Vec2 size,
+                      engine::Vec2 position) {
+  engine::Node& n = parent.createChild(std::move(name));
+  n.setSprite(std::move(asset), size);
+  n.setPosition(position);
+  return n;
+}
+
+engine::Node& label(engine::Node& parent, std::string name, std::string_view text,
+                    engine::Vec2 position, LabelStyle style) {
+  engine::Node& n = parent.createChild(std::move(name));
+  engine::TextContent t;
+  t.text = std::string(text);
+  t.fontSize = style.fontSize;
+  t.color = style.color;
+  t.boxWidth = style.boxWidth;
+  t.bold = style.bold;
+  t.align = style.align;
+  n.setText(std::move(t));
+  n.setPosition(position);
+  return n;
+}
+
+void setLabelText(engine::Node& label, std::string_view text) {
+  if (auto* t = label.text()) t->text = std::string(text);
+}
+
+engine::Node& button(engine::Node& parent, std::string name, std::string asset, engine::Vec2 size,
+                     engine::Vec2 position, std::string_view text, LabelStyle style) {
+  engine::Node& n = picture(parent, std::move(name), std::move(asset), size, position);
+  n.setHitShape(engine::HitShape::rectangle());
+  if (!text.empty()) {
+    if (style.boxWidth == 0) style.boxWidth = size.x * 0.9f;
+    label(n, "Label", text, {0, 4}, style);
+  }
+  return n;
+}
+
+engine::Node& screenFill(engine::Node& parent, std::string name, engine::Color color,
+                         bool swallowsTouches) {
+  engine::Node& n = parent.createChild(std::move(name));
+  n.setFill({engine::kCanvasWidth, engine::kCanvasHeight}, color);
+  n.setPosition({kCanvasCentreX, kCanvasCentreY});
+  if (swallowsTouches) n.setHitShape(engine::HitShape::rectangle());
+  return n;
+}
+
+}  // namespace kalvor::ui
