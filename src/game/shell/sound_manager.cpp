@@ -58,7 +58,8 @@ double SoundManager::FrameSeconds() const { return engine::toSeconds(loop_.time(
 engine::Routine SoundManager::FadeToTrack(std::string track) {
   double level = audio_.musicVolume();
   if (track != currentTrack_) {
-    if (fadeMusicRatio > 0) {
+    // A silent player has nothing to fade out: the first stage starts at once.
+    if (musicPlaying_ && fadeMusicRatio > 0) {
       while (level > kVolumeTolerance) {
         co_await engine::NextFrame{};
         level = std::max(0.0, level - FrameSeconds() * fadeMusicRatio);
