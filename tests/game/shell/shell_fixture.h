@@ -8,7 +8,7 @@
 #include "engine/random.h"
 #include "engine/scene/scene.h"
 
-namespace kalvor::testing {
+namespace kalvor::shell_test {
 
 class ShellFixture : public ::testing::Test {
  protected:
@@ -24,4 +24,4 @@ class ShellFixture : public ::testing::Test {
   engine::Layer& canvas = scene.addLayer("Canvas", engine::Space::Canvas, 10);
 };
 
-}  // namespace kalvor::testing
+}  // namespace kalvor::shell_test
