@@ -285,6 +285,16 @@ TEST_F(AppearAnimationTest, HiddenMidAnimationItIsBackAtItsPoseWithFullAlpha) {
   }
 }
 
+TEST_F(AppearAnimationTest, DestroyedMidAnimationEndsQuietly) {
+  auto& appear = element.addComponent<AppearAnimation>(tweens, params);
+  panel.setActive(true);
+  run(0.5);
+  ASSERT_TRUE(appear.animating());
+  panel.destroy();
+  run(1);
+  EXPECT_EQ(tweens.activeCount(), 0);
+}
+
 TEST_F(AppearAnimationTest, HidingAfterTheEntranceLeavesOtherMovesAlone) {
   element.addComponent<AppearAnimation>(tweens, params);
   panel.setActive(true);
