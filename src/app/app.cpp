@@ -10,6 +10,7 @@
 #include "engine/files.h"
 #include "engine/image.h"
 #include "engine/log.h"
+#include "game/content/content_loader.h"
 #include "game/core/platform.h"
 
 #ifndef KALVOR_VERSION
@@ -35,9 +36,7 @@ App::App(AppOptions options) : options_(std::move(options)) {}
 
 App::~App() {
   // The scene's nodes go before the renderer's textures and the window.
-  splash_.reset();
-  loop_.reset();
-  scene_.reset();
+  game_.reset();
   renderer_.reset();
   window_.reset();
   if (device_) device_->waitForOpeners();
@@ -83,15 +82,13 @@ bool App::start(std::string& error) {
   if (!window_) return false;
   engine::log::write("renderer: " + window_->rendererName());
 
-  scene_ = std::make_unique<engine::Scene>();
-  scene_->setTextMeasurer(measurer_.get());
+  GameOptions gameOptions;
+  gameOptions.contentDir = ContentLoader::DefaultContentDir();
+  game_ = std::make_unique<Game>(services_, std::move(gameOptions));
+  game_->scene().setTextMeasurer(measurer_.get());
   const auto out = window_->outputSize();
-  scene_->setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});
-  loop_ = std::make_unique<engine::Loop>(scene_.get(), random_.get());
+  game_->scene().setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});
   renderer_ = std::make_unique<SceneRenderer>(window_->renderer(), *fonts_, assetsDir());
-
-  splash_ = std::make_unique<SplashScreen>(*scene_, loop_->tweens());
-  splash_->show();
   return true;
 }
 
@@ -102,17 +99,17 @@ bool App::pumpEvents() {
     if (e.type == SDL_QUIT) open = false;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       const auto out = window_->outputSize();
-      scene_->setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});
+      game_->scene().setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});
     }
-    input_.handle(e, scene_->input(), window_->windowSize(), window_->outputSize());
+    input_.handle(e, game_->scene().input(), window_->windowSize(), window_->outputSize());
   }
   return open;
 }
 
-void App::step(double seconds) { loop_->step(std::clamp(seconds, 0.0, kMaxFrameSeconds)); }
+void App::step(double seconds) { game_->step(std::clamp(seconds, 0.0, kMaxFrameSeconds)); }
 
 void App::present() {
-  renderer_->draw(*scene_, window_->outputSize());
+  renderer_->draw(game_->scene(), window_->outputSize());
   SDL_RenderPresent(window_->renderer());
   renderer_->endFrame();
 }
@@ -120,7 +117,7 @@ void App::present() {
 bool App::screenshot(const std::string& name, std::string& error) {
   const PixelSize size = options_.size ? *options_.size : kCanvasSize;
   auto image = renderToImage(
-      window_->renderer(), size, [&](PixelSize s) { renderer_->draw(*scene_, s); }, error);
+      window_->renderer(), size, [&](PixelSize s) { renderer_->draw(game_->scene(), s); }, error);
   renderer_->endFrame();
   if (!image) return false;
   const auto dir =
@@ -135,7 +132,7 @@ bool App::screenshot(const std::string& name, std::string& error) {
 }
 
 void App::dump(std::ostream& out) const {
-  dumpTree(*scene_, out);
+  dumpTree(game_->scene(), out);
   out.flush();
 }
 
@@ -175,7 +172,7 @@ int App::run() {
     ScriptRunner::Host host;
     host.shot = [this](const std::string& name, std::string& why) { return screenshot(name, why); };
     host.dump = [this](std::ostream& out) { dump(out); };
-    runner = std::make_unique<ScriptRunner>(std::move(*script), *scene_, std::move(host));
+    runner = std::make_unique<ScriptRunner>(std::move(*script), game_->scene(), std::move(host));
   } else if (options_.headless) {
     // Nothing drives a headless game without a script: it has started, and ends.
     return 0;

@@ -8,7 +8,6 @@
 #include "app/font_library.h"
 #include "app/scene_renderer.h"
 #include "app/sdl_input.h"
-#include "app/splash_screen.h"
 #include "app/text_cache.h"
 #include "app/window.h"
 #include "engine/analytics.h"
@@ -22,11 +21,13 @@
 #include "engine/random.h"
 #include "engine/scene/scene.h"
 #include "engine/services.h"
+#include "game/core/game.h"
 
 namespace kalvor::app {
 
-// The desktop game: services, window, scene, loop and renderer, driven by
-// real time, or by a script on simulated time.
+// The desktop host: it builds the platform services and the window, wraps one
+// Game, draws its scene and feeds it input, on real time or, with a script,
+// on simulated time.
 class App {
  public:
   explicit App(AppOptions options);
@@ -65,10 +66,8 @@ class App {
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<RaqmTextMeasurer> measurer_;
   std::unique_ptr<Window> window_;
-  std::unique_ptr<engine::Scene> scene_;
-  std::unique_ptr<engine::Loop> loop_;
+  std::unique_ptr<Game> game_;
   std::unique_ptr<SceneRenderer> renderer_;
-  std::unique_ptr<SplashScreen> splash_;
   SdlInput input_;
 };
 

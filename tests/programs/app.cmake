@@ -2,11 +2,13 @@
 if(TARGET kalvor)
   add_executable(kalvor_shot_check ${CMAKE_SOURCE_DIR}/tests/app/smoke/shot_check.cpp)
   target_link_libraries(kalvor_shot_check PRIVATE kalvor_engine)
+  add_executable(kalvor_prefs_set ${CMAKE_SOURCE_DIR}/tests/app/smoke/prefs_set.cpp)
+  target_link_libraries(kalvor_prefs_set PRIVATE kalvor_engine)
 
   set(_app_smoke ${CMAKE_SOURCE_DIR}/tests/app/smoke)
   set(_app_work ${CMAKE_BINARY_DIR}/app_smoke)
   function(kalvor_app_test name)
-    cmake_parse_arguments(T "" "SCRIPT;SIZE;EXPECT_EXIT" "SHOTS;ARGS;EXPECT_OUTPUT" ${ARGN})
+    cmake_parse_arguments(T "" "SCRIPT;SIZE;EXPECT_EXIT" "SHOTS;ARGS;EXPECT_OUTPUT;PREFS" ${ARGN})
     if(NOT DEFINED T_EXPECT_EXIT)
       set(T_EXPECT_EXIT 0)
     endif()
@@ -17,9 +19,11 @@ if(TARGET kalvor)
     string(REPLACE ";" "\\;" shots "${T_SHOTS}")
     string(REPLACE ";" "\\;" args "${T_ARGS}")
     string(REPLACE ";" "\\;" expect "${T_EXPECT_OUTPUT}")
+    string(REPLACE ";" "\\;" prefs "${T_PREFS}")
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -DKALVOR=$<TARGET_FILE:kalvor>
                      -DCHECK=$<TARGET_FILE:kalvor_shot_check> -DWORK=${_app_work}/${name}
+                     -DPREFS_SET=$<TARGET_FILE:kalvor_prefs_set> -DPREFS=${prefs}
                      -DSCRIPT=${script} -DSIZE=${T_SIZE} -DSHOTS=${shots} -DARGS=${args}
                      -DEXPECT_EXIT=${T_EXPECT_EXIT} -DEXPECT_OUTPUT=${expect}
                      -P ${_app_smoke}/run_smoke.cmake)
@@ -27,9 +31,20 @@ if(TARGET kalvor)
   endfunction()
 
   kalvor_app_test(app_headless_splash SCRIPT splash.script SHOTS splash_start splash
-                  EXPECT_OUTPUT "Splash/TitleGroup/Title" "کالور")
+                  EXPECT_OUTPUT "Splash/SplashScreen/SplashTitleGroup/SplashTitle" "کالور")
   kalvor_app_test(app_headless_size SCRIPT splash.script SIZE 540x960 SHOTS splash)
-  kalvor_app_test(app_headless_dump_tree ARGS --dump-tree EXPECT_OUTPUT "Splash/SplashBackground")
+  kalvor_app_test(app_headless_dump_tree ARGS --dump-tree
+                  EXPECT_OUTPUT "Splash/SplashScreen/SplashBackground")
+  # The shell end to end: a first start through the intro, and a finished
+  # tutorial's tour of the main menu, the side menu, a popup and the bazaar.
+  kalvor_app_test(app_first_start SCRIPT first_start.script
+                  SHOTS first_splash first_intro first_intro_2 first_main_menu
+                  EXPECT_OUTPUT "MainMenu/MainMenuUI/PlayButton\tactive=1")
+  kalvor_app_test(app_shell_tour SCRIPT shell_tour.script
+                  PREFS "IntroPlayed=#1"
+                        "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"
+                  SHOTS tour_splash tour_doors tour_main_menu tour_side_menu tour_exit_popup tour_shop
+                  EXPECT_OUTPUT "SideMenu/")
   kalvor_app_test(app_script_bad_path SCRIPT bad_path.script EXPECT_EXIT 2
                   EXPECT_OUTPUT "line 2: no node matches \"Splash/NoSuchNode\"")
   kalvor_app_test(app_script_bad_command SCRIPT bad_command.script EXPECT_EXIT 2

@@ -14,12 +14,15 @@ enum class LayerOrder : int {
   MiniGame = 3,
   Hud = 6,
   SideMenu = 7,
-  Intro = 9,
+  // The splash and the first-loading doors; popups of the start-up (first
+  // entry, errors) open over it.
+  Splash = 9,
+  // The first-start intro plays over the closed doors.
+  Intro = 10,
   // The popups, their dark background, the loading overlay and error boxes.
   LoadingAndPopups = 11,
-  Splash = 12,
   // The popup layer while the message panel, the save-account panel or the
-  // e-mail error is open: above the splash and the tutorial.
+  // e-mail error is open.
   LoadingAndPopupsRaised = 14,
   Tutorial = 15,
 };

@@ -1,11 +1,18 @@
 # Runs kalvor headless and checks what it left behind.
 #   -DKALVOR=exe -DCHECK=exe -DWORK=dir [-DSCRIPT=file] [-DARGS=a;b] [-DSHOTS=n1;n2]
 #   [-DSIZE=WxH] [-DEXPECT_EXIT=0] [-DEXPECT_OUTPUT=text;text]
+#   [-DPREFS_SET=exe -DPREFS=key=value;key=#int]  (stored before the run)
 if(NOT DEFINED EXPECT_EXIT)
   set(EXPECT_EXIT 0)
 endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+foreach(pref IN LISTS PREFS)
+  execute_process(COMMAND ${PREFS_SET} ${WORK}/data ${pref} RESULT_VARIABLE ok)
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "could not store ${pref}")
+  endif()
+endforeach()
 set(cmd ${KALVOR} --headless --data-dir ${WORK}/data --screenshot-dir ${WORK}/shots --seed 7)
 if(SCRIPT)
   list(APPEND cmd --script ${SCRIPT})

@@ -1,0 +1,160 @@
+#include "game/core/game.h"
+
+#include "engine/scene/camera.h"
+#include "game/content/level_content_manager.h"
+#include "game/core/handy_logger.h"
+#include "game/core/level_manager.h"
+#include "game/core/platform.h"
+#include "game/records/player_inventory.h"
+#include "game/records/progress_data.h"
+#include "game/shell/loading_and_error_popups.h"
+#include "game/shell/main_menu_ui.h"
+#include "game/shell/popup_manager.h"
+#include "game/shell/sound_manager.h"
+#include "game/shell/ui_hud.h"
+#include "game/shell/ui_side_menu.h"
+#include "game/tutorial/tutorial_and_dialog_manager.h"
+
+namespace kalvor {
+
+namespace {
+
+constexpr std::string_view kMachineOffline =
+    "ماشین جادویی با اتصال به سرور بازی کار می‌کند؛ به‌زودی!";
+
+// The full-screen layers the game flow fades between. Each screen builds its
+// nodes under its layer; the layers live as long as the game.
+class ScreenLayers : public Screen {
+ public:
+  explicit ScreenLayers(ShellContext context) : Screen(context) {
+    using engine::Space;
+    canvases.mainMenuCanvas = &addLayer("MainMenu", Space::Canvas, LayerOrder::MainMenu);
+    canvases.levelSelectionCanvas = &addLayer("Stairs", Space::World, LayerOrder::Stairs);
+    canvases.mapCanvas = &addLayer("Map", Space::World, LayerOrder::Map);
+    canvases.vocabPassCanvas = &addLayer("VocabPass", Space::Canvas, LayerOrder::MiniGame);
+    canvases.vocabDoorCanvas = &addLayer("VocabDoor", Space::Canvas, LayerOrder::MiniGame);
+    canvases.wakpadCanvas = &addLayer("Wakpad", Space::Canvas, LayerOrder::MiniGame);
+    canvases.sodokoCanvas = &addLayer("Sudoku", Space::Canvas, LayerOrder::MiniGame);
+    canvases.threeLetterCanvas = &addLayer("ThreeLetter", Space::Canvas, LayerOrder::MiniGame);
+    for (engine::Layer* l :
+         {canvases.levelSelectionCanvas, canvases.mapCanvas, canvases.vocabPassCanvas,
+          canvases.vocabDoorCanvas, canvases.wakpadCanvas, canvases.sodokoCanvas,
+          canvases.threeLetterCanvas})
+      l->setVisible(false);
+    // The main menu is the first screen, faded in once the splash has gone.
+    canvases.mainMenuCanvas->setOpacity(0);
+    canvases.first = canvases.mainMenuCanvas;
+  }
+  LevelManager::Canvases canvases;
+};
+
+}  // namespace
+
+Game::Game(engine::Services services, GameOptions options)
+    : services_(std::move(services)), options_(std::move(options)) {
+  setPlatform(services_);
+  scene_ = std::make_unique<engine::Scene>();
+  loop_ = std::make_unique<engine::Loop>(scene_.get(), services_.random);
+  ReferencesManager::Reference = &references_;
+  const ShellContext context{*scene_, *loop_, services_};
+
+  inventory_ = std::make_unique<PlayerInventory>();
+  progress_ = std::make_unique<ProgressData>();
+  content_ = std::make_unique<LevelContentManager>();
+  sound_ = std::make_unique<SoundManager>(*loop_, *services_.audio);
+
+  auto layers = std::make_unique<ScreenLayers>(context);
+  const LevelManager::Canvases canvases = layers->canvases;
+  screenLayers_ = std::move(layers);
+
+  popupManager_ = std::make_unique<PopupManager>(context, backKeys_);
+  LoadingAndErrorPopups::Actions loadingActions;
+  loadingActions.initializeHud = [this] { hud_->InitializeHUD(); };
+  loadingActions.loadMainMenu = [this] { levelManager_->LoadMainMenu(); };
+  loadingActions.playIntroMusic = [this] { sound_->ChangeMusic(MusicStages::Intro); };
+  loadingActions.playLineSound = [this] { sound_->PlayPopupSound(); };
+  loading_ = std::make_unique<LoadingAndErrorPopups>(context, popupManager_->layer(), backKeys_,
+                                                     std::move(loadingActions));
+  hud_ = std::make_unique<UI_HUD>(context, [this] {
+    return TutorialState{levelManager_->isTutorialPhase,
+                         static_cast<int>(levelManager_->tutorialPhase)};
+  });
+  sideMenu_ = std::make_unique<UI_SideMenu>(context, *sound_,
+                                            [this] { levelManager_->BackButtonPressed(); });
+  hud_->onShowSideMenu = [this] { sideMenu_->Show(); };
+  MainMenuUI::Actions menuActions;
+  menuActions.play = [this] { levelManager_->LoadLevelSelection(); };
+  menuActions.machine = [this] { loading_->ShowErrorMessage(kMachineOffline); };
+  menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
+  menuActions.shopOpened = [this] { hud_->HideAllEvents(); };
+  menuActions.shopClosed = [this] { hud_->ShowAllEvents(); };
+  mainMenu_ = std::make_unique<MainMenuUI>(context, canvases.mainMenuCanvas->root(),
+                                           std::move(menuActions));
+  tutorial_ = std::make_unique<TutorialAndDialogManager>(context);
+  levelManager_ = std::make_unique<LevelManager>(context, canvases, backKeys_);
+
+  references_.levelManager = levelManager_.get();
+  references_.mainMenuUI = mainMenu_.get();
+  references_.popupManager = popupManager_.get();
+  references_.contentManager = content_.get();
+  references_.progressManager = progress_.get();
+  references_.HUD_Manager = hud_.get();
+  references_.soundManager = sound_.get();
+  references_.VirtualCamera = &scene_->camera();
+  references_.tutorialAndDialogManager = tutorial_.get();
+  references_.loadingAndErrorPopups = loading_.get();
+  references_.sideMenu = sideMenu_.get();
+  progress_->SetLoadedPoint(&levelManager_->loadedPoint);
+
+  // The back key goes to the top of the stack once per frame.
+  loop_->addUpdate(owner_, [this](const engine::Time&) {
+    if (scene_->input().takeBack()) backKeys_.dispatch();
+  });
+  StartSteps();
+}
+
+Game::~Game() {
+  owner_.release();
+  // Screens before the registry they read, the loop and the scene.
+  levelManager_.reset();
+  tutorial_.reset();
+  mainMenu_.reset();
+  sideMenu_.reset();
+  hud_.reset();
+  loading_.reset();
+  popupManager_.reset();
+  screenLayers_.reset();
+  sound_.reset();
+  content_.reset();
+  progress_.reset();
+  inventory_.reset();
+  if (ReferencesManager::Reference == &references_) ReferencesManager::Reference = nullptr;
+  loop_.reset();
+  scene_.reset();
+}
+
+void Game::StartSteps() {
+  inventory_->LoadPlayerInventory();
+  inventory_->LoadPlayerProfile();
+  progress_->LoadStairsProgressData();
+  if (!options_.contentDir.empty()) {
+    content_->LoadContent(options_.contentDir);
+    content_->Start();
+  }
+  sound_->Start();
+  sideMenu_->Start();
+  mainMenu_->Start();
+  levelManager_->Start();
+  tutorial_->CheckForTutorialLevel();
+  levelManager_->LoadingActions();
+
+  // Offline start-up: the splash, then the intro once, then the main menu.
+  loading_->ShowSplashScreen();
+  const double splash = options_.splashSeconds;
+  loop_->tweens().delay(splash).setOwner(owner_).onComplete([this] {
+    HandyLogger::Reference().Log("Offline start: the splash fades");
+    loading_->HideSplashScreen();
+  });
+}
+
+}  // namespace kalvor

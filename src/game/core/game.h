@@ -1,0 +1,92 @@
+#pragma once
+
+// Game: the one running game. It owns the scene, the frame loop, the screen
+// layers and every controller, fills the registry, and runs the start steps.
+// The front end wraps one in a window; tests wrap one in a GameDriver. The
+// platform services are handed in complete (never null) and are not owned.
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/loop/loop.h"
+#include "engine/scene/scene.h"
+#include "engine/services.h"
+#include "game/core/references_manager.h"
+#include "game/shell/back_keys.h"
+
+namespace kalvor {
+
+class LevelManager;
+class PlayerInventory;
+class ProgressData;
+class LevelContentManager;
+class PopupManager;
+class LoadingAndErrorPopups;
+class UI_HUD;
+class UI_SideMenu;
+class MainMenuUI;
+class SoundManager;
+class TutorialAndDialogManager;
+class Screen;
+
+struct GameOptions {
+  // Where the word content is read; empty skips it (shell tests).
+  std::filesystem::path contentDir;
+  // Seconds the splash stays before it fades (start-up, offline).
+  double splashSeconds = 2.0;
+};
+
+class Game {
+ public:
+  Game(engine::Services services, GameOptions options = {});
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // One frame of the game.
+  void step(double seconds) { loop_->step(seconds); }
+
+  engine::Scene& scene() { return *scene_; }
+  engine::Loop& loop() { return *loop_; }
+  engine::Services& services() { return services_; }
+  ReferencesManager& references() { return references_; }
+  BackKeys& backKeys() { return backKeys_; }
+
+  LevelManager& levelManager() { return *levelManager_; }
+  PopupManager& popupManager() { return *popupManager_; }
+  LoadingAndErrorPopups& loadingAndErrorPopups() { return *loading_; }
+  UI_HUD& hud() { return *hud_; }
+  UI_SideMenu& sideMenu() { return *sideMenu_; }
+  MainMenuUI& mainMenu() { return *mainMenu_; }
+  SoundManager& soundManager() { return *sound_; }
+  TutorialAndDialogManager& tutorial() { return *tutorial_; }
+  PlayerInventory& inventory() { return *inventory_; }
+  ProgressData& progress() { return *progress_; }
+  LevelContentManager& content() { return *content_; }
+
+ private:
+  void BuildScreenLayers();
+  void StartSteps();
+
+  engine::Services services_;
+  GameOptions options_;
+  std::unique_ptr<engine::Scene> scene_;
+  std::unique_ptr<engine::Loop> loop_;
+  ReferencesManager references_;
+  BackKeys backKeys_;
+  std::unique_ptr<Screen> screenLayers_;
+  std::unique_ptr<PlayerInventory> inventory_;
+  std::unique_ptr<ProgressData> progress_;
+  std::unique_ptr<LevelContentManager> content_;
+  std::unique_ptr<SoundManager> sound_;
+  std::unique_ptr<PopupManager> popupManager_;
+  std::unique_ptr<LoadingAndErrorPopups> loading_;
+  std::unique_ptr<UI_HUD> hud_;
+  std::unique_ptr<UI_SideMenu> sideMenu_;
+  std::unique_ptr<MainMenuUI> mainMenu_;
+  std::unique_ptr<TutorialAndDialogManager> tutorial_;
+  std::unique_ptr<LevelManager> levelManager_;
+  engine::OwnerToken owner_;
+};
+
+}  // namespace kalvor

@@ -1,0 +1,430 @@
+#include "game/core/level_manager.h"
+
+#include <string>
+
+#include "engine/device_bridge.h"
+#include "engine/loop/tweener.h"
+#include "engine/prefs_store.h"
+#include "game/core/flow_interfaces.h"
+#include "game/core/handy_logger.h"
+#include "game/core/references_manager.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/records/asset_finder.h"
+#include "game/records/item_manager.h"
+#include "game/records/progress_data.h"
+#include "game/records/stored_record.h"
+#include "game/shell/loading_and_error_popups.h"
+#include "game/shell/main_menu_ui.h"
+#include "game/shell/popup_manager.h"
+#include "game/shell/sound_manager.h"
+#include "game/shell/ui_hud.h"
+#include "game/tutorial/tutorial_and_dialog_manager.h"
+
+namespace kalvor {
+
+namespace {
+
+ReferencesManager& refs() { return *ReferencesManager::Reference; }
+
+void log(std::string_view text) { HandyLogger::Reference().Log(text); }
+
+int phaseNumber(TutorialPhase phase) { return static_cast<int>(phase); }
+
+// Until the palace and the board are built, their screens are missing: the
+// player is told so and taken back to the main menu, never left on an empty
+// screen.
+constexpr std::string_view kNoMapYet = "نقشهٔ این پله هنوز آماده نیست.";
+constexpr std::string_view kNoStairsYet = "پله‌های کاخ هنوز آماده نیست.";
+
+void tellMissing(std::string_view what, std::string_view message) {
+  HandyLogger::Reference().Log("No " + std::string(what) + " screen is registered", "red");
+  if (LoadingAndErrorPopups* popups = ReferencesManager::Reference->loadingAndErrorPopups)
+    popups->ShowErrorMessage(message);
+}
+
+}  // namespace
+
+std::string_view toString(PuzzleType type) {
+  switch (type) {
+    case PuzzleType::None:
+      return "None";
+    case PuzzleType::Suduko:
+      return "Suduko";
+    case PuzzleType::Wakpad:
+      return "Wakpad";
+    case PuzzleType::ThreeLetter:
+      return "ThreeLetter";
+    case PuzzleType::VocabDoor:
+      return "VocabDoor";
+    case PuzzleType::VocabPass:
+      return "VocabPass";
+  }
+  return "None";
+}
+
+std::string_view toString(TutorialPhase phase) {
+  static constexpr std::string_view names[] = {
+      "Map_01", "Map_02", "VP_01",     "Map_03",       "VP_02",
+      "Stairs_01", "Map_04", "Map_05",  "Map_06",       "Door",
+      "MagicMachine", "LeaderBoardsAndEvents", "ThreeLetterMachine", "Wakpad", "Last"};
+  const int i = phaseNumber(phase) - 1;
+  return i >= 0 && i < 15 ? names[i] : std::string_view("Unknown");
+}
+
+LevelManager::LevelManager(ShellContext context, Canvases canvases, BackKeys& backKeys)
+    : Screen(context), canvases_(canvases) {
+  activeCanvas = canvases_.first;
+  // Mini-game layers in the order the map clears them; multi-touch per game.
+  slots_ = {Slot{PuzzleType::VocabPass, canvases_.vocabPassCanvas, true, true, {}, {}},
+            Slot{PuzzleType::VocabDoor, canvases_.vocabDoorCanvas, false, true, {}, {}},
+            Slot{PuzzleType::Suduko, canvases_.sodokoCanvas, false, true, {}, {}},
+            Slot{PuzzleType::Wakpad, canvases_.wakpadCanvas, false, true, {}, {}},
+            Slot{PuzzleType::ThreeLetter, canvases_.threeLetterCanvas, false, false, {}, {}}};
+  // The bottom of the back-key stack: popups above take it first.
+  back_ = backKeys.push([this] { BackButtonPressed(); });
+}
+
+LevelManager::~LevelManager() {
+  // Boards go before the manager's own routines and layers.
+  for (Slot& s : slots_) s.board.reset();
+}
+
+// ---- tutorial progress
+
+void LevelManager::Start() {
+  engine::PrefsStore& prefs = *services().prefs;
+  auto read = stored::readRecord<TutorialProgress>(prefs, TagsAndPrefs::TutorialProgressData);
+  _tutorialProgress = read.outcome == stored::Outcome::Read ? read.value : TutorialProgress{};
+  TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
+  if (tutorial) tutorial->PrepareTutorialStep();
+  isTutorialPhase = _tutorialProgress.is_complete == 0;
+  tutorialPhase = static_cast<TutorialPhase>(_tutorialProgress.tutorial_level);
+  if (tutorial) tutorial->Step = _tutorialProgress.tutorial_step;
+}
+
+void LevelManager::SaveTutorialProgress(int tutorialStep, bool isCompleted) {
+  _tutorialProgress.is_complete = isCompleted ? 1 : 0;
+  _tutorialProgress.tutorial_level = phaseNumber(tutorialPhase);
+  _tutorialProgress.tutorial_step = tutorialStep;
+  log("Save Tutorial Progress => Step is : " + std::to_string(tutorialStep) +
+      " And tutorial Phase is : " + std::string(toString(tutorialPhase)));
+  services().prefs->setString(TagsAndPrefs::TutorialProgressData,
+                              engine::toJsonText(_tutorialProgress));
+}
+
+// ---- state and entry actions
+
+void LevelManager::setLoadingState(LoadingState state) {
+  _loadingState = state;
+  LoadingActions();
+}
+
+void LevelManager::LoadingActions() {
+  UI_HUD* hud = refs().HUD_Manager;
+  MapScreen* map = refs().mapController;
+  StairsScreen* stairs = refs().towerAndStairHandler;
+  MainMenuUI* menu = refs().mainMenuUI;
+  switch (_loadingState) {
+    case LoadingState::Loading:
+      if (hud) hud->HideTopIndicators();
+      break;
+    case LoadingState::MainMenuLoaded:
+      if (hud) hud->ShowTopIndicators();
+      if (stairs) stairs->HideStairs();
+      if (map) map->DestroyMap();
+      if (hud) hud->ShowAllEvents();
+      if (menu) menu->ShowMachineParticles();
+      break;
+    case LoadingState::MiniGameLoaded:
+      if (hud) hud->ShowTopIndicators();
+      if (hud) hud->HideBottomIndicators();
+      if (map) map->HideMap();
+      if (PopupManager* popups = refs().popupManager) popups->HideTransparentBackground();
+      break;
+    case LoadingState::MapLoaded:
+      if (stairs) stairs->HideStairs();
+      if (hud) hud->ShowTopIndicators();
+      if (hud) hud->ShowBottomIndicators();
+      break;
+    case LoadingState::StairsLoaded:
+      if (hud) hud->ShowTopIndicators();
+      if (hud) hud->HideBottomIndicators();
+      if (menu) menu->HideMachineParticles();
+      if (stairs) stairs->ShowStairs();
+      if (map) map->DestroyMap();
+      if (hud) hud->HideAllEvents();
+      break;
+  }
+  SetMiniGameLoadingStates();
+}
+
+void LevelManager::SetMiniGameLoadingStates() {
+  const engine::Layer* a = activeCanvas;
+  if (a && a == canvases_.vocabPassCanvas) {
+    ActiveMiniGame = LoadedMiniGame::VocabPass;
+  } else if (a && a == canvases_.vocabDoorCanvas) {
+    ActiveMiniGame = LoadedMiniGame::VocabDoor;
+  } else if (a && a == canvases_.wakpadCanvas) {
+    ActiveMiniGame = LoadedMiniGame::Wakpad;
+  } else if (a && a == canvases_.threeLetterCanvas) {
+    ActiveMiniGame = LoadedMiniGame::ThreeLetter;
+  } else if (a && a == canvases_.sodokoCanvas) {
+    ActiveMiniGame = LoadedMiniGame::Sudoku;
+  } else {
+    ActiveMiniGame = LoadedMiniGame::None;
+  }
+}
+
+// ---- cross-fade
+
+engine::Routine LevelManager::FadeBetweenCanvases(engine::Layer* destination,
+                                                   std::function<void(bool)> result) {
+  ++fadesRunning_;
+  if (SoundManager* sound = refs().soundManager) {
+    if (destination == canvases_.mainMenuCanvas || destination == canvases_.levelSelectionCanvas)
+      sound->ChangeMusic(MusicStages::MainAndStairs);
+    else if (destination == canvases_.mapCanvas)
+      sound->ChangeMusic(MusicStages::Map);
+    else
+      sound->ChangeMusic(MusicStages::Puzzle);
+  }
+  if (engine::Layer* from = activeCanvas) {
+    co_await own(tweens().fade(from->root(), 0, kFadeOutSeconds));
+    from->setVisible(false);
+  }
+  activeCanvas = destination;
+  const bool withOverlay = destination == canvases_.vocabPassCanvas ||
+                           destination == canvases_.vocabDoorCanvas ||
+                           destination == canvases_.wakpadCanvas;
+  LoadingAndErrorPopups* loading = refs().loadingAndErrorPopups;
+  if (withOverlay && destination) {
+    log("Loading : " + destination->name());
+    if (loading) loading->ShowLoadingMessage("");
+  }
+  co_await engine::Wait{kBetweenSeconds};
+  if (destination) {
+    destination->setOpacity(0);
+    destination->setVisible(true);
+    co_await own(tweens().fade(destination->root(), 1, kFadeInSeconds));
+  }
+  if (withOverlay && loading) loading->CloseLoadingScreen();
+  --fadesRunning_;
+  if (result) result(true);
+}
+
+void LevelManager::CrossFade(engine::Layer* destination, std::function<void(bool)> result) {
+  start(FadeBetweenCanvases(destination, std::move(result)));
+}
+
+// ---- mini-games
+
+LevelManager::Slot* LevelManager::slot(PuzzleType type) {
+  for (Slot& s : slots_)
+    if (s.type == type) return &s;
+  return nullptr;
+}
+
+const LevelManager::Slot* LevelManager::slot(PuzzleType type) const {
+  for (const Slot& s : slots_)
+    if (s.type == type) return &s;
+  return nullptr;
+}
+
+void LevelManager::RegisterBoard(PuzzleType type, BoardBuilder builder) {
+  if (Slot* s = slot(type)) s->builder = std::move(builder);
+}
+
+MiniGameBoard* LevelManager::board(PuzzleType type) const {
+  const Slot* s = slot(type);
+  return s ? s->board.get() : nullptr;
+}
+
+void LevelManager::LoadPuzzleGame(LoadedPoint point) {
+  if (!point.pointDetails) return;
+  const PuzzleType type = point.pointDetails->puzzleType;
+  if (type == PuzzleType::None) return;
+  log("Loading" + std::string(toString(type)));
+  switch (type) {
+    case PuzzleType::Suduko:
+      LoadSodoko(point);
+      break;
+    case PuzzleType::Wakpad:
+      LoadWakpad(point);
+      break;
+    case PuzzleType::ThreeLetter:
+      LoadThreeLetter(point);
+      break;
+    case PuzzleType::VocabDoor:
+      LoadVocabDoor(point);
+      break;
+    case PuzzleType::VocabPass:
+      LoadVocabPass(point);
+      break;
+    case PuzzleType::None:
+      break;
+  }
+}
+
+void LevelManager::LoadVocabPass(LoadedPoint point) { LoadMiniGame(PuzzleType::VocabPass, point); }
+void LevelManager::LoadVocabDoor(LoadedPoint point) { LoadMiniGame(PuzzleType::VocabDoor, point); }
+void LevelManager::LoadWakpad(LoadedPoint point) { LoadMiniGame(PuzzleType::Wakpad, point); }
+void LevelManager::LoadSodoko(LoadedPoint point) { LoadMiniGame(PuzzleType::Suduko, point); }
+void LevelManager::LoadThreeLetter(LoadedPoint point) {
+  LoadMiniGame(PuzzleType::ThreeLetter, point);
+}
+
+void LevelManager::LoadMiniGame(PuzzleType type, LoadedPoint point) {
+  loadedPoint = point;
+  Slot* s = slot(type);
+  if (!s || !s->layer) return;
+  CrossFade(s->layer, [this, type](bool) { OnMiniGameFaded(type); });
+}
+
+void LevelManager::OnMiniGameFaded(PuzzleType type) {
+  setLoadingState(LoadingState::MiniGameLoaded);
+  Slot& s = *slot(type);
+  s.board.reset();
+  if (s.changesMultiTouch) scene().input().setMultiTouch(s.multiTouch);
+  if (!s.builder) {
+    HandyLogger::Reference().Log("No board is registered for " + std::string(toString(type)),
+                                 "red");
+    return;
+  }
+  s.board = s.builder(context(), s.layer->root(), loadedPoint);
+}
+
+// ---- map, main menu, stairs
+
+void LevelManager::HideMap() {
+  if (MapScreen* map = refs().mapController) map->HideMap();
+}
+
+void LevelManager::SetStairPosition(int towerIndex, int stairIndex, int stairNumber) {
+  if (ProgressData* progress = refs().progressManager)
+    progress->SetTowerAndStairIndex(towerIndex, stairIndex, stairNumber);
+}
+
+void LevelManager::LoadMapScene() {
+  if (StairsScreen* stairs = refs().towerAndStairHandler) stairs->HideStairs();
+  CrossFade(canvases_.mapCanvas, [this](bool) {
+    scene().input().setMultiTouch(true);
+    const int stair =
+        refs().progressManager ? refs().progressManager->playerProgress.CurrentStairNumber : 1;
+    for (Slot& s : slots_) s.board.reset();
+    if (MapScreen* map = refs().mapController) {
+      map->SetUpMap(stair - 1);
+    } else {
+      tellMissing("map", kNoMapYet);
+      LoadMainMenu();
+      return;
+    }
+    if (!isTutorialPhase) return;
+    TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
+    if (!tutorial) return;
+    if (tutorialPhase == TutorialPhase::Map_03) tutorial->IncreaseTutorialStep();
+    if (tutorialPhase == TutorialPhase::LeaderBoardsAndEvents) tutorial->SetTutorialStepTo(1);
+  });
+}
+
+void LevelManager::OnMapLoadedSuccess() {
+  setLoadingState(LoadingState::MapLoaded);
+  if (MapScreen* map = refs().mapController) map->EnableCameraDrag(true);
+}
+
+engine::Routine LevelManager::LoadMainMenuRoutine() {
+  co_await FadeBetweenCanvases(canvases_.mainMenuCanvas,
+                                [this](bool) { setLoadingState(LoadingState::MainMenuLoaded); });
+  co_await engine::Wait{kMainMenuSettleSeconds};
+}
+
+void LevelManager::LoadMainMenu() { start(LoadMainMenuRoutine()); }
+
+void LevelManager::LoadLevelSelection() {
+  log("Loading Towers And tutorial_level : " + std::to_string(_tutorialProgress.tutorial_level));
+  if (isTutorialPhase) {
+    const int level = _tutorialProgress.tutorial_level;
+    TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
+    if (level <= 4) {
+      SetStairPosition(0, 0, 1);
+      LoadMapScene();
+      return;
+    }
+    if (level == 9 && _loadingState == LoadingState::MainMenuLoaded) {
+      const int step = tutorial ? tutorial->Step : 0;
+      if (tutorial) tutorial->DoNotShowBlackBackground();
+      if (step == 1)
+        SetStairPosition(0, 2, 3);
+      else
+        SetStairPosition(0, 3, 4);
+      HideMap();
+      LoadMapScene();
+      return;
+    }
+    if (tutorialPhase == TutorialPhase::Door) {
+      if (tutorial) tutorial->IncreaseAndSetActiveTutorial();
+      LoadMainMenu();
+      HideMap();
+      return;
+    }
+  }
+  CrossFade(canvases_.levelSelectionCanvas, [this](bool) {
+    if (!refs().towerAndStairHandler) {
+      tellMissing("stairs", kNoStairsYet);
+      LoadMainMenu();
+      return;
+    }
+    setLoadingState(LoadingState::StairsLoaded);
+  });
+}
+
+// ---- buttons
+
+void LevelManager::ContinueGame() {
+  if (activeCanvas != canvases_.wakpadCanvas) return;
+  if (MiniGameBoard* b = board(PuzzleType::Wakpad)) b->ContinueGame();
+}
+
+void LevelManager::GiveUp() {
+  if (activeCanvas != canvases_.wakpadCanvas) return;
+  if (MiniGameBoard* b = board(PuzzleType::Wakpad)) b->GiveUp();
+}
+
+void LevelManager::ActivateMachine() {
+  auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
+  if (!ticket || ticket->Quantity < 1) return;
+  ItemManager::Decrease(ticket->PlayerAsset, 1, "Map");
+  ItemManager::AddEventsItemsBalance(AssetIds::TicketUsed, 1);
+  if (MapScreen* map = refs().mapController) LoadPuzzleGame(map->CurrentPoint());
+}
+
+void LevelManager::BackButtonPressed() {
+  if (_loadingState == LoadingState::Loading) return;
+  if (phaseNumber(tutorialPhase) <= 11) return;
+  PopupManager* popups = refs().popupManager;
+  if (!popups) return;
+  switch (_loadingState) {
+    case LoadingState::StairsLoaded:
+      popups->ShowExitStairsPopup();
+      break;
+    case LoadingState::MainMenuLoaded:
+      popups->ShowExitGamePopup();
+      break;
+    case LoadingState::MapLoaded: {
+      MapScreen* map = refs().mapController;
+      if (map && !map->PieceIsMoving() && map->PlayerCanRollUpDice()) popups->ShowExitMapPopup();
+      break;
+    }
+    case LoadingState::MiniGameLoaded:
+      popups->ShowExitMiniGamePopup();
+      break;
+    case LoadingState::Loading:
+      break;
+  }
+}
+
+void LevelManager::QuitGame() {
+  log("Quit game");
+  services().device->requestQuit();
+}
+
+}  // namespace kalvor

@@ -1,0 +1,121 @@
+#pragma once
+
+// LevelManager: which screen is on view, and the moves between them. Every
+// screen change is a cross-fade of two screen layers; the game-flow state
+// changes only when the fade's callback runs, then the state's entry actions
+// run. It also loads a mini-game board for the map point that asked for it,
+// answers the back key and keeps the tutorial progress record.
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "engine/loop/routine.h"
+#include "engine/scene/layer.h"
+#include "game/board/loaded_point.h"
+#include "game/core/mini_game_board.h"
+#include "game/core/shared_enums.h"
+#include "game/core/tutorial_progress.h"
+#include "game/shell/back_keys.h"
+#include "game/shell/screen.h"
+
+namespace kalvor {
+
+class LevelManager : public Screen {
+ public:
+  // The screen layers, owned by Game.
+  struct Canvases {
+    engine::Layer* mainMenuCanvas = nullptr;
+    engine::Layer* levelSelectionCanvas = nullptr;
+    engine::Layer* mapCanvas = nullptr;
+    engine::Layer* vocabPassCanvas = nullptr;
+    engine::Layer* vocabDoorCanvas = nullptr;
+    engine::Layer* wakpadCanvas = nullptr;
+    engine::Layer* sodokoCanvas = nullptr;
+    engine::Layer* threeLetterCanvas = nullptr;
+    // The layer the scene shows first.
+    engine::Layer* first = nullptr;
+  };
+
+  // Fade timings.
+  static constexpr double kFadeOutSeconds = 0.75;
+  static constexpr double kBetweenSeconds = 1.0;
+  static constexpr double kFadeInSeconds = 1.0;
+  static constexpr double kMainMenuSettleSeconds = 0.5;
+
+  LevelManager(ShellContext context, Canvases canvases, BackKeys& backKeys);
+  ~LevelManager() override;
+
+  // The start step: reads the tutorial progress and hands it to the tutorial.
+  void Start();
+
+  LoadingState loadingState() const { return _loadingState; }
+  void setLoadingState(LoadingState state);
+  void LoadingActions();
+  void SetMiniGameLoadingStates();
+
+  // Mini-games. The point's records stay the map's; the manager keeps links.
+  void RegisterBoard(PuzzleType type, BoardBuilder builder);
+  void LoadPuzzleGame(LoadedPoint point);
+  void LoadVocabPass(LoadedPoint point);
+  void LoadVocabDoor(LoadedPoint point);
+  void LoadWakpad(LoadedPoint point);
+  void LoadSodoko(LoadedPoint point);
+  void LoadThreeLetter(LoadedPoint point);
+  // The board under a mini-game's layer, if one is loaded.
+  MiniGameBoard* board(PuzzleType type) const;
+
+  void LoadMapScene();
+  void OnMapLoadedSuccess();
+  void LoadMainMenu();
+  void LoadLevelSelection();
+  engine::Routine FadeBetweenCanvases(engine::Layer* destination, std::function<void(bool)> result);
+
+  void ContinueGame();
+  void GiveUp();
+  void ActivateMachine();
+  void BackButtonPressed();
+  void QuitGame();
+
+  TutorialProgress& GetTutorialProgress() { return _tutorialProgress; }
+  void SaveTutorialProgress(int tutorialStep, bool isCompleted);
+
+  const Canvases& canvases() const { return canvases_; }
+  engine::Layer* activeCanvas = nullptr;
+  bool isTutorialPhase = true;
+  TutorialPhase tutorialPhase = TutorialPhase::Map_01;
+  LoadedMiniGame ActiveMiniGame = LoadedMiniGame::None;
+  LoadedPoint loadedPoint;  // pointDetails and pointInformation of the last puzzle
+  // Cross-fades started and not yet ended (tests and the driver wait on it).
+  int fadesRunning() const { return fadesRunning_; }
+
+ private:
+  struct Slot {
+    PuzzleType type;
+    engine::Layer* layer = nullptr;
+    bool multiTouch = false;
+    bool changesMultiTouch = true;
+    BoardBuilder builder;
+    std::unique_ptr<MiniGameBoard> board;
+  };
+  Slot* slot(PuzzleType type);
+  const Slot* slot(PuzzleType type) const;
+  void LoadMiniGame(PuzzleType type, LoadedPoint point);
+  void OnMiniGameFaded(PuzzleType type);
+  void CrossFade(engine::Layer* destination, std::function<void(bool)> result);
+  engine::Routine LoadMainMenuRoutine();
+  void SetStairPosition(int towerIndex, int stairIndex, int stairNumber);
+  void HideMap();
+
+  Canvases canvases_;
+  TutorialProgress _tutorialProgress;
+  LoadingState _loadingState = LoadingState::Loading;
+  std::array<Slot, 5> slots_;
+  BackKeys::Registration back_;
+  int fadesRunning_ = 0;
+};
+
+std::string_view toString(PuzzleType type);
+std::string_view toString(TutorialPhase phase);
+
+}  // namespace kalvor

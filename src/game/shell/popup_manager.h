@@ -1,0 +1,84 @@
+#pragma once
+
+// PopupManager: opens and closes every popup over one dark background. The
+// background being active means a popup is open, for the whole game: dice,
+// map drags and point taps ask IsAnyPopupActive() before they act. An open
+// popup holds the back key (it cancels), and its background swallows every
+// touch meant for what lies below.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/loop/routine.h"
+#include "game/shell/back_keys.h"
+#include "game/shell/screen.h"
+
+namespace kalvor {
+
+class PopupManager : public Screen {
+ public:
+  static constexpr float kBackgroundAlpha = 0.9f;
+  static constexpr double kBackgroundFadeInSeconds = 1.0;
+  static constexpr double kBackgroundFadeOutSeconds = 0.25;
+
+  PopupManager(ShellContext context, BackKeys& backKeys);
+
+  // _loadingAndPopupsCanvas: the layer of the popups, the loading overlay and
+  // the error boxes (order 11, or 14 while a raised panel is open).
+  engine::Layer& layer() const { return *layer_; }
+  void SetRaised(bool raised);
+
+  bool IsAnyPopupActive() const;
+  void ShowTransparentBackground(double waitTime);
+  void HideTransparentBackground();
+
+  void ShowExitMiniGamePopup();
+  void HideExitMiniGamePopup();
+  void ShowExitMapPopup();
+  // After the cancel button the bottom indicators come back.
+  void HideExitMapPopup(bool cancelled);
+  void ShowExitStairsPopup();
+  void HideExitStairsPopup();
+  void ShowExitGamePopup();
+  void HideExitGamePopup();
+  // With no "Ticket" left the level is given up at once.
+  void ShowUnfinishedLevelPopup();
+  void HideUnfinishedLevelPopup();
+
+  // A popup panel for the popups later screens add: built hidden on the
+  // popup layer, shown over the background with a pop-in, holding the back
+  // key (which runs onBack) while open.
+  struct Panel {
+    engine::NodeRef root;
+    BackKeys::Registration back;
+    std::function<void()> onBack;
+  };
+  Panel& AddPanel(std::string name, engine::Vec2 size);
+  void ShowPanel(Panel& panel);
+  void HidePanel(Panel& panel);
+  bool IsOpen(const Panel& panel) const;
+
+  Panel& exitMiniGamePopup() { return exitMiniGame_; }
+  Panel& exitMapPopup() { return exitMap_; }
+  Panel& exitStairsPopup() { return exitStairs_; }
+  Panel& exitGamePopup() { return exitGame_; }
+  Panel& unfinishedLevelPopup() { return unfinished_; }
+
+ private:
+  engine::Routine BackgroundIn(double waitTime);
+  // A question with two answers: the exit popups and the unfinished level.
+  void BuildQuestion(Panel& panel, std::string name, std::string_view title,
+                     std::string_view question, std::string_view confirmText,
+                     std::string_view cancelText, std::function<void()> onConfirm,
+                     std::function<void()> onCancel);
+
+  BackKeys& backKeys_;
+  engine::Layer* layer_ = nullptr;
+  engine::NodeRef background_;
+  engine::Tween backgroundFade_;
+  std::vector<std::unique_ptr<Panel>> panels_;
+  Panel exitMiniGame_, exitMap_, exitStairs_, exitGame_, unfinished_;
+};
+
+}  // namespace kalvor

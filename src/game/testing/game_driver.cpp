@@ -1,0 +1,92 @@
+#include "game/testing/game_driver.h"
+
+#include "engine/loop/time.h"
+#include "game/core/level_manager.h"
+#include "game/core/tags_and_prefs.h"
+
+namespace kalvor {
+
+engine::Services TestServices::services() {
+  engine::Services s;
+  s.random = &random;
+  s.clock = &clock;
+  s.prefs = &prefs;
+  s.analytics = &analytics;
+  s.notifications = &notifications;
+  s.push = &push;
+  s.device = &device;
+  s.audio = &audio;
+  return s;
+}
+
+GameOptions GameDriver::quickOptions() {
+  GameOptions o;
+  o.splashSeconds = 0.5;
+  return o;
+}
+
+GameDriver::GameDriver(GameOptions options, std::uint64_t seed)
+    : ownServices_(std::make_unique<TestServices>(seed)), services_(ownServices_.get()) {
+  game_ = std::make_unique<Game>(services_->services(), std::move(options));
+  driver_ = std::make_unique<engine::SceneDriver>(game_->scene());
+}
+
+GameDriver::GameDriver(TestServices& services, GameOptions options) : services_(&services) {
+  game_ = std::make_unique<Game>(services_->services(), std::move(options));
+  driver_ = std::make_unique<engine::SceneDriver>(game_->scene());
+}
+
+GameDriver::~GameDriver() {
+  driver_.reset();
+  game_.reset();
+}
+
+void GameDriver::tick(double seconds) { game_->loop().runFor(seconds); }
+
+void GameDriver::frames(int count) { game_->loop().runFrames(count); }
+
+bool GameDriver::runUntil(const std::function<bool()>& done, double maxSeconds) {
+  return game_->loop().runUntil(done, static_cast<int>(maxSeconds / engine::kFrame60) + 1);
+}
+
+engine::Node* GameDriver::find(std::string_view path) const { return driver_->find(path); }
+
+void GameDriver::runGestures() {
+  while (driver_->beforeFrame()) game_->step(engine::kFrame60);
+  game_->step(engine::kFrame60);
+}
+
+bool GameDriver::tap(std::string_view path) {
+  engine::Node* node = driver_->touchable(path, error_);
+  if (!node) return false;
+  driver_->tap(*node);
+  runGestures();
+  return true;
+}
+
+bool GameDriver::drag(std::string_view from, std::string_view to) {
+  engine::Node* a = driver_->touchable(from, error_);
+  if (!a) return false;
+  engine::Node* b = driver_->find(to);
+  if (!b) {
+    error_ = "no node matches \"" + std::string(to) + "\"";
+    return false;
+  }
+  driver_->drag(*a, *b);
+  runGestures();
+  return true;
+}
+
+void GameDriver::back() {
+  driver_->back();
+  runGestures();
+}
+
+bool GameDriver::reachMainMenu() {
+  return runUntil([this] {
+    return game_->levelManager().loadingState() == LoadingState::MainMenuLoaded &&
+           game_->levelManager().fadesRunning() == 0;
+  });
+}
+
+}  // namespace kalvor

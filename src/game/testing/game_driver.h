@@ -1,0 +1,86 @@
+#pragma once
+
+// GameDriver: one Game on simulated time with the test forms of every
+// service, driven as a player would through the engine's scene driver: tap
+// or drag named nodes, press back, wait. Flow tests are written against it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/analytics.h"
+#include "engine/audio.h"
+#include "engine/clock.h"
+#include "engine/device_bridge.h"
+#include "engine/local_notifications.h"
+#include "engine/memory_prefs.h"
+#include "engine/push_service.h"
+#include "engine/random.h"
+#include "engine/scene/scene_driver.h"
+#include "game/core/game.h"
+
+namespace kalvor {
+
+// The test forms of the platform services. They outlive a Game, so a test
+// can start a second game on the same store (a restart).
+struct TestServices {
+  explicit TestServices(std::uint64_t seed = 1) : random(seed) {}
+  engine::Services services();
+
+  engine::MemoryPrefs prefs;
+  engine::SeededRandom random;
+  engine::ManualClock clock;
+  engine::RecordingAnalytics analytics;
+  engine::RecordingNotifications notifications;
+  engine::LoggingPush push;
+  engine::RecordingDevice device;
+  engine::SilentAudio audio;
+};
+
+class GameDriver {
+ public:
+  explicit GameDriver(GameOptions options = quickOptions(), std::uint64_t seed = 1);
+  // A game on services the test keeps (not owned).
+  GameDriver(TestServices& services, GameOptions options = quickOptions());
+  ~GameDriver();
+
+  // No content and a short splash: the shell's flows without the word lists.
+  static GameOptions quickOptions();
+
+  Game& game() { return *game_; }
+  TestServices& services() { return *services_; }
+  engine::Scene& scene() { return game_->scene(); }
+  engine::PrefsStore& prefs() { return services_->prefs; }
+
+  // Whole frames of 1/60 s for at least `seconds`.
+  void tick(double seconds);
+  void frames(int count);
+  // Steps frames until the predicate holds; false after `maxSeconds`.
+  bool runUntil(const std::function<bool()>& done, double maxSeconds = 30);
+
+  // "Layer/A/B" or "#Name".
+  engine::Node* find(std::string_view path) const;
+  // Taps or drags through the input queue and steps until the gesture is
+  // over. False (with the reason in lastError()) when the node cannot be
+  // touched: missing or inactive.
+  bool tap(std::string_view path);
+  bool drag(std::string_view from, std::string_view to);
+  void back();
+  const std::string& lastError() const { return error_; }
+
+  // From a fresh start to the main menu, the intro skipped as played.
+  bool reachMainMenu();
+
+ private:
+  void runGestures();
+
+  std::unique_ptr<TestServices> ownServices_;
+  TestServices* services_ = nullptr;
+  std::unique_ptr<Game> game_;
+  std::unique_ptr<engine::SceneDriver> driver_;
+  std::string error_;
+};
+
+}  // namespace kalvor

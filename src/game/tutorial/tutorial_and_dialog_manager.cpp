@@ -1,0 +1,146 @@
+#include "game/tutorial/tutorial_and_dialog_manager.h"
+
+#include "game/core/flow_interfaces.h"
+#include "game/core/level_manager.h"
+#include "game/core/references_manager.h"
+#include "game/records/progress_data.h"
+#include "game/shell/widgets.h"
+
+namespace kalvor {
+
+namespace {
+
+constexpr float kBackdropAlpha = 0.75f;
+
+ReferencesManager& refs() { return *ReferencesManager::Reference; }
+
+int phaseOf(const LevelManager& lm) { return static_cast<int>(lm.tutorialPhase); }
+
+}  // namespace
+
+TutorialAndDialogManager::TutorialAndDialogManager(ShellContext context) : Screen(context) {
+  engine::Layer& layer = addLayer("Tutorial", engine::Space::Canvas, LayerOrder::Tutorial);
+  engine::Node& backdrop =
+      ui::screenFill(layer.root(), "TutorialBackdrop", {0, 0, 0, kBackdropAlpha}, true);
+  backdrop.setActive(false);
+  blackBackground_ = &backdrop;
+  engine::Node& block = ui::screenFill(layer.root(), "TutorialBlock", {0, 0, 0, 0}, true);
+  block.setActive(false);
+  blockRaycast_ = &block;
+}
+
+void TutorialAndDialogManager::CheckForTutorialLevel() {
+  LevelManager* lm = refs().levelManager;
+  if (!lm) return;
+  const int index = phaseOf(*lm) - 1;
+  if (index >= 0 && index < static_cast<int>(tutorials.size()) && tutorials[index])
+    tutorials[index]->SetEnabled(true);
+}
+
+void TutorialAndDialogManager::Save() {
+  if (LevelManager* lm = refs().levelManager) lm->SaveTutorialProgress(Step, false);
+}
+
+void TutorialAndDialogManager::IncreaseTutorialStep() {
+  ++Step;
+  Save();
+}
+
+void TutorialAndDialogManager::SetTutorialStepTo(int step) {
+  Step = step;
+  Save();
+}
+
+void TutorialAndDialogManager::IncreaseAndSetActiveTutorial() {
+  LevelManager* lm = refs().levelManager;
+  if (!lm) return;
+  Step = 0;
+  const int phase = phaseOf(*lm);
+  const int current = phase - 1;
+  if (current >= 0 && current < static_cast<int>(tutorials.size()) && tutorials[current])
+    tutorials[current]->SetEnabled(false);
+  if (phase >= static_cast<int>(TutorialPhase::Last)) return;
+  if (phase < static_cast<int>(tutorials.size()) && tutorials[phase])
+    tutorials[phase]->SetEnabled(true);
+  lm->tutorialPhase = static_cast<TutorialPhase>(phase + 1);
+  lm->SaveTutorialProgress(0, false);
+}
+
+TutorialPhaseScript* TutorialAndDialogManager::GetActiveTutorial() {
+  LevelManager* lm = refs().levelManager;
+  if (!lm) return nullptr;
+  const int index = phaseOf(*lm);
+  return index >= 0 && index < static_cast<int>(tutorials.size()) ? tutorials[index].get()
+                                                                   : nullptr;
+}
+
+int TutorialAndDialogManager::totalStairsInCurrentTower() const {
+  LevelManager* lm = refs().levelManager;
+  return lm && phaseOf(*lm) <= 11 ? kTutorialStairsPerTower : 0;
+}
+
+void TutorialAndDialogManager::PrepareTutorialStep() { start(Prepare()); }
+
+engine::Routine TutorialAndDialogManager::Prepare() {
+  co_await engine::Until{[] {
+    LevelManager* lm = refs().levelManager;
+    return lm && lm->loadingState() == LoadingState::MainMenuLoaded;
+  }};
+  LevelManager& lm = *refs().levelManager;
+  ProgressData* progress = refs().progressManager;
+  bool offerPoint = false;
+  switch (lm.tutorialPhase) {
+    case TutorialPhase::Map_02:
+      if (Step == 0) IncreaseTutorialStep();
+      break;
+    case TutorialPhase::VP_01:
+    case TutorialPhase::VP_02:
+      Step = 0;
+      offerPoint = true;
+      break;
+    case TutorialPhase::Map_04:
+      if (Step > 1) {
+        if (progress) progress->SetTowerAndStairIndex(0, 1, 2);
+        lm.LoadMapScene();
+      }
+      offerPoint = true;
+      break;
+    case TutorialPhase::Door:
+      DoNotShowBlackBackground();
+      if (progress) progress->SetTowerAndStairIndex(0, 3, 4);
+      if (MapScreen* map = refs().mapController) map->HideMap();
+      lm.LoadMapScene();
+      break;
+    default:
+      break;
+  }
+  if (!offerPoint) co_return;
+  co_await engine::Until{[] {
+    LevelManager* l = refs().levelManager;
+    return l && l->loadingState() == LoadingState::MapLoaded;
+  }};
+  if (MapScreen* map = refs().mapController) map->RunCurrentPointAction();
+}
+
+void TutorialAndDialogManager::ShowBlackBackground() {
+  if (engine::Node* n = blackBackground_.get()) n->setActive(true);
+}
+void TutorialAndDialogManager::DoNotShowBlackBackground() {
+  if (engine::Node* n = blackBackground_.get()) n->setActive(false);
+}
+void TutorialAndDialogManager::BlockTouchBackground() {
+  if (engine::Node* n = blockRaycast_.get()) n->setActive(true);
+}
+void TutorialAndDialogManager::UnblockTouchBackground() {
+  if (engine::Node* n = blockRaycast_.get()) n->setActive(false);
+}
+bool TutorialAndDialogManager::blackBackgroundShown() const {
+  const engine::Node* n = blackBackground_.get();
+  return n && n->activeSelf();
+}
+bool TutorialAndDialogManager::touchesBlocked() const {
+  const engine::Node* n = blockRaycast_.get();
+  return n && n->activeSelf();
+}
+
+}  // namespace kalvor
