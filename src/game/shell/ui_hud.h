@@ -61,8 +61,10 @@ class UI_HUD : public Screen, public HudIndicators {
   engine::Layer& layer();
   engine::Node& blockLayer() const { return *blockLayer_; }
 
- private:
+  // Where one indicator stands and what it is made of (with the layout numbers).
   struct IndicatorLayout;
+
+ private:
   UI_Indicator& build(engine::Node& root, const IndicatorLayout& layout);
   TutorialState tutorial() const;
   void UpdateBlockLayer();
