@@ -133,7 +133,7 @@ TEST_F(ItemManagerTest, HudCountsFromThePreviousAmount) {
 }
 
 TEST_F(ItemManagerTest, WithoutAHudOnScreenBalancesStillChange) {
-  setCurrentHud(nullptr);
+  hudRegistration.reset();
   ItemManager::Increase(asset("Coin"), 4, "Map");
   ItemManager::Decrease(asset("Coin"), 1, "Map");
   EXPECT_EQ(item("Coin").Quantity, 3);

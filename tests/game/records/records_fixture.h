@@ -49,10 +49,10 @@ class RecordsTest : public ::testing::Test {
  protected:
   RecordsTest() : prefs_(engine::makeMemoryPrefs()) {
     useServices(prefs_.get());
-    setCurrentHud(&hud);
+    hudRegistration = registerHud(hud);
   }
   ~RecordsTest() override {
-    setCurrentHud(nullptr);
+    hudRegistration.reset();
     inventory.reset();
     setPlatform(engine::Services{});
   }
@@ -85,6 +85,7 @@ class RecordsTest : public ::testing::Test {
   engine::SeededRandom random{20240601};
   engine::RecordingDevice device;
   RecordingHud hud;
+  HudRegistration hudRegistration;
   std::unique_ptr<PlayerInventory> inventory;
 
  private:
