@@ -47,10 +47,15 @@ class UI_SideMenu : public Screen {
   engine::Node& sideButton() const { return *arrow_; }
   engine::Node& musicButton() const { return *music_; }
   engine::Node& soundButton() const { return *sound_; }
+  // Pulses of the arrow hint so far.
+  int arrowPulses() const { return pulses_; }
 
  private:
   void ApplyMusic();
   void ApplySound();
+  // The panel and its round buttons take touches only while the drawer is
+  // open; the tab always does.
+  void SetTouchable(bool on);
   engine::Routine ArrowHint();
   void PulseArrow();
 
@@ -62,6 +67,7 @@ class UI_SideMenu : public Screen {
   engine::Node* music_ = nullptr;
   engine::Node* sound_ = nullptr;
   engine::RoutineHandle hint_;
+  int pulses_ = 0;
 };
 
 }  // namespace kalvor
