@@ -101,7 +101,9 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Transform2D& m, Rect lo
   if (w < 0.01f || h < 0.01f) return;
   // Canvas y points up and the screen's down: an unmirrored quad has a negative cross product.
   const bool mirrored = axisX.x * axisY.y - axisX.y * axisY.x > 0;
-  const bool turned = std::fabs(axisX.y) > 0.01f || std::fabs(axisY.x) > 0.01f;
+  // A half turn has no off-axis part but still points the other way.
+  const bool turned =
+      std::fabs(axisX.y) > 0.01f || std::fabs(axisY.x) > 0.01f || axisX.x < 0 || axisY.y > 0;
   if (turned && softwareRenderer_) {
     // SDL's software RenderCopyEx rotates a whole new surface per call; two
     // textured triangles cost a fraction of that.

@@ -132,6 +132,41 @@ TEST_F(SceneRendererTest, RotationAndScaleTurnTheQuad) {
   EXPECT_EQ(atCanvas(image, {540 + 100, 960}).g, 255);
 }
 
+TEST_F(SceneRendererTest, AHalfTurnIsDrawnTurned) {
+  // Left half red, right half blue; turned 180 degrees they swap sides.
+  auto picture = std::make_shared<engine::Image>();
+  picture->width = 2;
+  picture->height = 1;
+  picture->rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+  auto& layer = scene_.addLayer("UI", engine::Space::Canvas, 0);
+  auto& node = imageNode(layer, "Halves", {540, 960}, {800, 200}, picture);
+  auto image = draw();
+  EXPECT_EQ(atCanvas(image, {540 - 300, 960}).r, 255);
+  node.setRotation(180);
+  image = draw();
+  EXPECT_EQ(atCanvas(image, {540 - 300, 960}).b, 255);
+  EXPECT_EQ(atCanvas(image, {540 + 300, 960}).r, 255);
+}
+
+TEST_F(SceneRendererTest, FillsDrawTheirTintWithAlpha) {
+  auto& layer = scene_.addLayer("UI", engine::Space::Canvas, 0);
+  auto& dim = layer.root().createChild("Dim");
+  dim.setPosition({540, 960});
+  dim.setFill({1080, 1920}, {0, 0, 0, 0.5f});
+  auto& bar = layer.root().createChild("Bar");
+  bar.setPosition({540, 960});
+  bar.setFill({400, 100}, {1, 1, 0, 1});
+  bar.setRotation(90);
+  const auto image = draw();
+  const Pixel dimmed = atCanvas(image, {100, 100});
+  EXPECT_NEAR(dimmed.b, SceneRenderer::kCanvas.b / 2, 3);
+  const Pixel yellow = atCanvas(image, {540, 960 + 150});
+  EXPECT_EQ(yellow.r, 255);
+  EXPECT_EQ(yellow.g, 255);
+  EXPECT_EQ(yellow.b, 0);
+  EXPECT_NEAR(atCanvas(image, {540 + 150, 960}).b, SceneRenderer::kCanvas.b / 2, 3);
+}
+
 TEST_F(SceneRendererTest, WorldLayersGoThroughTheCamera) {
   auto& world = scene_.addLayer("Map", engine::Space::World, 0);
   imageNode(world, "Point", {0, 0}, {1, 1}, solid(255, 255, 0));

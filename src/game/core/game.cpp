@@ -86,8 +86,16 @@ Game::Game(engine::Services services, GameOptions options)
   menuActions.play = [this] { levelManager_->LoadLevelSelection(); };
   menuActions.machine = [this] { loading_->ShowErrorMessage(kMachineOffline); };
   menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
-  menuActions.shopOpened = [this] { hud_->HideAllEvents(); };
-  menuActions.shopClosed = [this] { hud_->ShowAllEvents(); };
+  // The bazaar covers the menu: the badges and the side menu make way for it.
+  menuActions.shopOpened = [this] {
+    hud_->HideAllEvents();
+    sideMenuBeforeShop_ = sideMenu_->shown();
+    sideMenu_->Hide();
+  };
+  menuActions.shopClosed = [this] {
+    hud_->ShowAllEvents();
+    if (sideMenuBeforeShop_) sideMenu_->Show();
+  };
   mainMenu_ = std::make_unique<MainMenuUI>(context, canvases.mainMenuCanvas->root(),
                                            std::move(menuActions));
   tutorial_ = std::make_unique<TutorialAndDialogManager>(context);

@@ -87,6 +87,7 @@ class Game {
   std::unique_ptr<TutorialAndDialogManager> tutorial_;
   std::unique_ptr<LevelManager> levelManager_;
   engine::OwnerToken owner_;
+  bool sideMenuBeforeShop_ = false;
 };
 
 }  // namespace kalvor

@@ -35,6 +35,8 @@ constexpr Vec2 kCloseSize{110, 110};
 constexpr Vec2 kIntroNextSize{360, 140};
 constexpr float kIntroTextY = 430;
 constexpr float kIntroTextWidth = 900;
+constexpr Vec2 kIntroBandSize{1080, 330};
+constexpr engine::Color kIntroBand{0x10 / 255.f, 0x24 / 255.f, 0x5A / 255.f, 0.78f};
 
 constexpr std::string_view kLoadingText = "کمی صبر کن…";
 constexpr std::string_view kNextText = "بعدی";
@@ -196,11 +198,17 @@ void LoadingAndErrorPopups::CloseFirstLoading() {
 void LoadingAndErrorPopups::BuildIntro() {
   introLayer_ = &addLayer("Intro", engine::Space::Canvas, LayerOrder::Intro);
   engine::Node& root = introLayer_->root();
+  // A solid ground, so the closed doors never show through a picture fading in.
+  ui::screenFill(root, "IntroGround", ui::kLapisDark, true);
   engine::Node& picture = ui::picture(root, "IntroPicture", std::string(kIntroPictures[0]),
                                       {engine::kCanvasWidth, engine::kCanvasHeight}, kCentre);
   picture.setHitShape(engine::HitShape::rectangle());
   onTap(picture, [this](const engine::PointerEventData&) { PlayNext(); });
   introPicture_ = &picture;
+  // The story line sits on a dark band: the pictures are bright.
+  engine::Node& band = root.createChild("IntroTextBand");
+  band.setFill(kIntroBandSize, kIntroBand);
+  band.setPosition({kCentre.x, kIntroTextY});
   introText_ = &ui::label(root, "IntroText", kIntroLines[0], {kCentre.x, kIntroTextY},
                           {.fontSize = 62, .color = ui::kIvory, .boxWidth = kIntroTextWidth,
                            .bold = true});

@@ -17,8 +17,8 @@ namespace {
 class BusyScreen : public Screen {
  public:
   BusyScreen(ShellContext context, engine::Node& shared, int& calls) : Screen(context) {
-    engine::Layer& own = addLayer("Busy", engine::Space::Canvas, LayerOrder::MainMenu);
-    mover = &own.root().createChild("Mover");
+    engine::Layer& layer = addLayer("Busy", engine::Space::Canvas, LayerOrder::MainMenu);
+    mover = &layer.root().createChild("Mover");
     engine::Node& root = addRoot(shared, "BusyRoot");
     button = &root.createChild("Button");
     button->setPosition({540, 960});
