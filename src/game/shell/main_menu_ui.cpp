@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/loop/ease.h"
+#include "engine/scene/space.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/ui_animations.h"
 #include "game/shell/widgets.h"
@@ -18,7 +19,7 @@ using engine::Vec2;
 // Layout (canvas units, y up). The side menu takes the middle of the left
 // edge and the HUD the top strip, so the buttons stay in the calm centre of
 // the hall and the corners below the HUD.
-constexpr Vec2 kScreenSize{1080, 1920};
+constexpr Vec2 kScreenSize{engine::kCanvasWidth, engine::kCanvasHeight};
 constexpr Vec2 kCentre{ui::kCanvasCentreX, ui::kCanvasCentreY};
 
 constexpr Vec2 kTitlePosition{540, 1560};
@@ -139,13 +140,11 @@ void MainMenuUI::Build() {
   engine::Node& profile =
       ui::button(root, "ProfileButtonMain", "ProfileIcon", kProfileSize, kProfilePosition);
 
-  // The bazaar, over everything else of the menu.
+  // The bazaar, over everything else of the menu; its shade keeps the taps
+  // from the buttons beneath.
   shopShade_ = &ui::screenFill(root, "ShopShade", kShopShade, true);
   shopShade_->setActive(false);
   shopPanel_ = &ui::picture(root, "ShopPanel", "ShopPanel", kShopPanelSize, kCentre);
-  // The panel takes its own touches: the shade under it would too, but a
-  // tap on the panel is not a tap beside it.
-  shopPanel_->setHitShape(engine::HitShape::rectangle());
   engine::Node& plate =
       ui::picture(*shopPanel_, "TitlePlate", "PopupTitlePlate", kShopTitleSize, kShopTitlePosition);
   ui::LabelStyle plateText;
