@@ -33,9 +33,9 @@ constexpr float kErrorTextWidth = 700;
 constexpr Vec2 kErrorStackStep{-24, -36};
 constexpr Vec2 kCloseSize{110, 110};
 constexpr Vec2 kIntroNextSize{360, 140};
-constexpr float kIntroTextY = 430;
+constexpr float kIntroTextY = 540;
 constexpr float kIntroTextWidth = 900;
-constexpr Vec2 kIntroBandSize{1080, 330};
+constexpr Vec2 kIntroBandSize{1080, 400};
 constexpr engine::Color kIntroBand{0x10 / 255.f, 0x24 / 255.f, 0x5A / 255.f, 0.78f};
 
 constexpr std::string_view kLoadingText = "کمی صبر کن…";
@@ -210,10 +210,10 @@ void LoadingAndErrorPopups::BuildIntro() {
   band.setFill(kIntroBandSize, kIntroBand);
   band.setPosition({kCentre.x, kIntroTextY});
   introText_ = &ui::label(root, "IntroText", kIntroLines[0], {kCentre.x, kIntroTextY},
-                          {.fontSize = 62, .color = ui::kIvory, .boxWidth = kIntroTextWidth,
+                          {.fontSize = 54, .color = ui::kIvory, .boxWidth = kIntroTextWidth,
                            .bold = true});
   engine::Node& next = ui::button(root, "IntroNext", "ButtonConfirm", kIntroNextSize,
-                                  {kCentre.x, 200}, kNextText,
+                                  {kCentre.x, 190}, kNextText,
                                   {.fontSize = 58, .color = ui::kWhite, .bold = true});
   onTap(next, [this](const engine::PointerEventData&) { PlayNext(); });
   introLayer_->setVisible(false);

@@ -42,7 +42,7 @@ constexpr Vec2 kMachineSize{256, 256};
 constexpr Vec2 kMachinePosition{850, 340};
 
 constexpr Vec2 kProfileSize{130, 130};
-constexpr Vec2 kProfilePosition{970, 1640};
+constexpr Vec2 kProfilePosition{130, 330};  // clear of the HUD badges and the drawer
 
 // The bazaar panel (local to its centre; the art's content area spans x
 // 70..930 and y 270..1330 from the top of its 1000 x 1400 box).
