@@ -20,7 +20,8 @@ namespace kalvor {
 namespace {
 
 constexpr std::string_view kMachineOffline =
-    "ماشین جادویی با اتصال به سرور بازی کار می‌کند؛ به‌زودی!";
+    "ماشین جادویی با اتصال به سرور بازی کار می‌کند؛ "
+    "به‌زودی!";
 
 // The full-screen layers the game flow fades between. Each screen builds its
 // nodes under its layer; the layers live as long as the game.

@@ -63,10 +63,21 @@ std::string_view toString(PuzzleType type) {
 }
 
 std::string_view toString(TutorialPhase phase) {
-  static constexpr std::string_view names[] = {
-      "Map_01", "Map_02", "VP_01",     "Map_03",       "VP_02",
-      "Stairs_01", "Map_04", "Map_05",  "Map_06",       "Door",
-      "MagicMachine", "LeaderBoardsAndEvents", "ThreeLetterMachine", "Wakpad", "Last"};
+  static constexpr std::string_view names[] = {"Map_01",
+                                               "Map_02",
+                                               "VP_01",
+                                               "Map_03",
+                                               "VP_02",
+                                               "Stairs_01",
+                                               "Map_04",
+                                               "Map_05",
+                                               "Map_06",
+                                               "Door",
+                                               "MagicMachine",
+                                               "LeaderBoardsAndEvents",
+                                               "ThreeLetterMachine",
+                                               "Wakpad",
+                                               "Last"};
   const int i = phaseNumber(phase) - 1;
   return i >= 0 && i < 15 ? names[i] : std::string_view("Unknown");
 }
@@ -178,7 +189,7 @@ void LevelManager::SetMiniGameLoadingStates() {
 // ---- cross-fade
 
 engine::Routine LevelManager::FadeBetweenCanvases(engine::Layer* destination,
-                                                   std::function<void(bool)> result) {
+                                                  std::function<void(bool)> result) {
   ++fadesRunning_;
   if (SoundManager* sound = refs().soundManager) {
     if (destination == canvases_.mainMenuCanvas || destination == canvases_.levelSelectionCanvas)
@@ -333,7 +344,7 @@ void LevelManager::OnMapLoadedSuccess() {
 
 engine::Routine LevelManager::LoadMainMenuRoutine() {
   co_await FadeBetweenCanvases(canvases_.mainMenuCanvas,
-                                [this](bool) { setLoadingState(LoadingState::MainMenuLoaded); });
+                               [this](bool) { setLoadingState(LoadingState::MainMenuLoaded); });
   co_await engine::Wait{kMainMenuSettleSeconds};
 }
 

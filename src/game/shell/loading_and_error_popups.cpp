@@ -42,9 +42,14 @@ constexpr std::string_view kLoadingText = "کمی صبر کن…";
 constexpr std::string_view kNextText = "بعدی";
 constexpr std::string_view kCloseText = "بستن";
 constexpr std::array<std::string_view, 3> kIntroLines = {
-    "روزگاری در کاخی بلند، دستگاهی طلایی از واژه‌ها نگهبانی می‌کرد.",
-    "شبی وزیر بدجنس دستگاه را دزدید و واژه‌ها در پله‌های کاخ پراکنده شدند.",
-    "کالور! پله به پله بالا برو و واژه‌ها را به کاخ برگردان.",
+    "روزگاری در کاخی بلند، دستگاهی طلایی از واژه‌ها "
+    "نگهبانی "
+    "می‌کرد.",
+    "شبی وزیر بدجنس دستگاه را دزدید و واژه‌ها در پله‌های کاخ "
+    "پراکنده "
+    "شدند.",
+    "کالور! پله به پله بالا برو و واژه‌ها را به کاخ "
+    "برگردان.",
 };
 constexpr std::array<std::string_view, 3> kIntroPictures = {"IntroScene_1", "IntroScene_2",
                                                             "IntroScene_3"};
@@ -84,9 +89,8 @@ void LoadingAndErrorPopups::BuildSplash() {
 
   engine::Node& picture = root.createChild("SplashScreen");
   splashPicture_ = &picture;
-  engine::Node& background =
-      ui::picture(picture, "SplashBackground", "SplashBackground",
-                  {engine::kCanvasWidth, engine::kCanvasHeight}, kCentre);
+  engine::Node& background = ui::picture(picture, "SplashBackground", "SplashBackground",
+                                         {engine::kCanvasWidth, engine::kCanvasHeight}, kCentre);
   // The splash swallows touches meant for the screens beneath it.
   background.setHitShape(engine::HitShape::rectangle());
 
@@ -128,14 +132,11 @@ void LoadingAndErrorPopups::ShowSplashScreen() {
   tweens().fade(*group, 1, kTitleEntranceSeconds * 0.6).setEase(Ease::OutQuad);
   tweens().rotate(*group, 0, kTitleEntranceSeconds).setEase(Ease::OutElastic);
   engine::NodeRef ref = group;
-  tweens()
-      .scale(*group, 1.f, kTitleEntranceSeconds)
-      .setEase(Ease::OutBack)
-      .onComplete([this, ref] {
-        entranceFinished_ = true;
-        if (engine::Node* g = ref.get())
-          tweens().scale(*g, 1.04f, 1.4).setEase(Ease::InOutSine).setLoops(-1, engine::LoopMode::Yoyo);
-      });
+  tweens().scale(*group, 1.f, kTitleEntranceSeconds).setEase(Ease::OutBack).onComplete([this, ref] {
+    entranceFinished_ = true;
+    if (engine::Node* g = ref.get())
+      tweens().scale(*g, 1.04f, 1.4).setEase(Ease::InOutSine).setLoops(-1, engine::LoopMode::Yoyo);
+  });
 }
 
 bool LoadingAndErrorPopups::splashShown() const {
@@ -178,7 +179,8 @@ void LoadingAndErrorPopups::CloseFirstLoading() {
   if (!shadow || !left || !right) return;
   tweens().fade(*shadow, 0, kShadowFadeSeconds);
   // The doors slide apart, each its own way off the screen.
-  tweens().moveLocalX(*right, right->position().x + kDoorTravel, kDoorsSeconds)
+  tweens()
+      .moveLocalX(*right, right->position().x + kDoorTravel, kDoorsSeconds)
       .setDelay(kDoorsDelaySeconds)
       .setEase(Ease::InOutSine);
   tweens()
@@ -209,12 +211,12 @@ void LoadingAndErrorPopups::BuildIntro() {
   engine::Node& band = root.createChild("IntroTextBand");
   band.setFill(kIntroBandSize, kIntroBand);
   band.setPosition({kCentre.x, kIntroTextY});
-  introText_ = &ui::label(root, "IntroText", kIntroLines[0], {kCentre.x, kIntroTextY},
-                          {.fontSize = 54, .color = ui::kIvory, .boxWidth = kIntroTextWidth,
-                           .bold = true});
-  engine::Node& next = ui::button(root, "IntroNext", "ButtonConfirm", kIntroNextSize,
-                                  {kCentre.x, 190}, kNextText,
-                                  {.fontSize = 58, .color = ui::kWhite, .bold = true});
+  introText_ =
+      &ui::label(root, "IntroText", kIntroLines[0], {kCentre.x, kIntroTextY},
+                 {.fontSize = 54, .color = ui::kIvory, .boxWidth = kIntroTextWidth, .bold = true});
+  engine::Node& next =
+      ui::button(root, "IntroNext", "ButtonConfirm", kIntroNextSize, {kCentre.x, 190}, kNextText,
+                 {.fontSize = 58, .color = ui::kWhite, .bold = true});
   onTap(next, [this](const engine::PointerEventData&) { PlayNext(); });
   introLayer_->setVisible(false);
 }
@@ -270,8 +272,8 @@ void LoadingAndErrorPopups::BuildLoading(engine::Layer& popupLayer) {
   engine::Node& picture = ui::picture(overlay, "LoadingPicture", "LoadingOverlay",
                                       {engine::kCanvasWidth, engine::kCanvasHeight});
   picture.setHitShape(engine::HitShape::rectangle());  // nothing below takes a touch meanwhile
-  engine::Node& spinner = ui::picture(overlay, "LoadingSpinner", "LoadingSpinner", kSpinnerSize,
-                                      {0, 80});
+  engine::Node& spinner =
+      ui::picture(overlay, "LoadingSpinner", "LoadingSpinner", kSpinnerSize, {0, 80});
   own(tweens().rotate(spinner, -360, kSpinnerTurnSeconds).setLoops(-1));
   ui::label(overlay, "LoadingText", kLoadingText, {0, -120},
             {.fontSize = 60, .color = ui::kIvory, .bold = true});

@@ -24,13 +24,18 @@ constexpr float kAnswerY = -250;
 constexpr float kAnswerX = 200;  // either side of the centre; confirm on the right
 
 constexpr std::string_view kExitGameTitle = "خروج";
-constexpr std::string_view kExitGameQuestion = "می‌خواهی از بازی بیرون بروی؟";
+constexpr std::string_view kExitGameQuestion =
+    "می‌خواهی از بازی بیرون بروی؟";
 constexpr std::string_view kExitStairsTitle = "منوی اصلی";
-constexpr std::string_view kExitStairsQuestion = "از پله‌های کاخ به منوی اصلی برمی‌گردی؟";
+constexpr std::string_view kExitStairsQuestion =
+    "از پله‌های کاخ به منوی اصلی برمی‌گردی؟";
 constexpr std::string_view kExitMapTitle = "پله‌های کاخ";
-constexpr std::string_view kExitMapQuestion = "نقشه را رها می‌کنی و به پله‌های کاخ برمی‌گردی؟";
+constexpr std::string_view kExitMapQuestion =
+    "نقشه را رها می‌کنی و به پله‌های کاخ برمی‌گردی؟";
 constexpr std::string_view kExitMiniGameTitle = "ترک معما";
-constexpr std::string_view kExitMiniGameQuestion = "اگر الان بروی، این معما نیمه‌کاره می‌ماند. به نقشه برمی‌گردی؟";
+constexpr std::string_view kExitMiniGameQuestion =
+    "اگر الان بروی، این معما نیمه‌کاره می‌ماند. به نقشه "
+    "برمی‌گردی؟";
 constexpr std::string_view kUnfinishedTitle = "وقت تمام شد";
 constexpr std::string_view kUnfinishedQuestion = "با یک بلیت ادامه می‌دهی؟";
 constexpr std::string_view kYes = "بله";
@@ -50,40 +55,44 @@ PopupManager::PopupManager(ShellContext context, BackKeys& backKeys)
   bg.setActive(false);
   background_ = &bg;
 
-  BuildQuestion(exitGame_, "ExitGamePopup", kExitGameTitle, kExitGameQuestion, kYes, kNo,
-                [this] {
-                  if (LevelManager* lm = refs().levelManager) lm->QuitGame();
-                },
-                [this] { HideExitGamePopup(); });
-  BuildQuestion(exitStairs_, "ExitStairsPopup", kExitStairsTitle, kExitStairsQuestion, kYes, kNo,
-                [this] {
-                  HideExitStairsPopup();
-                  if (LevelManager* lm = refs().levelManager) lm->LoadMainMenu();
-                },
-                [this] { HideExitStairsPopup(); });
-  BuildQuestion(exitMap_, "ExitMapPopup", kExitMapTitle, kExitMapQuestion, kYes, kNo,
-                [this] {
-                  HideExitMapPopup(false);
-                  if (LevelManager* lm = refs().levelManager) lm->LoadLevelSelection();
-                },
-                [this] { HideExitMapPopup(true); });
-  BuildQuestion(exitMiniGame_, "ExitMiniGamePopup", kExitMiniGameTitle, kExitMiniGameQuestion,
-                kYes, kNo,
-                [this] {
-                  HideExitMiniGamePopup();
-                  if (LevelManager* lm = refs().levelManager) lm->LoadMapScene();
-                },
-                [this] { HideExitMiniGamePopup(); });
-  BuildQuestion(unfinished_, "UnfinishedLevelPopup", kUnfinishedTitle, kUnfinishedQuestion,
-                kContinue, kGiveUp,
-                [this] {
-                  HideUnfinishedLevelPopup();
-                  if (LevelManager* lm = refs().levelManager) lm->ContinueGame();
-                },
-                [this] {
-                  HideUnfinishedLevelPopup();
-                  if (LevelManager* lm = refs().levelManager) lm->GiveUp();
-                });
+  BuildQuestion(
+      exitGame_, "ExitGamePopup", kExitGameTitle, kExitGameQuestion, kYes, kNo,
+      [this] {
+        if (LevelManager* lm = refs().levelManager) lm->QuitGame();
+      },
+      [this] { HideExitGamePopup(); });
+  BuildQuestion(
+      exitStairs_, "ExitStairsPopup", kExitStairsTitle, kExitStairsQuestion, kYes, kNo,
+      [this] {
+        HideExitStairsPopup();
+        if (LevelManager* lm = refs().levelManager) lm->LoadMainMenu();
+      },
+      [this] { HideExitStairsPopup(); });
+  BuildQuestion(
+      exitMap_, "ExitMapPopup", kExitMapTitle, kExitMapQuestion, kYes, kNo,
+      [this] {
+        HideExitMapPopup(false);
+        if (LevelManager* lm = refs().levelManager) lm->LoadLevelSelection();
+      },
+      [this] { HideExitMapPopup(true); });
+  BuildQuestion(
+      exitMiniGame_, "ExitMiniGamePopup", kExitMiniGameTitle, kExitMiniGameQuestion, kYes, kNo,
+      [this] {
+        HideExitMiniGamePopup();
+        if (LevelManager* lm = refs().levelManager) lm->LoadMapScene();
+      },
+      [this] { HideExitMiniGamePopup(); });
+  BuildQuestion(
+      unfinished_, "UnfinishedLevelPopup", kUnfinishedTitle, kUnfinishedQuestion, kContinue,
+      kGiveUp,
+      [this] {
+        HideUnfinishedLevelPopup();
+        if (LevelManager* lm = refs().levelManager) lm->ContinueGame();
+      },
+      [this] {
+        HideUnfinishedLevelPopup();
+        if (LevelManager* lm = refs().levelManager) lm->GiveUp();
+      });
 }
 
 void PopupManager::SetRaised(bool raised) {
@@ -116,19 +125,18 @@ void PopupManager::HideTransparentBackground() {
   engine::Node* bg = background_.get();
   if (!bg || !bg->activeSelf()) return;
   backgroundFade_.kill();
-  backgroundFade_ =
-      own(tweens().fade(*bg, 0, kBackgroundFadeOutSeconds).onComplete([this] {
-        if (engine::Node* b = background_.get()) b->setActive(false);
-        UI_HUD* hud = refs().HUD_Manager;
-        LevelManager* lm = refs().levelManager;
-        if (!hud || !lm) return;
-        if (lm->loadingState() == LoadingState::MainMenuLoaded) {
-          hud->ShowTopIndicators();
-        } else if (lm->loadingState() == LoadingState::MapLoaded) {
-          hud->ShowBottomIndicators();
-          hud->ShowTopIndicators();
-        }
-      }));
+  backgroundFade_ = own(tweens().fade(*bg, 0, kBackgroundFadeOutSeconds).onComplete([this] {
+    if (engine::Node* b = background_.get()) b->setActive(false);
+    UI_HUD* hud = refs().HUD_Manager;
+    LevelManager* lm = refs().levelManager;
+    if (!hud || !lm) return;
+    if (lm->loadingState() == LoadingState::MainMenuLoaded) {
+      hud->ShowTopIndicators();
+    } else if (lm->loadingState() == LoadingState::MapLoaded) {
+      hud->ShowBottomIndicators();
+      hud->ShowTopIndicators();
+    }
+  }));
 }
 
 // ---- panels
@@ -174,8 +182,8 @@ void PopupManager::BuildQuestion(Panel& panel, std::string name, std::string_vie
   root.setActive(false);
   panel.root = &root;
   panel.onBack = onCancel;
-  engine::Node& plate = ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize,
-                                    {0, kTitleY});
+  engine::Node& plate =
+      ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize, {0, kTitleY});
   ui::label(plate, "Title", title, {0, 6}, {.fontSize = 60, .color = ui::kIvory, .bold = true});
   ui::label(root, "Question", question, {0, kQuestionY},
             {.fontSize = 54, .color = ui::kInk, .boxWidth = kQuestionWidth});

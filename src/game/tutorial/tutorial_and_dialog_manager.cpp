@@ -71,7 +71,7 @@ TutorialPhaseScript* TutorialAndDialogManager::GetActiveTutorial() {
   if (!lm) return nullptr;
   const int index = phaseOf(*lm);
   return index >= 0 && index < static_cast<int>(tutorials.size()) ? tutorials[index].get()
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 int TutorialAndDialogManager::totalStairsInCurrentTower() const {

@@ -70,8 +70,9 @@ class MarkerBoard : public MiniGameBoard {
 };
 
 std::string progressText(int complete, int level, int step) {
-  return "{\"is_complete\":" + std::to_string(complete) + ",\"tutorial_level\":" +
-         std::to_string(level) + ",\"tutorial_step\":" + std::to_string(step) + "}";
+  return "{\"is_complete\":" + std::to_string(complete) +
+         ",\"tutorial_level\":" + std::to_string(level) +
+         ",\"tutorial_step\":" + std::to_string(step) + "}";
 }
 
 class GameFlowTest : public ::testing::Test {
@@ -387,9 +388,9 @@ TEST_F(GameFlowTest, AnUnreadableTutorialRecordIsKeptAndTheTutorialStartsOver) {
   services.prefs.setString(TagsAndPrefs::TutorialProgressData, "{not json");
   driver = std::make_unique<GameDriver>(services);
   EXPECT_EQ(lm().tutorialPhase, TutorialPhase::Map_01);
-  EXPECT_EQ(services.prefs.getString(std::string(TagsAndPrefs::TutorialProgressData) +
-                                     ".unreadable"),
-            "{not json");
+  EXPECT_EQ(
+      services.prefs.getString(std::string(TagsAndPrefs::TutorialProgressData) + ".unreadable"),
+      "{not json");
 }
 
 TEST_F(GameFlowTest, TheFirstStartPlaysTheIntroOnce) {
