@@ -27,6 +27,13 @@ class MapScreen {
   virtual LoadedPoint CurrentPoint() = 0;
   virtual bool PieceIsMoving() const = 0;
   virtual bool PlayerCanRollUpDice() const = 0;
+  // The number of playable stairs (maps of the map set).
+  virtual int GetMapsCount() const = 0;
+  // Books a puzzle result of the current point (stars now, before, of the level).
+  virtual void SetMapDataAfterWinState(int claimedStarNumber, int claimedStarBefore,
+                                       int totalLevelStar) = 0;
+  // Puts the piece back on the map's start point (the shut door sends it back).
+  virtual void MovePlayerToStartPoint() = 0;
 };
 
 // The palace towers and stairs.
@@ -35,6 +42,8 @@ class StairsScreen {
   virtual ~StairsScreen() = default;
   virtual void ShowStairs() = 0;
   virtual void HideStairs() = 0;
+  // Moves the player one stair up (the door was won).
+  virtual void IncreaseCurrentStair() = 0;
 };
 
 }  // namespace kalvor

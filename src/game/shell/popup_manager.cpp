@@ -1,6 +1,7 @@
 #include "game/shell/popup_manager.h"
 
 #include "engine/loop/tweener.h"
+#include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -196,6 +197,53 @@ void PopupManager::BuildQuestion(Panel& panel, std::string name, std::string_vie
                  cancelText, {.fontSize = 58, .color = ui::kWhite, .bold = true});
   onTap(cancel, [onCancel](const engine::PointerEventData&) { onCancel(); });
 }
+
+// ---- the popups of other subsystems
+
+namespace {
+void missing(std::string_view popup) {
+  HandyLogger::Reference().Log("No " + std::string(popup) + " popup is registered", "red");
+}
+}  // namespace
+
+void PopupManager::ShowCollectItemPopup(RewardBatch items, std::string_view source) {
+  if (!itemCollect_) return missing("item collection");
+  ShowTransparentBackground(0);
+  if (UI_HUD* hud = refs().HUD_Manager) hud->HideIndicatorsForPopup();
+  itemCollect_->ShowRewardsToPlayer(std::move(items), std::string(source));
+}
+
+void PopupManager::HideCollectItemPopup() { start(BackgroundOffAfter(0.5)); }
+
+engine::Routine PopupManager::BackgroundOffAfter(double seconds) {
+  co_await engine::Wait{seconds};
+  HideTransparentBackground();
+}
+
+void PopupManager::ShowEnterPuzzlePopup(LoadedPoint point) {
+  if (!enterPuzzle_) return missing("enter puzzle");
+  start(EnterPuzzleAfter(point));
+}
+
+engine::Routine PopupManager::EnterPuzzleAfter(LoadedPoint point) {
+  ShowTransparentBackground(0.25);
+  co_await engine::Wait{0.5};
+  if (enterPuzzle_) enterPuzzle_->ShowEnterPuzzleMenu(point);
+}
+
+void PopupManager::HideEnterPuzzlePopup() {
+  HideTransparentBackground();
+  if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
+}
+
+void PopupManager::ShowVictoryPopup(int claimedStarNumber, int claimedStarBefore,
+                                    int totalLevelStar) {
+  if (!victory_) return missing("victory");
+  ShowTransparentBackground(0);
+  victory_->ShowStar(claimedStarNumber, claimedStarBefore, totalLevelStar);
+}
+
+void PopupManager::HideVictoryPopup() { HideTransparentBackground(); }
 
 // ---- the popups of the game flow
 

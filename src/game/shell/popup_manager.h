@@ -11,10 +11,31 @@
 #include <string_view>
 
 #include "engine/loop/routine.h"
+#include "game/board/loaded_point.h"
+#include "game/rewards/reward_batch.h"
 #include "game/shell/back_keys.h"
 #include "game/shell/screen.h"
 
 namespace kalvor {
+
+// The popups that other subsystems build register their content here; the
+// manager opens them over its background and hides the HUD for them.
+class ItemCollectPopupView {
+ public:
+  virtual ~ItemCollectPopupView() = default;
+  // Starts the collection routine for the batch.
+  virtual void ShowRewardsToPlayer(RewardBatch items, std::string source) = 0;
+};
+class EnterPuzzlePopupView {
+ public:
+  virtual ~EnterPuzzlePopupView() = default;
+  virtual void ShowEnterPuzzleMenu(LoadedPoint point) = 0;
+};
+class VictoryPopupView {
+ public:
+  virtual ~VictoryPopupView() = default;
+  virtual void ShowStar(int starNumber, int claimedStarBefore, int totalStar) = 0;
+};
 
 class PopupManager : public Screen {
  public:
@@ -46,6 +67,22 @@ class PopupManager : public Screen {
   void ShowUnfinishedLevelPopup();
   void HideUnfinishedLevelPopup();
 
+  // The popups of other subsystems (null until they are built: the call is
+  // logged and nothing opens).
+  void SetItemCollectPopup(ItemCollectPopupView* view) { itemCollect_ = view; }
+  void SetEnterPuzzlePopup(EnterPuzzlePopupView* view) { enterPuzzle_ = view; }
+  void SetVictoryPopup(VictoryPopupView* view) { victory_ = view; }
+  // Background (no wait), all indicators hidden, the collection routine.
+  void ShowCollectItemPopup(RewardBatch items, std::string_view source);
+  // After closing: background off 0.5 s later.
+  void HideCollectItemPopup();
+  // Background with a wait of 0.25 s; after 0.5 s the popup for the point.
+  void ShowEnterPuzzlePopup(LoadedPoint point);
+  // Background off; the bottom indicators come back.
+  void HideEnterPuzzlePopup();
+  void ShowVictoryPopup(int claimedStarNumber, int claimedStarBefore, int totalLevelStar);
+  void HideVictoryPopup();
+
   // A popup panel for the popups later screens add: built hidden on the
   // popup layer, shown over the background with a pop-in, holding the back
   // key (which runs onBack) while open.
@@ -67,6 +104,8 @@ class PopupManager : public Screen {
 
  private:
   engine::Routine BackgroundIn(double waitTime);
+  engine::Routine EnterPuzzleAfter(LoadedPoint point);
+  engine::Routine BackgroundOffAfter(double seconds);
   // A question with two answers: the exit popups and the unfinished level.
   void BuildQuestion(Panel& panel, std::string name, std::string_view title,
                      std::string_view question, std::string_view confirmText,
@@ -74,6 +113,9 @@ class PopupManager : public Screen {
                      std::function<void()> onCancel);
 
   BackKeys& backKeys_;
+  ItemCollectPopupView* itemCollect_ = nullptr;
+  EnterPuzzlePopupView* enterPuzzle_ = nullptr;
+  VictoryPopupView* victory_ = nullptr;
   engine::Layer* layer_ = nullptr;
   engine::NodeRef background_;
   engine::Tween backgroundFade_;

@@ -32,6 +32,7 @@ struct StairsStandIn : StairsScreen {
   int hidden = 0;
   void ShowStairs() override { ++shown; }
   void HideStairs() override { ++hidden; }
+  void IncreaseCurrentStair() override {}
 };
 
 struct MapStandIn : MapScreen {
@@ -55,6 +56,9 @@ struct MapStandIn : MapScreen {
   LoadedPoint CurrentPoint() override { return {&details, &information}; }
   bool PieceIsMoving() const override { return moving; }
   bool PlayerCanRollUpDice() const override { return canRoll; }
+  int GetMapsCount() const override { return 30; }
+  void SetMapDataAfterWinState(int, int, int) override {}
+  void MovePlayerToStartPoint() override {}
 };
 
 // A board that only marks its place under its layer.

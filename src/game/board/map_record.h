@@ -1,0 +1,30 @@
+#pragma once
+
+// The map record, stored under "MapsAndTowersData": one entry per map ever
+// loaded. The board writes it; the palace reads it to light the stairs and to
+// open the doors.
+
+#include <vector>
+
+#include "engine/json_record.h"
+#include "game/board/point_model.h"
+
+namespace kalvor {
+
+struct MapData {
+  int mapId = 0;
+  int lastActivePoint = 0;
+  int maxStars = 0;
+  int requireStars = 0;  // the VocabPass points: the stars the door asks for
+  int claimedStars = 0;
+  std::vector<PointCondition> pointConditions;  // one per point, in point order
+};
+KALVOR_JSON_RECORD(MapData, Nulls::Keep, mapId, lastActivePoint, maxStars, requireStars,
+                   claimedStars, pointConditions)
+
+struct MapsAndTowersData {
+  std::vector<MapData> MapData;
+};
+KALVOR_JSON_RECORD(MapsAndTowersData, Nulls::Keep, MapData)
+
+}  // namespace kalvor

@@ -1,0 +1,29 @@
+#pragma once
+
+// A batch of rewards handed to the item-collection popup: catalogue assets
+// with their amounts, in the order they were added. Adding an asset that is
+// already there (same id) adds to its amount.
+
+#include <utility>
+#include <vector>
+
+#include "game/records/game_asset_data.h"
+
+namespace kalvor {
+
+struct RewardBatch {
+  std::vector<std::pair<GameAssetData::GameAsset, int>> items;
+
+  void Add(const GameAssetData::GameAsset& asset, int amount) {
+    for (auto& [a, n] : items)
+      if (a.id == asset.id) {
+        n += amount;
+        return;
+      }
+    items.emplace_back(asset, amount);
+  }
+  bool empty() const { return items.empty(); }
+  std::size_t size() const { return items.size(); }
+};
+
+}  // namespace kalvor
