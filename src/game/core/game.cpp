@@ -1,5 +1,7 @@
 #include "game/core/game.h"
 
+#include <stdexcept>
+
 #include "engine/scene/camera.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
@@ -49,10 +51,19 @@ class ScreenLayers : public Screen {
   LevelManager::Canvases canvases;
 };
 
+// Controllers use the services without checks: a host that forgets one is a
+// programming error, caught before anything is built.
+const engine::Services& complete(const engine::Services& s) {
+  const bool whole = s.random && s.clock && s.prefs && s.analytics && s.notifications && s.push &&
+                     s.device && s.audio;
+  if (!whole) throw std::invalid_argument("Game needs every platform service");
+  return s;
+}
+
 }  // namespace
 
 Game::Game(engine::Services services, GameOptions options)
-    : services_(std::move(services)), options_(std::move(options)) {
+    : services_(complete(services)), options_(std::move(options)) {
   setPlatform(services_);
   scene_ = std::make_unique<engine::Scene>();
   loop_ = std::make_unique<engine::Loop>(scene_.get(), services_.random);

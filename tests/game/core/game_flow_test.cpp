@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,14 @@ TEST_F(GameFlowTest, ABalanceChangeCountsOnTheHud) {
   const engine::Node* amount = driver->find("#CoinIndicator")->findByName("Amount");
   ASSERT_NE(amount, nullptr);
   EXPECT_EQ(amount->text()->text, std::to_string(before + 40));
+}
+
+TEST(GameTest, AGameIsNeverBuiltWithAMissingService) {
+  TestServices services;
+  engine::Services partial = services.services();
+  partial.audio = nullptr;
+  EXPECT_THROW(Game game(partial), std::invalid_argument);
+  EXPECT_EQ(ReferencesManager::Reference, nullptr);
 }
 
 TEST_F(GameFlowTest, AGameGoneMidFadeLeavesNothingRunning) {
