@@ -80,8 +80,9 @@ std::size_t layoutSignature(const Node& parent) {
   for (Node* c : parent.children()) {
     if (!laidOut(*c)) continue;
     mix(h, std::hash<const void*>{}(c));
+    // Scale is left out: a punch or pop-in on one child must not re-lay
+    // the row under a sibling that is moving.
     mix(h, c->size());
-    mix(h, c->scale());
   }
   return h == 0 ? 1 : h;
 }

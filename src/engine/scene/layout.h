@@ -51,8 +51,9 @@ struct Layout {
 // of size 0 centres the block on its pivot.
 void applyLayout(Node& parent);
 
-// A hash of everything the placement depends on: the layout, the parent's
-// size and each laid-out child with its size and scale. Never 0.
+// A hash of what decides when the row is laid out again: the layout, the
+// parent's size and each laid-out child with its size (not its scale, which
+// tweens punch and pop). Never 0.
 std::size_t layoutSignature(const Node& parent);
 
 }  // namespace kalvor::engine

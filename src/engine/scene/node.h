@@ -199,7 +199,7 @@ class Node {
   // Lays the children out now, whether or not anything changed.
   void applyLayout();
   // What the loop calls every frame: lays out only when the row changed
-  // (children, their sizes or scales, the layout or the parent's size), so a
+  // (children, their sizes, the layout or the parent's size), so a
   // tween or drag that moves a laid-out child is not undone.
   void applyLayoutIfChanged();
   // A child that ignores its parent's layout keeps its own position and takes

@@ -99,12 +99,16 @@ Game::Game(engine::Services services, GameOptions options)
   menuActions.machine = [this] { loading_->ShowErrorMessage(kMachineOffline); };
   menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
   // The bazaar covers the menu: the badges and the side menu make way for it.
+  // The bazaar covers the menu: the badges and the side menu make way for it,
+  // and the back key closes it.
   menuActions.shopOpened = [this] {
     hud_->HideAllEvents();
     sideMenuBeforeShop_ = sideMenu_->shown();
     sideMenu_->Hide();
+    shopBack_ = backKeys_.push([this] { mainMenu_->CloseShopPanel(); });
   };
   menuActions.shopClosed = [this] {
+    shopBack_.reset();
     hud_->ShowAllEvents();
     if (sideMenuBeforeShop_) sideMenu_->Show();
   };

@@ -88,6 +88,7 @@ class Game {
   std::unique_ptr<LevelManager> levelManager_;
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
+  BackKeys::Registration shopBack_;
 };
 
 }  // namespace kalvor

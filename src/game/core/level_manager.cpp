@@ -24,8 +24,6 @@ namespace kalvor {
 
 namespace {
 
-ReferencesManager& refs() { return *ReferencesManager::Reference; }
-
 void log(std::string_view text) { HandyLogger::Reference().Log(text); }
 
 int phaseNumber(TutorialPhase phase) { return static_cast<int>(phase); }
@@ -106,6 +104,14 @@ void LevelManager::Start() {
   engine::PrefsStore& prefs = *services().prefs;
   auto read = stored::readRecord<TutorialProgress>(prefs, TagsAndPrefs::TutorialProgressData);
   _tutorialProgress = read.outcome == stored::Outcome::Read ? read.value : TutorialProgress{};
+  if (!IsTutorialPhase(_tutorialProgress.tutorial_level) || _tutorialProgress.tutorial_step < 0) {
+    // A phase the chain does not have would index past the phase scripts:
+    // the record is kept aside and the tutorial starts over.
+    stored::keepUnreadable(prefs, TagsAndPrefs::TutorialProgressData,
+                           prefs.getString(TagsAndPrefs::TutorialProgressData),
+                           "no such tutorial phase or step", false);
+    _tutorialProgress = TutorialProgress{};
+  }
   TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
   if (tutorial) tutorial->PrepareTutorialStep();
   isTutorialPhase = _tutorialProgress.is_complete == 0;
@@ -143,6 +149,7 @@ void LevelManager::LoadingActions() {
       if (hud) hud->ShowTopIndicators();
       if (stairs) stairs->HideStairs();
       if (map) map->DestroyMap();
+      loadedPoint = {};  // its records went with the map
       if (hud) hud->ShowAllEvents();
       if (menu) menu->ShowMachineParticles();
       break;
@@ -163,6 +170,7 @@ void LevelManager::LoadingActions() {
       if (menu) menu->HideMachineParticles();
       if (stairs) stairs->ShowStairs();
       if (map) map->DestroyMap();
+      loadedPoint = {};
       if (hud) hud->HideAllEvents();
       break;
   }
@@ -218,7 +226,7 @@ engine::Routine LevelManager::FadeBetweenCanvases(engine::Layer* destination,
     destination->setVisible(true);
     co_await own(tweens().fade(destination->root(), 1, kFadeInSeconds));
   }
-  if (withOverlay && loading) loading->CloseLoadingScreen();
+  if (loading) loading->CloseLoadingScreen();
   --fadesRunning_;
   if (result) result(true);
 }
@@ -321,10 +329,10 @@ void LevelManager::LoadMapScene() {
     scene().input().setMultiTouch(true);
     const int stair =
         refs().progressManager ? refs().progressManager->playerProgress.CurrentStairNumber : 1;
+    MapScreen* map = refs().mapController;
+    if (map) map->SetUpMap(stair - 1);
     for (Slot& s : slots_) s.board.reset();
-    if (MapScreen* map = refs().mapController) {
-      map->SetUpMap(stair - 1);
-    } else {
+    if (!map) {
       tellMissing("map", kNoMapYet);
       LoadMainMenu();
       return;
@@ -401,16 +409,19 @@ void LevelManager::GiveUp() {
 }
 
 void LevelManager::ActivateMachine() {
+  // No map, no point to start: the ticket is not taken for nothing.
+  MapScreen* map = refs().mapController;
+  if (!map) return;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) return;
   ItemManager::Decrease(ticket->PlayerAsset, 1, "Map");
   ItemManager::AddEventsItemsBalance(AssetIds::TicketUsed, 1);
-  if (MapScreen* map = refs().mapController) LoadPuzzleGame(map->CurrentPoint());
+  LoadPuzzleGame(map->CurrentPoint());
 }
 
 void LevelManager::BackButtonPressed() {
   if (_loadingState == LoadingState::Loading) return;
-  if (phaseNumber(tutorialPhase) <= 11) return;
+  if (IsGuidedTutorialPhase(phaseNumber(tutorialPhase))) return;
   PopupManager* popups = refs().popupManager;
   if (!popups) return;
   switch (_loadingState) {

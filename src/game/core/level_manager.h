@@ -37,7 +37,7 @@ class LevelManager : public Screen {
     engine::Layer* first = nullptr;
   };
 
-  // Fade timings.
+  // Fade timings: a load takes 0.75 + 1 + 1 = 2.75 s from call to new state.
   static constexpr double kFadeOutSeconds = 0.75;
   static constexpr double kBetweenSeconds = 1.0;
   static constexpr double kFadeInSeconds = 1.0;

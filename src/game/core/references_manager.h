@@ -26,6 +26,7 @@ class Camera;
 
 class ReferencesManager {
  public:
+  // Set by Game for its whole life.
   static ReferencesManager* Reference;
 
   LevelManager* levelManager = nullptr;
@@ -49,5 +50,8 @@ class ReferencesManager {
   UI_SideMenu* sideMenu = nullptr;
   ItemManager* itemManager = nullptr;
 };
+
+// The registry of the running game.
+inline ReferencesManager& refs() { return *ReferencesManager::Reference; }
 
 }  // namespace kalvor

@@ -6,6 +6,16 @@
 
 namespace kalvor {
 
+inline constexpr int kFirstTutorialPhase = 1;
+inline constexpr int kLastTutorialPhase = 15;
+// Up to this phase the tutorial leads the player: the back key is ignored,
+// the game stays offline, the normal dice show "∞" and towers hold 5 stairs.
+inline constexpr int kLastGuidedTutorialPhase = 11;
+inline bool IsGuidedTutorialPhase(int phase) { return phase <= kLastGuidedTutorialPhase; }
+inline bool IsTutorialPhase(int phase) {
+  return phase >= kFirstTutorialPhase && phase <= kLastTutorialPhase;
+}
+
 struct TutorialProgress {
   int is_complete = 0;
   int tutorial_level = 1;  // a TutorialPhase value

@@ -45,7 +45,8 @@ constexpr std::array<std::string_view, 3> kIntroLines = {
     "روزگاری در کاخی بلند، دستگاهی طلایی از واژه‌ها "
     "نگهبانی "
     "می‌کرد.",
-    "شبی وزیر بدجنس دستگاه را دزدید و واژه‌ها در پله‌های کاخ "
+    "شبی وزیر بدجنس دستگاه را دزدید و واژه‌ها در پله‌های "
+    "کاخ "
     "پراکنده "
     "شدند.",
     "کالور! پله به پله بالا برو و واژه‌ها را به کاخ "
@@ -178,7 +179,8 @@ void LoadingAndErrorPopups::CloseFirstLoading() {
   engine::Node* right = rightDoor_.get();
   if (!shadow || !left || !right) return;
   tweens().fade(*shadow, 0, kShadowFadeSeconds);
-  // The doors slide apart, each its own way off the screen.
+  // The doors slide apart, each its own way off the screen (600 units from
+  // where they stand; taken literally as local x values they would cross).
   tweens()
       .moveLocalX(*right, right->position().x + kDoorTravel, kDoorsSeconds)
       .setDelay(kDoorsDelaySeconds)

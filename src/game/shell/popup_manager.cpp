@@ -44,8 +44,6 @@ constexpr std::string_view kNo = "نه";
 constexpr std::string_view kContinue = "ادامه";
 constexpr std::string_view kGiveUp = "تسلیم";
 
-ReferencesManager& refs() { return *ReferencesManager::Reference; }
-
 }  // namespace
 
 PopupManager::PopupManager(ShellContext context, BackKeys& backKeys)
@@ -108,7 +106,10 @@ bool PopupManager::IsAnyPopupActive() const {
   return bg && bg->activeSelf();
 }
 
-void PopupManager::ShowTransparentBackground(double waitTime) { start(BackgroundIn(waitTime)); }
+void PopupManager::ShowTransparentBackground(double waitTime) {
+  backgroundIn_.stop();
+  backgroundIn_ = start(BackgroundIn(waitTime));
+}
 
 engine::Routine PopupManager::BackgroundIn(double waitTime) {
   engine::Node* bg = background_.get();
@@ -123,6 +124,8 @@ engine::Routine PopupManager::BackgroundIn(double waitTime) {
 }
 
 void PopupManager::HideTransparentBackground() {
+  backgroundIn_.stop();
+  enterPuzzleAfter_.stop();
   engine::Node* bg = background_.get();
   if (!bg || !bg->activeSelf()) return;
   backgroundFade_.kill();
@@ -208,8 +211,7 @@ void missing(std::string_view popup) {
 
 void PopupManager::ShowCollectItemPopup(RewardBatch items, std::string_view source) {
   if (!itemCollect_) return missing("item collection");
-  ShowTransparentBackground(0);
-  if (UI_HUD* hud = refs().HUD_Manager) hud->HideIndicatorsForPopup();
+  ShowTransparentBackground(0);  // hides the indicators for the popup at once
   itemCollect_->ShowRewardsToPlayer(std::move(items), std::string(source));
 }
 
@@ -222,7 +224,8 @@ engine::Routine PopupManager::BackgroundOffAfter(double seconds) {
 
 void PopupManager::ShowEnterPuzzlePopup(LoadedPoint point) {
   if (!enterPuzzle_) return missing("enter puzzle");
-  start(EnterPuzzleAfter(point));
+  enterPuzzleAfter_.stop();
+  enterPuzzleAfter_ = start(EnterPuzzleAfter(point));
 }
 
 engine::Routine PopupManager::EnterPuzzleAfter(LoadedPoint point) {

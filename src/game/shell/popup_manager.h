@@ -119,6 +119,10 @@ class PopupManager : public Screen {
   engine::Layer* layer_ = nullptr;
   engine::NodeRef background_;
   engine::Tween backgroundFade_;
+  // A background still in its wait, and an enter-puzzle popup still to come:
+  // a hide calls both off.
+  engine::RoutineHandle backgroundIn_;
+  engine::RoutineHandle enterPuzzleAfter_;
   std::vector<std::unique_ptr<Panel>> panels_;
   Panel exitMiniGame_, exitMap_, exitStairs_, exitGame_, unfinished_;
 };

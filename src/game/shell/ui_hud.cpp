@@ -200,6 +200,7 @@ void UI_HUD::InitializeHUD() {
 }
 
 void UI_HUD::ShowTopIndicators() {
+  hiddenForPopup_ = false;
   const TutorialState state = tutorial();
   if (state.isTutorialPhase) {
     if (state.phase >= kTopCoinPhase) _coinIndicator->Show();
@@ -219,6 +220,7 @@ void UI_HUD::HideTopIndicators() {
 }
 
 void UI_HUD::ShowBottomIndicators() {
+  hiddenForPopup_ = false;
   const TutorialState state = tutorial();
   if (state.isTutorialPhase) {
     if (state.phase >= kBottomNormalDicePhase) _normalDiceIndicator->Show();
@@ -251,15 +253,19 @@ void UI_HUD::HideIndicatorById(int id) {
 
 void UI_HUD::HideIndicatorsForPopup() {
   for (const auto& indicator : _indicators) {
-    // One already sliding out is not on screen: it does not come back.
-    const bool wasOnScreen = indicator->indicatorIsOnScreen;
+    // One already sliding out is not on screen: it does not come back. A
+    // second popup over the first keeps what the first remembered.
+    const bool wasOnScreen =
+        indicator->indicatorIsOnScreen || (hiddenForPopup_ && indicator->onScreenStat);
     indicator->Hide();
     indicator->onScreenStat = wasOnScreen;
   }
+  hiddenForPopup_ = true;
   UpdateBlockLayer();
 }
 
 void UI_HUD::BackIndicatorsToPreviousStat() {
+  hiddenForPopup_ = false;
   for (const auto& indicator : _indicators) {
     if (indicator->onScreenStat) indicator->Show();
   }

@@ -85,6 +85,8 @@ class UI_HUD : public Screen, public HudIndicators {
   UI_Indicator* _sideEventIndicator_01 = nullptr;
   UI_Indicator* _sideEventIndicator_02 = nullptr;
   HudRegistration registration_;
+  // Set by HideIndicatorsForPopup until a row is shown again.
+  bool hiddenForPopup_ = false;
 };
 
 }  // namespace kalvor

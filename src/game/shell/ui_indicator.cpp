@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/core/tags_and_prefs.h"
+#include "game/core/tutorial_progress.h"
 #include "game/records/asset_finder.h"
 #include "game/shell/widgets.h"
 
@@ -11,7 +12,6 @@ namespace kalvor {
 namespace {
 
 constexpr float kHiddenOffset = 100;
-constexpr int kLastInfiniteDicePhase = 11;
 constexpr const char* kInfinity = "∞";
 
 }  // namespace
@@ -67,7 +67,7 @@ engine::Vec2 UI_Indicator::hiddenPosition() const {
 bool UI_Indicator::showsInfinity() const {
   if (id != AssetIds::NormalDice) return false;
   const TutorialState state = context_.tutorialState ? context_.tutorialState() : TutorialState{};
-  return state.phase <= kLastInfiniteDicePhase;
+  return IsGuidedTutorialPhase(state.phase);
 }
 
 void UI_Indicator::Start() {

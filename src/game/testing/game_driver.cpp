@@ -83,10 +83,13 @@ void GameDriver::back() {
 }
 
 bool GameDriver::reachMainMenu() {
-  return runUntil([this] {
+  const bool reached = runUntil([this] {
     return game_->levelManager().loadingState() == LoadingState::MainMenuLoaded &&
            game_->levelManager().fadesRunning() == 0;
   });
+  // One frame more: routines waiting for the main menu see it in their phase.
+  frames(1);
+  return reached;
 }
 
 }  // namespace kalvor

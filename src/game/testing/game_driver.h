@@ -70,7 +70,9 @@ class GameDriver {
   void back();
   const std::string& lastError() const { return error_; }
 
-  // From a fresh start to the main menu, the intro skipped as played.
+  // Steps until the main menu is on view and no fade runs, then one frame
+  // more so that routines waiting for it have run (through the intro when it
+  // was not played: store "IntroPlayed" first to skip it).
   bool reachMainMenu();
 
  private:

@@ -3,6 +3,7 @@
 #include "game/core/flow_interfaces.h"
 #include "game/core/level_manager.h"
 #include "game/core/references_manager.h"
+#include "game/core/tutorial_progress.h"
 #include "game/records/progress_data.h"
 #include "game/shell/widgets.h"
 
@@ -11,8 +12,6 @@ namespace kalvor {
 namespace {
 
 constexpr float kBackdropAlpha = 0.75f;
-
-ReferencesManager& refs() { return *ReferencesManager::Reference; }
 
 int phaseOf(const LevelManager& lm) { return static_cast<int>(lm.tutorialPhase); }
 
@@ -60,7 +59,7 @@ void TutorialAndDialogManager::IncreaseAndSetActiveTutorial() {
   if (current >= 0 && current < static_cast<int>(tutorials.size()) && tutorials[current])
     tutorials[current]->SetEnabled(false);
   if (phase >= static_cast<int>(TutorialPhase::Last)) return;
-  if (phase < static_cast<int>(tutorials.size()) && tutorials[phase])
+  if (phase >= 0 && phase < static_cast<int>(tutorials.size()) && tutorials[phase])
     tutorials[phase]->SetEnabled(true);
   lm->tutorialPhase = static_cast<TutorialPhase>(phase + 1);
   lm->SaveTutorialProgress(0, false);
@@ -76,7 +75,7 @@ TutorialPhaseScript* TutorialAndDialogManager::GetActiveTutorial() {
 
 int TutorialAndDialogManager::totalStairsInCurrentTower() const {
   LevelManager* lm = refs().levelManager;
-  return lm && phaseOf(*lm) <= 11 ? kTutorialStairsPerTower : 0;
+  return lm && IsGuidedTutorialPhase(phaseOf(*lm)) ? kTutorialStairsPerTower : 0;
 }
 
 void TutorialAndDialogManager::PrepareTutorialStep() { start(Prepare()); }

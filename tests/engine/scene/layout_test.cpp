@@ -201,8 +201,27 @@ TEST(Layout, SignatureFollowsWhatThePlacementDependsOn) {
   a.setActive(false);
   EXPECT_NE(layoutSignature(parent), base);
   a.setActive(true);
+  a.setScale(1.5f);
+  EXPECT_EQ(layoutSignature(parent), base) << "a pop-in or punch does not re-lay the row";
+  a.setScale(1.f);
   parent.layout()->spacing = {30, 0};
   EXPECT_NE(layoutSignature(parent), base);
+}
+
+TEST(Layout, ASiblingScalingDoesNotUndoAMove) {
+  Scene scene;
+  Loop loop(&scene);
+  Node& parent = scene.addLayer("UI", Space::Canvas, 0).root().createChild("parent");
+  parent.setLayout(row({0, 0}));
+  Node& a = parent.createChild("a");
+  Node& b = parent.createChild("b");
+  a.setSize({100, 100});
+  b.setSize({100, 100});
+  loop.step(kFrame60);
+  loop.tweens().scale(a, 1.5f, 0.5);
+  loop.tweens().moveLocal(b, {50, 300}, 0.5);
+  loop.runFor(0.6);
+  EXPECT_EQ(b.position(), (Vec2{50, 300}));
 }
 
 }  // namespace

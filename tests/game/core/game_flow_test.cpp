@@ -17,6 +17,7 @@
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
 #include "game/shell/loading_and_error_popups.h"
+#include "game/shell/main_menu_ui.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/ui_hud.h"
@@ -209,7 +210,7 @@ TEST_F(GameFlowTest, AnOpenPopupTakesTheBackKeyFirst) {
 
 TEST_F(GameFlowTest, ThePopupBackgroundSwallowsTouchesForTheScreenBelow) {
   startAt(12);
-  int plays = 0;
+  withScreens();
   engine::Node* play = driver->find("#PlayButton");
   ASSERT_NE(play, nullptr);
   popups().ShowExitGamePopup();
@@ -218,10 +219,10 @@ TEST_F(GameFlowTest, ThePopupBackgroundSwallowsTouchesForTheScreenBelow) {
   engine::SceneDriver gestures(driver->scene());
   gestures.tap(*play);
   while (gestures.beforeFrame()) driver->frames(1);
-  driver->tick(3.5);
-  EXPECT_EQ(lm().loadingState(), LoadingState::MainMenuLoaded);
   EXPECT_EQ(lm().fadesRunning(), 0);
-  (void)plays;
+  driver->tick(3);
+  EXPECT_EQ(stairs.shown, 0);
+  EXPECT_EQ(lm().loadingState(), LoadingState::MainMenuLoaded);
 }
 
 TEST_F(GameFlowTest, OnTheMapTheBackKeyWaitsForAStillPieceAndAllowedRoll) {
@@ -453,15 +454,214 @@ TEST(GameTest, AGameIsNeverBuiltWithAMissingService) {
   EXPECT_EQ(ReferencesManager::Reference, nullptr);
 }
 
-TEST_F(GameFlowTest, AGameGoneMidFadeLeavesNothingRunning) {
+// A board that keeps something running: a looping tween, a routine and a hook.
+class BusyBoard : public MiniGameBoard {
+ public:
+  BusyBoard(ShellContext context, engine::Node& layerRoot) : MiniGameBoard(context) {
+    engine::Node& root = addRoot(layerRoot, "Board");
+    spinner = own(tweens().rotate(root, 360, 1).setLoops(-1));
+    ticking = start(Tick(&ticks));
+    addUpdate([this](const engine::Time&) { ++hooks; });
+  }
+  static engine::Routine Tick(int* ticks) {
+    for (;;) {
+      co_await engine::Wait{0.1};
+      ++*ticks;
+    }
+  }
+  engine::Tween spinner;
+  engine::RoutineHandle ticking;
+  int ticks = 0;
+  int hooks = 0;
+};
+
+TEST_F(GameFlowTest, ABoardGoneMidAnimationLeavesNothingRunning) {
+  startAt(15, true);
+  withScreens();
+  lm().RegisterBoard(PuzzleType::Wakpad, [](ShellContext c, engine::Node& root, LoadedPoint) {
+    return std::make_unique<BusyBoard>(c, root);
+  });
+  goTo(LoadingState::MapLoaded);
+  const int routinesBefore = game().loop().routines().runningCount();
+  map.details.puzzleType = PuzzleType::Wakpad;
+  lm().LoadPuzzleGame(map.CurrentPoint());
+  ASSERT_TRUE(settle());
+  auto* board = static_cast<BusyBoard*>(lm().board(PuzzleType::Wakpad));
+  ASSERT_NE(board, nullptr);
+  engine::Tween spinner = board->spinner;
+  engine::RoutineHandle ticking = board->ticking;
+  driver->tick(0.5);
+  EXPECT_TRUE(spinner.active());
+  EXPECT_TRUE(ticking.running());
+
+  lm().LoadMapScene();  // the board goes when the map comes back
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(lm().board(PuzzleType::Wakpad), nullptr);
+  EXPECT_FALSE(spinner.active());
+  EXPECT_FALSE(ticking.running());
+  EXPECT_EQ(game().loop().routines().runningCount(), routinesBefore);
+  driver->tick(1);  // a hook or handler left behind would run into freed memory here
+  EXPECT_EQ(driver->scene().layer("Wakpad")->root().childCount(), 0);
+}
+
+TEST_F(GameFlowTest, AGameGoneMidFadeEmptiesTheRegistry) {
   startAt(15, true);
   withScreens();
   lm().LoadLevelSelection();
   driver->tick(1);
   ASSERT_EQ(lm().fadesRunning(), 1);
-  driver.reset();  // mid-fade, mid-animation: nothing may call into it again
+  driver.reset();
   EXPECT_EQ(ReferencesManager::Reference, nullptr);
   EXPECT_EQ(currentHud(), nullptr);
+}
+
+TEST_F(GameFlowTest, PhaseNineTakesThePlayerToTheStairOfItsStep) {
+  for (int step : {1, 2}) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    services.prefs.deleteAll();
+    startAt(9);
+    withScreens();
+    game().tutorial().Step = step;
+    game().tutorial().ShowBlackBackground();
+    const int hiddenBefore = map.hidden;
+    lm().LoadLevelSelection();
+    EXPECT_FALSE(game().tutorial().blackBackgroundShown());
+    EXPECT_GT(map.hidden, hiddenBefore);
+    ASSERT_TRUE(settle());
+    const int stair = step == 1 ? 3 : 4;
+    EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, stair);
+    EXPECT_EQ(game().progress().playerProgress.CurrentStairIndex, stair - 1);
+    EXPECT_EQ(map.setUps.back(), stair - 1);
+    EXPECT_EQ(stairs.shown, 0);
+    driver.reset();
+  }
+}
+
+TEST_F(GameFlowTest, TheDoorPhaseAdvancesAndStaysOnTheMainMenu) {
+  startAt(10);
+  withScreens();
+  ASSERT_TRUE(settle());  // the phase's own preparation loaded stair 4's map
+  EXPECT_EQ(map.setUps, (std::vector<int>{3}));
+  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 4);
+  lm().LoadMainMenu();
+  ASSERT_TRUE(settle());
+  lm().LoadLevelSelection();
+  EXPECT_EQ(lm().tutorialPhase, TutorialPhase::MagicMachine);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(lm().loadingState(), LoadingState::MainMenuLoaded);
+  EXPECT_EQ(stairs.shown, 0);
+}
+
+TEST_F(GameFlowTest, LoadingTheMapAdvancesTheTutorialWhereItWaitsForIt) {
+  struct Case {
+    int phase;
+    int stepBefore;
+    int stepAfter;
+  };
+  for (const Case& c : {Case{4, 2, 3}, Case{12, 0, 1}, Case{12, 5, 1}, Case{6, 2, 2}}) {
+    SCOPED_TRACE("phase " + std::to_string(c.phase));
+    services.prefs.deleteAll();
+    startAt(c.phase);
+    withScreens();
+    game().tutorial().Step = c.stepBefore;
+    lm().LoadMapScene();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(game().tutorial().Step, c.stepAfter);
+    driver.reset();
+  }
+}
+
+TEST_F(GameFlowTest, ThePreparationPutsEachPhaseBackOnItsScreen) {
+  // Phase 2 counts its first step; phases 3 and 5 restart theirs and offer
+  // the point the piece stands on once the map is up; phase 7 past step 1
+  // goes back to stair 2's map.
+  {
+    startAt(2);
+    EXPECT_EQ(game().tutorial().Step, 1);
+    driver.reset();
+  }
+  for (int phase : {3, 5}) {
+    services.prefs.deleteAll();
+    services.prefs.setString(TagsAndPrefs::TutorialProgressData, progressText(0, phase, 2));
+    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+    driver = std::make_unique<GameDriver>(services);
+    withScreens();
+    ASSERT_TRUE(driver->reachMainMenu());
+    EXPECT_EQ(game().tutorial().Step, 0);
+    EXPECT_EQ(map.pointActions, 0);
+    lm().LoadMapScene();
+    ASSERT_TRUE(settle());
+    driver->frames(2);
+    EXPECT_EQ(map.pointActions, 1) << "phase " << phase;
+    driver.reset();
+    map = MapStandIn{};
+  }
+  services.prefs.deleteAll();
+  services.prefs.setString(TagsAndPrefs::TutorialProgressData, progressText(0, 7, 2));
+  services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  driver = std::make_unique<GameDriver>(services);
+  withScreens();
+  ASSERT_TRUE(driver->runUntil([&] { return lm().loadingState() == LoadingState::MapLoaded; }));
+  driver->frames(2);
+  EXPECT_EQ(map.setUps, (std::vector<int>{1}));
+  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 2);
+  EXPECT_EQ(map.pointActions, 1);
+}
+
+TEST_F(GameFlowTest, TheLoadingOverlayCoversOnlyTheWordGames) {
+  startAt(15, true);
+  withScreens();
+  for (PuzzleType type : {PuzzleType::VocabPass, PuzzleType::VocabDoor, PuzzleType::Wakpad,
+                          PuzzleType::Suduko, PuzzleType::ThreeLetter}) {
+    SCOPED_TRACE(std::string(toString(type)));
+    goTo(LoadingState::MapLoaded);
+    map.details.puzzleType = type;
+    lm().LoadPuzzleGame(map.CurrentPoint());
+    driver->tick(1.2);  // inside the wait between the fades
+    const bool covered = type == PuzzleType::VocabPass || type == PuzzleType::VocabDoor ||
+                         type == PuzzleType::Wakpad;
+    EXPECT_EQ(game().loadingAndErrorPopups().loadingShown(), covered);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(game().loadingAndErrorPopups().loadingShown());
+  }
+  map.details.puzzleType = PuzzleType::None;
+  lm().LoadPuzzleGame(map.CurrentPoint());
+  EXPECT_EQ(lm().fadesRunning(), 0);
+}
+
+TEST_F(GameFlowTest, AStoredPhaseOutsideTheChainStartsTheTutorialOver) {
+  for (int level : {-2, 0, 16, 99}) {
+    SCOPED_TRACE(level);
+    services.prefs.deleteAll();
+    services.prefs.setString(TagsAndPrefs::TutorialProgressData, progressText(0, level, 0));
+    driver = std::make_unique<GameDriver>(services);
+    EXPECT_EQ(lm().tutorialPhase, TutorialPhase::Map_01);
+    game().tutorial().IncreaseAndSetActiveTutorial();  // no script index out of range
+    EXPECT_EQ(lm().tutorialPhase, TutorialPhase::Map_02);
+    EXPECT_EQ(
+        services.prefs.getString(std::string(TagsAndPrefs::TutorialProgressData) + ".unreadable"),
+        progressText(0, level, 0));
+    driver.reset();
+  }
+}
+
+TEST_F(GameFlowTest, TheBazaarTakesTheBackKeyWhileOpen) {
+  startAt(12);
+  ASSERT_TRUE(driver->tap("#ShopButton")) << driver->lastError();
+  driver->tick(0.6);
+  ASSERT_TRUE(game().mainMenu().shopPanelOpen());
+  driver->back();
+  driver->tick(0.5);
+  EXPECT_FALSE(game().mainMenu().shopPanelOpen());
+  EXPECT_FALSE(popups().IsAnyPopupActive()) << "the exit popup did not open over it";
+}
+
+TEST_F(GameFlowTest, ActivateMachineWithoutAMapTakesNoTicket) {
+  startAt(15, true);
+  auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
+  ItemManager::Increase(ticket->PlayerAsset, 2, ItemManager::kTestSource);
+  lm().ActivateMachine();
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket)->Quantity, 2);
 }
 
 }  // namespace

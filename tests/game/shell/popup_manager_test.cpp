@@ -1,0 +1,164 @@
+#include "game/shell/popup_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/core/flow_interfaces.h"
+#include "game/core/level_manager.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/records/asset_finder.h"
+#include "game/records/item_manager.h"
+#include "game/shell/ui_hud.h"
+#include "game/testing/game_driver.h"
+
+namespace kalvor {
+namespace {
+
+// Stand-ins for the popups the palace and the puzzles build.
+struct CollectView : ItemCollectPopupView {
+  std::vector<std::string> sources;
+  void ShowRewardsToPlayer(RewardBatch, std::string source) override { sources.push_back(source); }
+};
+struct EnterView : EnterPuzzlePopupView {
+  int shown = 0;
+  void ShowEnterPuzzleMenu(LoadedPoint) override { ++shown; }
+};
+
+// A map that is always on view.
+struct StillMap : MapScreen {
+  LevelManager* lm = nullptr;
+  PointDetails details;
+  PointInformation information;
+  void SetUpMap(int) override { lm->OnMapLoadedSuccess(); }
+  void HideMap() override {}
+  void DestroyMap() override {}
+  void EnableCameraDrag(bool) override {}
+  void RunCurrentPointAction() override {}
+  LoadedPoint CurrentPoint() override { return {&details, &information}; }
+  bool PieceIsMoving() const override { return false; }
+  bool PlayerCanRollUpDice() const override { return true; }
+  int GetMapsCount() const override { return 1; }
+  void SetMapDataAfterWinState(int, int, int) override {}
+  void MovePlayerToStartPoint() override {}
+};
+
+class PopupManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
+                             R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+    driver = std::make_unique<GameDriver>(services);
+    map.lm = &game().levelManager();
+    game().references().mapController = &map;
+    popups().SetItemCollectPopup(&collect);
+    popups().SetEnterPuzzlePopup(&enter);
+    ASSERT_TRUE(driver->reachMainMenu());
+  }
+  void onMap() {
+    game().levelManager().LoadMapScene();
+    ASSERT_TRUE(driver->runUntil([this] { return game().levelManager().fadesRunning() == 0; }));
+    driver->tick(0.5);
+  }
+  std::vector<int> onScreen() {
+    std::vector<int> ids;
+    for (int id : {AssetIds::Star, AssetIds::Coin, AssetIds::Ticket, AssetIds::NormalDice,
+                   AssetIds::GoldenDice, AssetIds::GoldenPin, UI_HUD::kMainEventId,
+                   UI_HUD::kWeeklyEventId, UI_HUD::kSideEvent01Id, UI_HUD::kSideEvent02Id})
+      if (hud().indicator(id)->indicatorIsOnScreen) ids.push_back(id);
+    return ids;
+  }
+  Game& game() { return driver->game(); }
+  PopupManager& popups() { return game().popupManager(); }
+  UI_HUD& hud() { return game().hud(); }
+
+  TestServices services;
+  std::unique_ptr<GameDriver> driver;
+  StillMap map;
+  CollectView collect;
+  EnterView enter;
+};
+
+TEST_F(PopupManagerTest, TheCollectionHidesEveryIndicatorAndTheMapGetsThemBack) {
+  onMap();
+  const std::vector<int> before = onScreen();
+  // The rows of the map and the event badges the main menu showed.
+  ASSERT_EQ(before.size(), 10u);
+  popups().ShowCollectItemPopup({}, "Map");
+  EXPECT_TRUE(popups().IsAnyPopupActive());
+  EXPECT_EQ(collect.sources, (std::vector<std::string>{"Map"}));
+  EXPECT_TRUE(onScreen().empty());
+  // What the popups remembered survives: the machine panel brings back exactly those.
+  for (int id : before) EXPECT_TRUE(hud().indicator(id)->onScreenStat) << id;
+
+  popups().HideCollectItemPopup();
+  driver->tick(0.45);
+  EXPECT_TRUE(popups().IsAnyPopupActive()) << "the background waits 0.5 s";
+  driver->tick(0.4);
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  // The map brings back its bottom and top rows; the badges wait for the menu.
+  EXPECT_EQ(onScreen(),
+            (std::vector<int>{AssetIds::Star, AssetIds::Coin, AssetIds::Ticket,
+                              AssetIds::NormalDice, AssetIds::GoldenDice, AssetIds::GoldenPin}));
+}
+
+TEST_F(PopupManagerTest, TheEnterPuzzlePopupComesHalfASecondAfterItsBackground) {
+  onMap();
+  popups().ShowEnterPuzzlePopup(map.CurrentPoint());
+  EXPECT_TRUE(popups().IsAnyPopupActive());
+  driver->tick(0.45);
+  EXPECT_EQ(enter.shown, 0);
+  driver->tick(0.1);
+  EXPECT_EQ(enter.shown, 1);
+  popups().HideEnterPuzzlePopup();
+  driver->tick(0.4);
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  EXPECT_TRUE(hud().indicator(AssetIds::NormalDice)->indicatorIsOnScreen);
+}
+
+TEST_F(PopupManagerTest, AHideDuringTheBackgroundsWaitCallsItAllOff) {
+  onMap();
+  popups().ShowEnterPuzzlePopup(map.CurrentPoint());
+  driver->tick(0.1);
+  popups().HideEnterPuzzlePopup();
+  driver->tick(2);
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  EXPECT_EQ(enter.shown, 0);
+  EXPECT_FLOAT_EQ(driver->find("#TransparentBlackBackground")->alpha(), 0.f);
+  EXPECT_EQ(onScreen().size(), 10u) << "nothing was hidden for a popup that never came";
+}
+
+TEST_F(PopupManagerTest, TheUnfinishedLevelGivesUpAtOnceWithoutATicket) {
+  auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
+  ticket->Quantity = 0;
+  popups().ShowUnfinishedLevelPopup();
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  EXPECT_FALSE(driver->find("#UnfinishedLevelPopup")->activeSelf());
+  ItemManager::Increase(ticket->PlayerAsset, 1, ItemManager::kTestSource);
+  popups().ShowUnfinishedLevelPopup();
+  EXPECT_TRUE(popups().IsOpen(popups().unfinishedLevelPopup()));
+}
+
+TEST_F(PopupManagerTest, TheRaisedPanelsLiftThePopupLayer) {
+  EXPECT_EQ(popups().layer().sortingOrder(), 11);
+  popups().SetRaised(true);
+  EXPECT_EQ(popups().layer().sortingOrder(), 14);
+  popups().SetRaised(false);
+  EXPECT_EQ(popups().layer().sortingOrder(), 11);
+}
+
+TEST_F(PopupManagerTest, PopupsOfMissingScreensOpenNothing) {
+  popups().SetItemCollectPopup(nullptr);
+  popups().SetEnterPuzzlePopup(nullptr);
+  popups().ShowCollectItemPopup({}, "Map");
+  popups().ShowEnterPuzzlePopup({});
+  popups().ShowVictoryPopup(1, 0, 1);
+  driver->tick(1);
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+}
+
+}  // namespace
+}  // namespace kalvor
