@@ -85,7 +85,9 @@ int MixerAudio::mixerVolume(float volume) {
   return static_cast<int>(std::lround(engine::clampVolume(volume) * MIX_MAX_VOLUME));
 }
 
-void MixerAudio::applyMusicVolume() { Mix_VolumeMusic(musicMuted_ ? 0 : mixerVolume(musicVolume_)); }
+void MixerAudio::applyMusicVolume() {
+  Mix_VolumeMusic(musicMuted_ ? 0 : mixerVolume(musicVolume_));
+}
 
 void MixerAudio::playMusic(std::string_view track, bool loop) {
   track_ = track;

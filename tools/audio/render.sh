@@ -59,9 +59,9 @@ while IFS= read -r line; do
     i=$((i + 1))
   done
   if [ ${#inputs[@]} -gt 1 ]; then
-    sox -m "${inputs[@]}" "$work/$name.wav" gain -n -1 fade 0.002 -0 0.02
+    sox -m "${inputs[@]}" "$work/$name.wav" gain -n -1 fade 0.005 -0 0.02
   else
-    sox "${inputs[0]}" "$work/$name.wav" gain -n -1 fade 0.002 -0 0.02
+    sox "${inputs[0]}" "$work/$name.wav" gain -n -1 fade 0.005 -0 0.02
   fi
   oggenc -Q -q 2 -o "$audio/$name.ogg" "$work/$name.wav"
   echo "render: $name.ogg"
