@@ -264,21 +264,69 @@ def to_midi(score):
         setup = sorted(channels.items()) if not voice.drums else [(0, 9)]
         for quarter, ch in setup:
             status = 0xB0 | ch
-            events.append((0, 0, bytes([status, 7, voice.volume, status, 10, voice.pan,
-                                        status, 91, voice.reverb, status, 93, 10])))
+            # One message an event: a track holds no two messages at one delta.
+            messages = [[status, 7, voice.volume], [status, 10, voice.pan],
+                        [status, 91, voice.reverb], [status, 93, 10]]
             if not voice.drums:
                 # Bend range two semitones, then the channel's quarter tone.
-                events.append((0, 1, bytes([status, 101, 0, status, 100, 0, status, 6, 2,
-                                            status, 38, 0])))
-                events.append((0, 2, bytes([0xC0 | ch, voice.program])))
+                messages += [[status, 101, 0], [status, 100, 0], [status, 6, 2], [status, 38, 0],
+                             [0xC0 | ch, voice.program]]
                 bend = 8192 + quarter * QUARTER_TONE_BEND
-                events.append((0, 3, bytes([0xE0 | ch, bend & 0x7F, bend >> 7])))
+                messages.append([0xE0 | ch, bend & 0x7F, bend >> 7])
+            for order, message in enumerate(messages):
+                events.append((0, order - 100, bytes(message)))
         for start, length, ch, midi, velocity in notes:
             events.append((start + length, 4, bytes([0x80 | ch, midi, 0])))
             events.append((start, 5, bytes([0x90 | ch, midi, velocity])))
         tracks.append(track_bytes(events))
     header = b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), PPQ)
     return header + b"".join(tracks)
+
+
+def read_notes(data):
+    """The note-ons of a Standard MIDI File as (tick, channel, key): the
+    written file read back, so a malformed track is caught here."""
+    if data[:4] != b"MThd":
+        raise ScoreError("not a MIDI file")
+    ntracks = struct.unpack(">H", data[10:12])[0]
+    pos, notes = 14, []
+    for _ in range(ntracks):
+        if data[pos:pos + 4] != b"MTrk":
+            raise ScoreError("a MIDI track is malformed")
+        end = pos + 8 + struct.unpack(">I", data[pos + 4:pos + 8])[0]
+        pos += 8
+        tick, status = 0, 0
+        while pos < end:
+            delta = 0
+            while True:
+                b = data[pos]
+                pos += 1
+                delta = (delta << 7) | (b & 0x7F)
+                if b < 0x80:
+                    break
+            tick += delta
+            if data[pos] == 0xFF:
+                pos += 3 + data[pos + 2]
+                continue
+            if data[pos] >= 0x80:
+                status = data[pos]
+                pos += 1
+            size = 1 if status & 0xF0 in (0xC0, 0xD0) else 2
+            if status & 0xF0 == 0x90 and data[pos + 1] > 0:
+                notes.append((tick, status & 0x0F, data[pos]))
+            pos += size
+        if pos != end:
+            raise ScoreError("a MIDI track does not end where it says")
+    return notes
+
+
+def expected_notes(score):
+    count = 0
+    for voice in score.voices.values():
+        for start, length, pitches, _velocity, tremolo in voice.events:
+            strokes = len(range(start, start + length, PPQ // 8)) if tremolo else 1
+            count += strokes * len(pitches)
+    return count
 
 
 def fold(src, dst, loop):
@@ -320,8 +368,12 @@ def main(argv):
     if len(argv) == 3 and argv[0] == "midi":
         with open(argv[1], encoding="utf-8") as f:
             s = parse(f.read(), os.path.basename(argv[1]))
+        midi = to_midi(s)
+        notes = read_notes(midi)
+        if len(notes) != expected_notes(s) or max(t for t, _c, _k in notes) >= loop_ticks(s):
+            raise ScoreError(f"{argv[1]}: the MIDI written does not read back as the score")
         with open(argv[2], "wb") as f:
-            f.write(to_midi(s))
+            f.write(midi)
         print(loop_samples(s))
         return 0
     if len(argv) == 4 and argv[0] == "fold":
