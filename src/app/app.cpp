@@ -88,6 +88,8 @@ bool App::start(std::string& error) {
   GameOptions gameOptions;
   gameOptions.contentDir = ContentLoader::DefaultContentDir();
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
+  if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
+    mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());
   if (options_.mute) {
     // Set before the first frame, so no stage or effect ever sounds; the
     // start step again switches the music player off under it.

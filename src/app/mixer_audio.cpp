@@ -140,6 +140,10 @@ void MixerAudio::setEffectsMuted(bool muted) {
     Mix_Volume(ch, muted ? 0 : mixerVolume(channelVolumes_[ch]));
 }
 
+void MixerAudio::preloadEffects(const std::vector<std::string>& names) {
+  for (const std::string& name : names) chunk(name);
+}
+
 bool MixerAudio::musicStreaming() const { return Mix_PlayingMusic() != 0; }
 
 int MixerAudio::effectsSounding() const { return Mix_Playing(-1); }

@@ -35,6 +35,9 @@ class MixerAudio final : public engine::Audio {
   void playEffect(std::string_view name, float volume = 1.0f) override;
   void setEffectsMuted(bool muted) override;
 
+  // Decodes these effects now, so their first play costs the frame nothing.
+  void preloadEffects(const std::vector<std::string>& names);
+
   // The track asked for last (empty when stopped), and whether SDL_mixer is
   // actually streaming it.
   const std::string& track() const { return track_; }

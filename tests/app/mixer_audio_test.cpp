@@ -89,6 +89,7 @@ TEST(MixerAudioTest, AMissingOrStrayClipIsOneLogLineAndNoSound) {
   auto audio = openOn("dummy");
   ASSERT_TRUE(audio);
   engine::log::Capture log;
+  audio->preloadEffects({"noSuchClip", "drop"});
   audio->playEffect("noSuchClip", 1.0f);
   audio->playEffect("noSuchClip", 1.0f);
   audio->playEffect("../audio/drop", 1.0f);
