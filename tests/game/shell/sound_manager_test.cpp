@@ -199,6 +199,28 @@ TEST_F(SoundManagerTest, StopMusicFadesOutInOneSecondThenStops) {
   EXPECT_EQ(musicVolume(), 1.0f);
 }
 
+TEST_F(SoundManagerTest, StopMusicMidFadeInGoesDownFromWhereTheFadeWas) {
+  sounds->ChangeMusic(MusicStages::Map);
+  frames(180);
+  ASSERT_NEAR(musicVolume(), 0.3f, kTol);
+  sounds->StopMusic();
+  frames(30);
+  EXPECT_NEAR(musicVolume(), 0.15f, kTol);
+  frames(30);
+  EXPECT_FALSE(audio.player.playing());
+  EXPECT_EQ(musicVolume(), 0.0f);
+  // A stage change during the stop fades in the new track from silence.
+  playAtFullVolume(MusicStages::Map);
+  sounds->StopMusic();
+  frames(30);
+  sounds->ChangeMusic(MusicStages::Puzzle);
+  frames(299);
+  EXPECT_EQ(audio.player.track(), "map");
+  frames(1);
+  EXPECT_EQ(audio.player.track(), "puzzle");
+  EXPECT_EQ(audio.starts, (std::vector<std::string>{"puzzle"}));
+}
+
 TEST_F(SoundManagerTest, MuteBlocksStagesAndEffectsWhateverTheSideMenuSays) {
   for (const bool musicOn : {false, true}) {
     for (const bool soundOn : {false, true}) {
