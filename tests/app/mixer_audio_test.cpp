@@ -172,20 +172,25 @@ TEST(MixerAudioTest, TracksLoopWithoutAClick) {
     SCOPED_TRACE(track);
     const Decoded d = decode(track);
     ASSERT_GT(d.frames(), 44100u * 10);
-    // The step from the last sample back to the first must look like any
-    // step inside the music, not like a jump.
-    std::vector<int> steps;
-    steps.reserve(d.samples.size());
-    for (std::size_t i = 2; i < d.samples.size(); ++i)
-      steps.push_back(std::abs(d.samples[i] - d.samples[i - 2]));
-    std::nth_element(steps.begin(), steps.begin() + steps.size() * 99 / 100, steps.end());
-    const int typical = steps[steps.size() * 99 / 100];
-    for (int ch = 0; ch < 2; ++ch) {
-      const int seam = std::abs(d.samples[ch] - d.samples[d.samples.size() - 2 + ch]);
-      EXPECT_LE(seam, typical) << "channel " << ch;
+    // The loop the mixer repeats is the whole file.
+    Mix_Music* m = Mix_LoadMUS((kClips / (track + ".ogg")).string().c_str());
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(Mix_GetMusicLoopLengthTime(m), static_cast<double>(d.frames()) / 44100, 0.001);
+    Mix_FreeMusic(m);
+    // From the last sample back to the first is a step like those around it:
+    // a track cut off mid-note jumps there, twice as far as its neighbours.
+    const auto& s = d.samples;
+    const std::size_t n = s.size();
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+      int local = 0;
+      for (std::size_t i = 1; i < 64; ++i) {
+        local = std::max(local, std::abs(s[2 * i + ch] - s[2 * (i - 1) + ch]));
+        local = std::max(local, std::abs(s[n - 2 * i + ch] - s[n - 2 * (i + 1) + ch]));
+      }
+      const int seam = std::abs(s[ch] - s[n - 2 + ch]);
+      EXPECT_LE(seam, local) << "channel " << ch;
+      EXPECT_GT(local, 0) << "a loop that starts or ends in silence";
     }
-    // And it does not open on a silence or end on one.
-    EXPECT_GT(std::abs(d.samples[0]) + std::abs(d.samples[d.samples.size() - 1]), 0);
   }
 }
 
