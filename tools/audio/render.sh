@@ -41,8 +41,8 @@ for score in "$audio"/scores/*.score; do
 done
 
 # Effects: each line of effects.sox is "name: layer | layer ...", every layer a
-# sox effect chain on silence; the layers are mixed, levelled and faded at
-# both ends so no clip starts or stops with a click.
+# sox effect chain on silence; each layer fades out at its end, and the mix is
+# levelled and faded at both ends, so nothing starts or stops with a click.
 while IFS= read -r line; do
   line=${line%%#*}
   [[ "$line" =~ ^[[:space:]]*$ ]] && continue
@@ -54,7 +54,9 @@ while IFS= read -r line; do
   i=0
   for layer in "${layers[@]}"; do
     # shellcheck disable=SC2086 # a layer is a word list for sox
-    sox -n -r 44100 -c 1 -b 16 "$work/$name.$i.wav" $layer
+    sox -n -r 44100 -c 1 -b 16 "$work/$name.$i.raw.wav" $layer
+    # Each layer dies away over its last 40 ms: a pluck cut off mid-ring clicks.
+    sox "$work/$name.$i.raw.wav" "$work/$name.$i.wav" fade 0 -0 0.04
     inputs+=("$work/$name.$i.wav")
     i=$((i + 1))
   done
