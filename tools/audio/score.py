@@ -163,19 +163,19 @@ def parse(text, name="score"):
                 raise ScoreError(f"{where}: bad meter")
             score.meter = int(m.group(1)) * PPQ * 4 // int(m.group(2))
         elif head == "voice":
-            vname = words[1]
-            opts = dict(zip(words[2::2], words[3::2])) if "drums" not in words else {}
-            if "drums" in words:
-                rest = [w for w in words[2:] if w != "drums"]
-                opts = dict(zip(rest[0::2], rest[1::2]))
-            score.voices[vname] = Voice(
-                vname,
-                int(opts.get("program", 0)),
-                "drums" in words,
-                int(opts.get("volume", 100)),
-                int(opts.get("pan", 64)),
-                int(opts.get("reverb", 40)),
-            )
+            if len(words) < 2:
+                raise ScoreError(f"{where}: a voice needs a name")
+            drums = "drums" in words[2:]
+            rest = [w for w in words[2:] if w != "drums"]
+            opts = dict(zip(rest[0::2], rest[1::2]))
+            if len(rest) % 2 or set(opts) - {"program", "volume", "pan", "reverb"}:
+                raise ScoreError(f"{where}: bad voice options")
+            values = {k: int(opts.get(k, d)) for k, d in
+                      (("program", 0), ("volume", 100), ("pan", 64), ("reverb", 40))}
+            if any(not 0 <= v <= 127 for v in values.values()):
+                raise ScoreError(f"{where}: voice options run 0 to 127")
+            score.voices[words[1]] = Voice(words[1], values["program"], drums, values["volume"],
+                                           values["pan"], values["reverb"])
         elif head == "phrase":
             m = re.fullmatch(r"phrase\s+(\w+)\s*=\s*(.*)", line)
             if not m:
