@@ -4,6 +4,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/mixer_audio.h"
 #include "app/screenshot.h"
 #include "app/script_runner.h"
 #include "app/tree_dump.h"
@@ -12,6 +13,7 @@
 #include "engine/log.h"
 #include "game/content/content_loader.h"
 #include "game/core/platform.h"
+#include "game/shell/sound_manager.h"
 
 #ifndef KALVOR_VERSION
 #define KALVOR_VERSION "0"
@@ -68,7 +70,8 @@ bool App::start(std::string& error) {
   services_.push = &push_;
   device_ = std::make_unique<engine::DesktopDevice>(options_.dataDir);
   services_.device = device_.get();
-  services_.audio = &audio_;
+  audio_ = openAudio();
+  services_.audio = audio_.get();
   setPlatform(services_);
 
   fonts_ = FontLibrary::open(error);
@@ -85,11 +88,35 @@ bool App::start(std::string& error) {
   GameOptions gameOptions;
   gameOptions.contentDir = ContentLoader::DefaultContentDir();
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
+  if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
+    mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());
+  if (options_.mute) {
+    // Set before the first frame, so no stage or effect ever sounds; the
+    // start step again switches the music player off under it.
+    game_->soundManager().mute = true;
+    game_->soundManager().Start();
+  }
   game_->scene().setTextMeasurer(measurer_.get());
   const auto out = window_->outputSize();
   game_->scene().setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});
   renderer_ = std::make_unique<SceneRenderer>(window_->renderer(), *fonts_, assetsDir());
   return true;
+}
+
+std::unique_ptr<engine::Audio> App::openAudio() const {
+  if (options_.noAudio || (options_.headless && !options_.audio)) {
+    engine::log::write("audio: silent (no sound device asked for)");
+    return std::make_unique<engine::SilentAudio>();
+  }
+  std::string why;
+  auto mixer = MixerAudio::open(assetsDir() / "audio", why);
+  if (!mixer) {
+    // A machine without sound still plays the game, in silence.
+    engine::log::write("audio: " + why + "; the game plays silently");
+    return std::make_unique<engine::SilentAudio>();
+  }
+  engine::log::write("audio: SDL_mixer on the \"" + mixer->driverName() + "\" driver");
+  return mixer;
 }
 
 bool App::pumpEvents() {

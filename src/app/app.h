@@ -47,6 +47,7 @@ class App {
 
  private:
   bool start(std::string& error);
+  std::unique_ptr<engine::Audio> openAudio() const;
   // False when the window was closed.
   bool pumpEvents();
   void step(double seconds);
@@ -60,8 +61,8 @@ class App {
   std::unique_ptr<engine::FileNotifications> notifications_;
   engine::LoggingPush push_;
   std::unique_ptr<engine::DesktopDevice> device_;
-  // No SDL_mixer backend yet: sound calls keep their state and play nothing.
-  engine::SilentAudio audio_;
+  // SDL_mixer, or the silent form when asked for none or the device is missing.
+  std::unique_ptr<engine::Audio> audio_;
   engine::Services services_;
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<RaqmTextMeasurer> measurer_;

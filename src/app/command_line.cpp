@@ -75,6 +75,12 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args,
 
     if (flag == "--headless" && takesNoValue()) {
       options.headless = true;
+    } else if (flag == "--mute" && takesNoValue()) {
+      options.mute = true;
+    } else if (flag == "--no-audio" && takesNoValue()) {
+      options.noAudio = true;
+    } else if (flag == "--audio" && takesNoValue()) {
+      options.audio = true;
     } else if (flag == "--dump-tree" && takesNoValue()) {
       options.dumpTree = true;
     } else if ((flag == "--help" || flag == "-h") && takesNoValue()) {
@@ -106,6 +112,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args,
       return refuse("unknown argument \"" + std::string(arg) + "\"");
     }
   }
+  if (options.audio && options.noAudio) return refuse("--audio and --no-audio exclude each other");
   return CommandLine{std::move(options), {}};
 }
 
@@ -114,6 +121,9 @@ std::string usageText() {
          "  --data-dir DIR        where the game keeps its data (default: ~/.local/share/kalvor)\n"
          "  --server URL          game server address\n"
          "  --headless            no window, no audio; simulated frames of 1/60 s\n"
+         "  --audio               open the sound device even headless (SDL_AUDIODRIVER picks it)\n"
+         "  --no-audio            never open a sound device\n"
+         "  --mute                no music and no sound effect at all\n"
          "  --script FILE         run the commands of FILE (wait, tap, tapxy, drag, back, shot,\n"
          "                        dump, quit), one a line\n"
          "  --screenshot-dir DIR  where `shot NAME` writes NAME.png\n"

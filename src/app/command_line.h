@@ -20,6 +20,9 @@ struct AppOptions {
   std::filesystem::path dataDir;
   std::string serverUrl;  // empty: the game's own setting
   bool headless = false;
+  bool mute = false;     // the sound manager's global mute: no music, no effect
+  bool noAudio = false;  // never open a sound device
+  bool audio = false;    // open the sound device even headless
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> screenshotDir;
   std::optional<std::uint64_t> seed;

@@ -66,12 +66,37 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAReason) {
       {{"--size", "0x960"}, "--size needs WxH"},
       {{"--size", "540x99999"}, "--size needs WxH"},
       {{"--headless=yes"}, "unknown argument \"--headless=yes\""},
+      {{"--mute=1"}, "unknown argument \"--mute=1\""},
+      {{"--audio", "--no-audio"}, "--audio and --no-audio exclude each other"},
   };
   for (const auto& c : cases) {
     const auto line = parse(c.args);
     EXPECT_FALSE(line.options) << c.reason;
     EXPECT_NE(line.error.find(c.reason), std::string::npos) << line.error;
   }
+}
+
+TEST(CommandLineTest, SoundFlags) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool mute, noAudio, audio;
+  };
+  const Case cases[] = {
+      {{}, false, false, false},
+      {{"--mute"}, true, false, false},
+      {{"--no-audio"}, false, true, false},
+      {{"--headless", "--audio"}, false, false, true},
+      {{"--audio", "--mute"}, true, false, true},
+  };
+  for (const auto& c : cases) {
+    const auto line = parse(c.args);
+    ASSERT_TRUE(line.options) << line.error;
+    EXPECT_EQ(line.options->mute, c.mute);
+    EXPECT_EQ(line.options->noAudio, c.noAudio);
+    EXPECT_EQ(line.options->audio, c.audio);
+  }
+  for (const char* flag : {"--mute", "--no-audio", "--audio"})
+    EXPECT_NE(usageText().find(flag), std::string::npos) << flag;
 }
 
 TEST(CommandLineTest, PixelSizes) {

@@ -25,6 +25,45 @@ const std::string& SoundsDB::TrackOf(MusicStages stage) const {
   }
 }
 
+std::vector<std::string> SoundsDB::Tracks() const {
+  return {introAudioClip, mainMenuAudioClip, mapAudioClip, puzzleAudioClip};
+}
+
+std::vector<std::string> SoundsDB::Effects() const {
+  return {vocabPassStartMachine,
+          vocabPassCorrectAnswer,
+          vocabPassHintLetter,
+          vocabPassHorizontalScrollView,
+          vocabPassVerticalScrollView,
+          threeLettersCorrectAudioClip,
+          ThreeLetterStartMachine,
+          wakpadStartMachine,
+          wakpadSpin,
+          wakpadCorrectAnswer,
+          vocabDoorStartMachine,
+          vocabDoorCategorySolved,
+          vocabDoorHintCategory,
+          vocabDoorHintCategoryEnd,
+          vocabDoorHintPlace,
+          sudokoStartMachine,
+          sudokoCorrectAnswer,
+          sudokoHintLetter,
+          sudokoHintDescription,
+          win_1_Star,
+          win_3_Star,
+          win_5_Star,
+          AddScoreLoop,
+          AddScoreEndLoop,
+          StarClaiming,
+          jump,
+          MachinesOff,
+          drag,
+          drop,
+          catchCoin,
+          popup,
+          countDown};
+}
+
 SoundManager::SoundManager(engine::Loop& loop, engine::Audio& audio) : loop_(loop), audio_(audio) {}
 
 SoundManager::~SoundManager() {

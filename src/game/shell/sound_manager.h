@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/audio.h"
 #include "engine/loop/loop.h"
@@ -63,6 +64,9 @@ struct SoundsDB {
   std::string countDown = "countDown";  // no event plays it yet
 
   const std::string& TrackOf(MusicStages stage) const;
+  // Every clip by kind: what the assets must hold, one file each.
+  std::vector<std::string> Tracks() const;
+  std::vector<std::string> Effects() const;
 };
 
 class SoundManager {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,9 @@ TEST_F(SoundManagerTest, EachStagePlaysItsTrackAndUnknownStagesThePuzzleTrack) {
       {MusicStages::Puzzle, db.puzzleAudioClip},
       {static_cast<MusicStages>(7), db.puzzleAudioClip},
   };
+  const std::vector<std::string> tracks = db.Tracks();
   for (const auto& [stage, track] : cases) {
+    EXPECT_NE(std::find(tracks.begin(), tracks.end(), track), tracks.end()) << track;
     sounds->ChangeMusic(stage);
     frames(1300);
     EXPECT_EQ(audio.player.track(), track) << static_cast<int>(stage);
@@ -195,6 +199,28 @@ TEST_F(SoundManagerTest, StopMusicFadesOutInOneSecondThenStops) {
   EXPECT_EQ(musicVolume(), 1.0f);
 }
 
+TEST_F(SoundManagerTest, StopMusicMidFadeInGoesDownFromWhereTheFadeWas) {
+  sounds->ChangeMusic(MusicStages::Map);
+  frames(180);
+  ASSERT_NEAR(musicVolume(), 0.3f, kTol);
+  sounds->StopMusic();
+  frames(30);
+  EXPECT_NEAR(musicVolume(), 0.15f, kTol);
+  frames(30);
+  EXPECT_FALSE(audio.player.playing());
+  EXPECT_EQ(musicVolume(), 0.0f);
+  // A stage change during the stop fades in the new track from silence.
+  playAtFullVolume(MusicStages::Map);
+  sounds->StopMusic();
+  frames(30);
+  sounds->ChangeMusic(MusicStages::Puzzle);
+  frames(299);
+  EXPECT_EQ(audio.player.track(), "map");
+  frames(1);
+  EXPECT_EQ(audio.player.track(), "puzzle");
+  EXPECT_EQ(audio.starts, (std::vector<std::string>{"puzzle"}));
+}
+
 TEST_F(SoundManagerTest, MuteBlocksStagesAndEffectsWhateverTheSideMenuSays) {
   for (const bool musicOn : {false, true}) {
     for (const bool soundOn : {false, true}) {
@@ -291,7 +317,14 @@ TEST_F(SoundManagerTest, EverySoundEventPlaysItsClipAtFullVolume) {
       {&SoundManager::PlayCatchCoinSound, "catchCoin"},
       {&SoundManager::PlayPopupSound, "popup"},
   };
+  const std::vector<std::string> effects = SoundsDB{}.Effects();
+  // Every clip is one file of the assets: the set lists each once, and the
+  // one no event plays is there too.
+  EXPECT_EQ(effects.size(), cases.size() + 1);
+  EXPECT_EQ(std::set<std::string>(effects.begin(), effects.end()).size(), effects.size());
+  EXPECT_NE(std::find(effects.begin(), effects.end(), "countDown"), effects.end());
   for (const auto& [event, clip] : cases) {
+    EXPECT_NE(std::find(effects.begin(), effects.end(), clip), effects.end()) << clip;
     audio.player.clearEffects();
     (sounds.get()->*event)();
     ASSERT_EQ(audio.player.effects().size(), 1u) << clip;
