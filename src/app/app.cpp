@@ -87,15 +87,10 @@ bool App::start(std::string& error) {
 
   GameOptions gameOptions;
   gameOptions.contentDir = ContentLoader::DefaultContentDir();
+  gameOptions.mute = options_.mute;
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
   if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
     mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());
-  if (options_.mute) {
-    // Set before the first frame, so no stage or effect ever sounds; the
-    // start step again switches the music player off under it.
-    game_->soundManager().mute = true;
-    game_->soundManager().Start();
-  }
   game_->scene().setTextMeasurer(measurer_.get());
   const auto out = window_->outputSize();
   game_->scene().setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});

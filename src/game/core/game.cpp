@@ -165,6 +165,7 @@ void Game::StartSteps() {
     content_->LoadContent(options_.contentDir);
     content_->Start();
   }
+  sound_->mute = options_.mute;
   sound_->Start();
   sideMenu_->Start();
   mainMenu_->Start();

@@ -34,6 +34,8 @@ struct GameOptions {
   std::filesystem::path contentDir;
   // Seconds the splash stays before it fades (start-up, offline).
   double splashSeconds = 2.0;
+  // The sound manager's global mute: no music stage, no effect.
+  bool mute = false;
 };
 
 class Game {
