@@ -93,13 +93,13 @@ class PgConnection final : public Connection {
   void begin(bool) override { script("BEGIN"); }
   void commit() override { script("COMMIT"); }
   void rollback() override {
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) script("ROLLBACK");
+    if (conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) script("ROLLBACK");
   }
   void lockUser(std::int64_t userId) override {
     exec("SELECT id FROM users WHERE id = ? FOR UPDATE", {userId});
   }
   bool healthy() override {
-    return conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    return conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
   }
 
  private:
@@ -135,7 +135,9 @@ class PgConnection final : public Connection {
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
     std::string code = state ? state : "";
     PQclear(r);
-    if (PQstatus(conn_) != CONNECTION_OK || code.rfind("08", 0) == 0 || code.rfind("57P", 0) == 0) {
+    // No SQLSTATE: libpq's own failure (the server went away), not an SQL error.
+    if (PQstatus(conn_) != CONNECTION_OK || code.empty() || code.rfind("08", 0) == 0 || code.rfind("57P", 0) == 0) {
+      broken_ = true;
       throw DbUnavailable(why);
     }
     if (code == "40001" || code == "40P01") throw DbRetry(why);
@@ -143,6 +145,7 @@ class PgConnection final : public Connection {
   }
 
   PGconn* conn_ = nullptr;
+  bool broken_ = false;
   std::unordered_map<std::string, std::string> prepared_;
 };
 

@@ -89,6 +89,7 @@ class Cluster {
       return false;
     }
     stopCommand_ = prefix + bin_ + "/pg_ctl -D " + data + " -m immediate -w stop >/dev/null 2>&1";
+    startCommand_ = run;
     started_ = true;
     return true;
   }
@@ -102,12 +103,19 @@ class Cluster {
     if (!root_.empty()) fs::remove_all(root_, ec);
   }
 
+  bool pause() {
+    std::string fast = stopCommand_;
+    fast.replace(fast.find("-m immediate"), 12, "-m fast");
+    return std::system(fast.c_str()) == 0;
+  }
+  bool resume() { return std::system(startCommand_.c_str()) == 0; }
+
   std::string uri(const std::string& db) const {
     return "postgresql:///" + db + "?host=" + root_ + "&user=" + user_;
   }
 
  private:
-  std::string bin_, root_, user_, stopCommand_;
+  std::string bin_, root_, user_, stopCommand_, startCommand_;
   bool started_ = false;
 };
 
@@ -132,6 +140,18 @@ Cluster* theCluster(std::string& why) {
 bool backendAvailable(std::string& why) {
   if (backend() != "postgresql") return true;
   return theCluster(why) != nullptr;
+}
+
+bool stopDatabase() {
+  std::string why;
+  Cluster* c = backend() == "postgresql" ? theCluster(why) : nullptr;
+  return c && c->pause();
+}
+
+bool startDatabase() {
+  std::string why;
+  Cluster* c = backend() == "postgresql" ? theCluster(why) : nullptr;
+  return c && c->resume();
 }
 
 std::string databaseFor(const std::string& testName) {

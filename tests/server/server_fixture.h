@@ -47,6 +47,9 @@ std::string backend();
 // Where a test's database lives: "" (SQLite in the test's folder) or a fresh PostgreSQL database.
 std::string databaseFor(const std::string& testName);
 bool backendAvailable(std::string& why);
+// PostgreSQL only: stop and start the cluster under a running server.
+bool stopDatabase();
+bool startDatabase();
 
 struct Account {
   std::int64_t id = 0;
