@@ -1,11 +1,11 @@
 // "kalvor-server admin ...": events, messages, vouchers, machine production, users, seeds.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
-#include <filesystem>
 
 #include "logic.h"
 #include "server.h"
@@ -18,13 +18,15 @@ const char* kAdminUsage =
     "usage: kalvor-server admin [--data DIR | --db URL] COMMAND [options]\n"
     "\n"
     "commands:\n"
-    "  list-users                         id, user name, display name, e-mail, referral code, registration\n"
+    "  list-users                         id, user name, display name, e-mail, referral code, "
+    "registration\n"
     "  list-events                        every event with its dates and state\n"
     "  create-event --name N --local-name L --kind main|weekly|side --asset ID\n"
     "               [--from yyyy/mm/dd] [--to yyyy/mm/dd] [--days N] [--repeat-days N]\n"
     "               [--icon FILEID] [--banner FILEID] [--msg-title T] [--msg T]\n"
     "               [--reward FROM-TO:ASSET:QTY]...   (dates are Persian; default: today, 7 days)\n"
-    "  add-message --title T --msg M [--user ID] [--action none|Update|ForceUpdate|Install|RateUs|GoToShop]\n"
+    "  add-message --title T --msg M [--user ID] [--action "
+    "none|Update|ForceUpdate|Install|RateUs|GoToShop]\n"
     "              [--reward ASSET:QTY]... [--file-id N] [--frame FILEID] [--expire-days N]\n"
     "  create-voucher --code C --prize ASSET:QTY... [--max-uses N] [--days N]\n"
     "  set-production --level 1..4 --asset ID --qty N [--seconds S]   (qty 0 removes)\n"
@@ -65,10 +67,14 @@ int runAdmin(const Config& base, int argc, char** argv, int first) {
   while (a.more() && a.v[a.k].rfind("--", 0) == 0) {
     std::string f = a.v[a.k++];
     if (!a.more()) fail(f + " needs a value");
-    if (f == "--data") cfg.dataDir = a.v[a.k++];
-    else if (f == "--db") cfg.db = a.v[a.k++];
-    else if (f == "--time-zone") cfg.timeZone = a.v[a.k++];
-    else fail("unknown option " + f);
+    if (f == "--data")
+      cfg.dataDir = a.v[a.k++];
+    else if (f == "--db")
+      cfg.db = a.v[a.k++];
+    else if (f == "--time-zone")
+      cfg.timeZone = a.v[a.k++];
+    else
+      fail("unknown option " + f);
   }
   if (!a.more() || a.v[a.k] == "help" || a.v[a.k] == "--help") {
     std::fputs(kAdminUsage, a.more() ? stdout : stderr);
@@ -115,19 +121,26 @@ int runAdmin(const Config& base, int argc, char** argv, int first) {
     migrate(pool);
     if (cmd == "list-users") {
       pool.transact(false, [&](Connection& c) {
-        Result r = c.exec("SELECT id, username, name, COALESCE(email, ''), ref_code, regdate, regtime FROM users ORDER BY id");
-        std::printf("%-6s %-14s %-20s %-28s %-8s %s\n", "id", "username", "name", "email", "ref", "registered");
+        Result r = c.exec(
+            "SELECT id, username, name, COALESCE(email, ''), ref_code, regdate, regtime FROM users "
+            "ORDER BY id");
+        std::printf("%-6s %-14s %-20s %-28s %-8s %s\n", "id", "username", "name", "email", "ref",
+                    "registered");
         for (const Row& u : r.rows) {
-          std::printf("%-6lld %-14s %-20s %-28s %-8s %s %s\n", static_cast<long long>(u.i(0)), u.s(1).c_str(),
-                      u.s(2).c_str(), u.s(3).c_str(), u.s(4).c_str(), u.s(5).c_str(), u.s(6).c_str());
+          std::printf("%-6lld %-14s %-20s %-28s %-8s %s %s\n", static_cast<long long>(u.i(0)),
+                      u.s(1).c_str(), u.s(2).c_str(), u.s(3).c_str(), u.s(4).c_str(),
+                      u.s(5).c_str(), u.s(6).c_str());
         }
       });
     } else if (cmd == "list-events") {
       pool.transact(false, [&](Connection& c) {
-        Result r = c.exec("SELECT id, prnt_id, name, local_name, from_date, to_date, asset_id, settled, repeat_days FROM events ORDER BY id");
+        Result r = c.exec(
+            "SELECT id, prnt_id, name, local_name, from_date, to_date, asset_id, settled, "
+            "repeat_days FROM events ORDER BY id");
         for (const Row& e : r.rows) {
-          std::printf("%lld kind=%lld %s (%s) %s..%s asset=%lld %s%s\n", static_cast<long long>(e.i(0)),
-                      static_cast<long long>(e.i(1)), e.s(2).c_str(), e.s(3).c_str(), e.s(4).c_str(), e.s(5).c_str(),
+          std::printf("%lld kind=%lld %s (%s) %s..%s asset=%lld %s%s\n",
+                      static_cast<long long>(e.i(0)), static_cast<long long>(e.i(1)),
+                      e.s(2).c_str(), e.s(3).c_str(), e.s(4).c_str(), e.s(5).c_str(),
                       static_cast<long long>(e.i(6)), e.i(7) ? "settled" : "open",
                       e.i(8) ? (" repeats every " + std::to_string(e.i(8)) + " days").c_str() : "");
         }
@@ -158,12 +171,15 @@ int runAdmin(const Config& base, int argc, char** argv, int first) {
       for (const std::string& r : all("--reward")) {
         auto dash = r.find('-');
         auto colon = r.find(':');
-        if (dash == std::string::npos || colon == std::string::npos || colon < dash) fail("--reward takes FROM-TO:ASSET:QTY");
+        if (dash == std::string::npos || colon == std::string::npos || colon < dash)
+          fail("--reward takes FROM-TO:ASSET:QTY");
         AssetAmount x = amount(r.substr(colon + 1));
         e.rewards.push_back({static_cast<int>(toInt(r.substr(0, dash), "from")),
-                             static_cast<int>(toInt(r.substr(dash + 1, colon - dash - 1), "to")), x.assetId, x.qty, ""});
+                             static_cast<int>(toInt(r.substr(dash + 1, colon - dash - 1), "to")),
+                             x.assetId, x.qty, ""});
       }
-      std::int64_t id = pool.transact(true, [&](Connection& c) { return createEvent(c, cal, e, now); });
+      std::int64_t id =
+          pool.transact(true, [&](Connection& c) { return createEvent(c, cal, e, now); });
       std::printf("event %lld\n", static_cast<long long>(id));
     } else if (cmd == "add-message") {
       MessageSpec m;
@@ -200,12 +216,15 @@ int runAdmin(const Config& base, int argc, char** argv, int first) {
       std::int64_t asset = toInt(opt("--asset"), "--asset");
       std::int64_t qty = toInt(opt("--qty"), "--qty");
       pool.transact(true, [&](Connection& c) {
-        if (c.exec("SELECT 1 FROM users WHERE id = ?", {user}).empty()) fail("no user " + std::to_string(user));
+        if (c.exec("SELECT 1 FROM users WHERE id = ?", {user}).empty())
+          fail("no user " + std::to_string(user));
         if (!assetExists(c, asset)) fail("no asset " + std::to_string(asset));
         c.lockUser(user);
-        c.exec("INSERT INTO balances (user_id, asset_id, balance) VALUES (?, ?, ?) ON CONFLICT (user_id, asset_id) "
-               "DO UPDATE SET balance = balances.balance + excluded.balance",
-               {user, asset, qty});
+        c.exec(
+            "INSERT INTO balances (user_id, asset_id, balance) VALUES (?, ?, ?) ON CONFLICT "
+            "(user_id, asset_id) "
+            "DO UPDATE SET balance = balances.balance + excluded.balance",
+            {user, asset, qty});
       });
     } else if (cmd == "settle-events") {
       pool.transact(true, [&](Connection& c) { settleEvents(c, cal, now); });
@@ -213,7 +232,8 @@ int runAdmin(const Config& base, int argc, char** argv, int first) {
       if (positional.size() != 1) fail("seed takes one file");
       std::ifstream in(positional[0]);
       Json seed = Json::parse(in, nullptr, false);
-      if (!in || seed.is_discarded() || !seed.is_object()) fail("cannot read the seed file " + positional[0]);
+      if (!in || seed.is_discarded() || !seed.is_object())
+        fail("cannot read the seed file " + positional[0]);
       pool.transact(true, [&](Connection& c) { applySeed(c, cal, seed, now, true); });
     } else {
       std::fprintf(stderr, "kalvor-server admin: unknown command %s\n%s", cmd.c_str(), kAdminUsage);

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <thread>
-#include <atomic>
 
 #include "logic.h"
 #include "server.h"
@@ -147,15 +147,17 @@ std::string trim(const std::string& s) {
 
 bool plausibleEmail(const std::string& e) {
   std::size_t at = e.find('@');
-  return at != std::string::npos && at > 0 && at + 1 < e.size() && e.find('@', at + 1) == std::string::npos &&
+  return at != std::string::npos && at > 0 && at + 1 < e.size() &&
+         e.find('@', at + 1) == std::string::npos &&
          e.find_first_of(" \t\r\n") == std::string::npos;
 }
 
 // The query of the request line with secret values masked. Bodies are never logged (a form
 // body's fields are in req.params too, so the query is read from the request line itself).
 std::string maskQuery(const httplib::Request& req) {
-  static const std::set<std::string> secret = {"password", "token", "access", "refresh", "code",
-                                               "confirm_code", "tikcet_name", "user_email"};
+  static const std::set<std::string> secret = {"password",    "token",     "access",
+                                               "refresh",     "code",      "confirm_code",
+                                               "tikcet_name", "user_email"};
   auto mark = req.target.find('?');
   if (mark == std::string::npos) return {};
   std::string q = req.target.substr(mark + 1), out = "?";
@@ -205,7 +207,8 @@ struct Server::Impl {
     if (!accessLog) return;
     std::string line = utcDateTime(systemNow()) + " " + req.remote_addr + " " + req.method + " " +
                        req.path + maskQuery(req) + " " + std::to_string(status) + " " +
-                       std::to_string(bytes) + " " + std::to_string(static_cast<long long>(ms * 1000)) +
+                       std::to_string(bytes) + " " +
+                       std::to_string(static_cast<long long>(ms * 1000)) +
                        "us user=" + (user > 0 ? std::to_string(user) : std::string("-")) + "\n";
     std::lock_guard lock(logMutex);
     std::fputs(line.c_str(), accessLog);
@@ -237,10 +240,12 @@ struct Server::Impl {
       std::fprintf(stderr, "kalvor-server: database unavailable: %s\n", e.what());
     } catch (const std::exception& e) {
       r = refusal(500, "internal server error");
-      std::fprintf(stderr, "kalvor-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+      std::fprintf(stderr, "kalvor-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(),
+                   e.what());
     }
     send(res, r);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     log(req, res.status, res.body.size(), ms, user);
   }
 
@@ -347,16 +352,18 @@ struct Server::Impl {
       }
       Result r = c.exec(
           "INSERT INTO users (username, password_hash, name, email, mobile, birth_date, gender, "
-          "ref_code, agent_ref_code, agent_user_id, status, is_login, regdate, regtime, created_at) "
+          "ref_code, agent_ref_code, agent_user_id, status, is_login, regdate, regtime, "
+          "created_at) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
           {username, hash, name, email.empty() ? Value{} : Value{email}, mobile, birth, gender, ref,
            agent, agentId, status, isLogin, cal.persianDate(t), cal.timeOfDay(t), t});
       std::int64_t id = r.rows.at(0).i(0);
       if (!std::holds_alternative<std::monostate>(agentId)) {
         // The inviter's "Recruitee" count: a balance only the server changes.
-        c.exec("INSERT INTO balances (user_id, asset_id, balance) VALUES (?, ?, 1) ON CONFLICT "
-               "(user_id, asset_id) DO UPDATE SET balance = balances.balance + 1",
-               {std::get<std::int64_t>(agentId), kRecruitee});
+        c.exec(
+            "INSERT INTO balances (user_id, asset_id, balance) VALUES (?, ?, 1) ON CONFLICT "
+            "(user_id, asset_id) DO UPDATE SET balance = balances.balance + 1",
+            {std::get<std::int64_t>(agentId), kRecruitee});
       }
       return ok({{"response", profileOf(userRow(c, id))}});
     });
@@ -364,7 +371,8 @@ struct Server::Impl {
 
   Reply token(const httplib::Request& req) {
     Json body = Json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) throw ApiError{400, kNoAccount, "body is not a JSON object"};
+    if (body.is_discarded() || !body.is_object())
+      throw ApiError{400, kNoAccount, "body is not a JSON object"};
     auto text = [&](const char* k) {
       auto it = body.find(k);
       return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -375,9 +383,10 @@ struct Server::Impl {
     }
     std::int64_t t = now();
     auto found = pool->transact(false, [&](Connection& c) {
-      return c.exec("SELECT id, password_hash, failed_logins, failed_login_at, status FROM users "
-                    "WHERE username = ?",
-                    {username});
+      return c.exec(
+          "SELECT id, password_hash, failed_logins, failed_login_at, status FROM users "
+          "WHERE username = ?",
+          {username});
     });
     if (found.empty()) throw ApiError{401, kNoAccount, ""};
     const Row& u = found.rows[0];
@@ -387,19 +396,24 @@ struct Server::Impl {
     }
     if (!checkPassword(u.s(1), password)) {
       pool->transact(true, [&](Connection& c) {
-        c.exec("UPDATE users SET failed_logins = CASE WHEN ? - failed_login_at >= ? THEN 1 ELSE "
-               "failed_logins + 1 END, failed_login_at = ? WHERE id = ?",
-               {t, kLoginLockSeconds, t, id});
+        c.exec(
+            "UPDATE users SET failed_logins = CASE WHEN ? - failed_login_at >= ? THEN 1 ELSE "
+            "failed_logins + 1 END, failed_login_at = ? WHERE id = ?",
+            {t, kLoginLockSeconds, t, id});
       });
       throw ApiError{401, kNoAccount, ""};
     }
     std::string access = randomToken(), refresh = randomToken();
     pool->transact(true, [&](Connection& c) {
       c.exec("DELETE FROM tokens WHERE user_id = ? AND expires_at <= ?", {id, t});
-      c.exec("INSERT INTO tokens (hash, user_id, kind, expires_at, created_at) VALUES (?, ?, 'access', ?, ?)",
-             {sha256Hex(access), id, t + cfg.accessTtl, t});
-      c.exec("INSERT INTO tokens (hash, user_id, kind, expires_at, created_at) VALUES (?, ?, 'refresh', ?, ?)",
-             {sha256Hex(refresh), id, t + cfg.refreshTtl, t});
+      c.exec(
+          "INSERT INTO tokens (hash, user_id, kind, expires_at, created_at) VALUES (?, ?, "
+          "'access', ?, ?)",
+          {sha256Hex(access), id, t + cfg.accessTtl, t});
+      c.exec(
+          "INSERT INTO tokens (hash, user_id, kind, expires_at, created_at) VALUES (?, ?, "
+          "'refresh', ?, ?)",
+          {sha256Hex(refresh), id, t + cfg.refreshTtl, t});
       c.exec("UPDATE users SET failed_logins = 0, is_login = 1, last_login = ? WHERE id = ?",
              {cal.persianDate(t) + " " + cal.timeOfDay(t), id});
     });
@@ -429,12 +443,15 @@ struct Server::Impl {
     Json body = parseBody(req);
     std::int64_t asked = needInt(body, "user_id");
     auto os = body.find("other_settings");
-    if (os == body.end() || !os->is_object()) throw ApiError{400, "other_settings must be an object", ""};
-    static const char* kTexts[] = {"inventory", "unbalancedData", "map", "progress", "vocabPass", "wakpad", "tutorial"};
+    if (os == body.end() || !os->is_object())
+      throw ApiError{400, "other_settings must be an object", ""};
+    static const char* kTexts[] = {"inventory", "unbalancedData", "map",     "progress",
+                                   "vocabPass", "wakpad",         "tutorial"};
     for (const char* k : kTexts) optStr(*os, k, cfg.maxBody);
     optInt(*os, "thePlayerVoted", 0);
-    for (const char* k : {"id", "current_stair_number", "current_tower_number", "current_point_on_map_number",
-                          "tutorial_is_complete", "tutorial_level", "tutorial_step"}) {
+    for (const char* k :
+         {"id", "current_stair_number", "current_tower_number", "current_point_on_map_number",
+          "tutorial_is_complete", "tutorial_level", "tutorial_step"}) {
       optInt(body, k, 0);
     }
     std::string email;
@@ -455,13 +472,19 @@ struct Server::Impl {
       stored["id"] = user;
       stored["reg_date_g"] = cal.gregorianDate(t);
       stored["reg_date_j"] = cal.persianDate(t);
-      c.exec("INSERT INTO progress (user_id, snapshot, reg_date_g, reg_date_j, updated_at) VALUES (?, ?, ?, ?, ?) "
-             "ON CONFLICT (user_id) DO UPDATE SET snapshot = excluded.snapshot, reg_date_g = excluded.reg_date_g, "
-             "reg_date_j = excluded.reg_date_j, updated_at = excluded.updated_at",
-             {user, stored.dump(-1, ' ', false, Json::error_handler_t::replace), cal.gregorianDate(t),
-              cal.persianDate(t), t});
-      return ok({{"response", {{"id", user}, {"user_id", user}, {"reg_date_g", cal.gregorianDate(t)},
-                               {"reg_date_j", cal.persianDate(t)}}}});
+      c.exec(
+          "INSERT INTO progress (user_id, snapshot, reg_date_g, reg_date_j, updated_at) VALUES (?, "
+          "?, ?, ?, ?) "
+          "ON CONFLICT (user_id) DO UPDATE SET snapshot = excluded.snapshot, reg_date_g = "
+          "excluded.reg_date_g, "
+          "reg_date_j = excluded.reg_date_j, updated_at = excluded.updated_at",
+          {user, stored.dump(-1, ' ', false, Json::error_handler_t::replace), cal.gregorianDate(t),
+           cal.persianDate(t), t});
+      return ok({{"response",
+                  {{"id", user},
+                   {"user_id", user},
+                   {"reg_date_g", cal.gregorianDate(t)},
+                   {"reg_date_j", cal.persianDate(t)}}}});
     });
   }
 
@@ -476,11 +499,13 @@ struct Server::Impl {
     });
   }
 
-  void deliver(std::int64_t id, const std::string& to, const std::string& subject, const std::string& mail) {
+  void deliver(std::int64_t id, const std::string& to, const std::string& subject,
+               const std::string& mail) {
     std::lock_guard lock(outboxMutex);
     {
       std::ofstream out(fs::path(cfg.dataDir) / "outbox.log", std::ios::app);
-      out << utcDateTime(systemNow()) << " to=" << to << " subject=" << subject << "\n" << mail << "\n.\n";
+      out << utcDateTime(systemNow()) << " to=" << to << " subject=" << subject << "\n"
+          << mail << "\n.\n";
     }
     bool sent = true;
     if (!cfg.mailCommand.empty()) {
@@ -496,7 +521,9 @@ struct Server::Impl {
       } else {
         sent = false;
       }
-      if (!sent) std::fprintf(stderr, "kalvor-server: mail command failed for outbox %lld\n", static_cast<long long>(id));
+      if (!sent)
+        std::fprintf(stderr, "kalvor-server: mail command failed for outbox %lld\n",
+                     static_cast<long long>(id));
     }
     if (sent) {
       try {
@@ -522,16 +549,21 @@ struct Server::Impl {
       if (u.empty()) throw ApiError{404, "email not found", ""};
       std::int64_t id = u.rows[0].i(0);
       c.lockUser(id);
-      Result n = c.exec("SELECT COUNT(*) FROM recovery_codes WHERE user_id = ? AND created_at > ?", {id, t - 3600});
+      Result n = c.exec("SELECT COUNT(*) FROM recovery_codes WHERE user_id = ? AND created_at > ?",
+                        {id, t - 3600});
       if (n.rows[0].i(0) >= kMaxCodesPerHour) {
         throw ApiError{429, "too many recovery requests", "try again in an hour"};
       }
       // A new code replaces the open ones.
       c.exec("UPDATE recovery_codes SET used = 3 WHERE user_id = ? AND used = 0", {id});
-      c.exec("INSERT INTO recovery_codes (user_id, code_hash, expires_at, created_at) VALUES (?, ?, ?, ?)",
-             {id, sha256Hex(code), t + cfg.recoveryTtl, t});
-      Result o = c.exec("INSERT INTO outbox (recipient, subject, body, created_at) VALUES (?, ?, ?, ?) RETURNING id",
-                        {email, subject, mail, t});
+      c.exec(
+          "INSERT INTO recovery_codes (user_id, code_hash, expires_at, created_at) VALUES (?, ?, "
+          "?, ?)",
+          {id, sha256Hex(code), t + cfg.recoveryTtl, t});
+      Result o = c.exec(
+          "INSERT INTO outbox (recipient, subject, body, created_at) VALUES (?, ?, ?, ?) RETURNING "
+          "id",
+          {email, subject, mail, t});
       return o.rows.at(0).i(0);
     });
     deliver(outboxId, email, subject, mail);
@@ -557,9 +589,10 @@ struct Server::Impl {
       if (u.empty()) throw ApiError{404, "email not found", ""};
       out.user = u.rows[0].i(0);
       c.lockUser(out.user);
-      Result r = c.exec("SELECT id, code_hash, expires_at, attempts FROM recovery_codes WHERE user_id = ? "
-                        "AND used = 0 ORDER BY id DESC LIMIT 1",
-                        {out.user});
+      Result r = c.exec(
+          "SELECT id, code_hash, expires_at, attempts FROM recovery_codes WHERE user_id = ? "
+          "AND used = 0 ORDER BY id DESC LIMIT 1",
+          {out.user});
       if (r.empty()) {
         out.why = "no open code; ask for a new one";
       } else if (r.rows[0].i(2) <= t) {
@@ -569,7 +602,8 @@ struct Server::Impl {
         std::int64_t attempts = r.rows[0].i(3) + 1;
         c.exec("UPDATE recovery_codes SET attempts = ?, used = ? WHERE id = ?",
                {attempts, std::int64_t{attempts >= kMaxCodeAttempts ? 2 : 0}, r.rows[0].i(0)});
-        out.why = attempts >= kMaxCodeAttempts ? "too many wrong codes; ask for a new one" : "wrong code";
+        out.why =
+            attempts >= kMaxCodeAttempts ? "too many wrong codes; ask for a new one" : "wrong code";
       } else {
         out.codeId = r.rows[0].i(0);
       }
@@ -579,7 +613,8 @@ struct Server::Impl {
     std::string hash = hashPassword(code, cfg.hashCost);
     return pool->transact(true, [&](Connection& c) {
       c.lockUser(f.user);
-      if (c.exec("UPDATE recovery_codes SET used = 1 WHERE id = ? AND used = 0", {f.codeId}).affected != 1) {
+      if (c.exec("UPDATE recovery_codes SET used = 1 WHERE id = ? AND used = 0", {f.codeId})
+              .affected != 1) {
         throw ApiError{400, "confirm code not valid", "the code was used"};
       }
       // From now on the code is the password; the old device's tokens end.
@@ -609,12 +644,18 @@ struct Server::Impl {
   Reply allAssets(const httplib::Request& req, std::int64_t& user) {
     return pool->transact(false, [&](Connection& c) {
       user = authenticate(c, req);
-      Result r = c.exec("SELECT id, name, local_name, enable, main_type, file_id, is_composite FROM assets "
-                        "ORDER BY sort_order, id");
+      Result r = c.exec(
+          "SELECT id, name, local_name, enable, main_type, file_id, is_composite FROM assets "
+          "ORDER BY sort_order, id");
       Json list = Json::array();
       for (const Row& a : r.rows) {
-        list.push_back({{"id", a.i(0)}, {"name", a.s(1)}, {"local_name", a.s(2)}, {"enable", a.i(3)},
-                        {"main_type", a.i(4)}, {"file_id", a.i(5)}, {"is_composite", a.i(6)}});
+        list.push_back({{"id", a.i(0)},
+                        {"name", a.s(1)},
+                        {"local_name", a.s(2)},
+                        {"enable", a.i(3)},
+                        {"main_type", a.i(4)},
+                        {"file_id", a.i(5)},
+                        {"is_composite", a.i(6)}});
       }
       return ok({{"response", list}});
     });
@@ -625,13 +666,19 @@ struct Server::Impl {
     return pool->transact(false, [&](Connection& c) {
       user = authenticate(c, req);
       if (!assetExists(c, id)) throw ApiError{404, "asset not found", ""};
-      Result r = c.exec("SELECT id, cmp_asset_id, asset_id, is_const_qty, pecnt, qty, file_id FROM composites "
-                        "WHERE cmp_asset_id = ? ORDER BY draw_group, id",
-                        {id});
+      Result r = c.exec(
+          "SELECT id, cmp_asset_id, asset_id, is_const_qty, pecnt, qty, file_id FROM composites "
+          "WHERE cmp_asset_id = ? ORDER BY draw_group, id",
+          {id});
       Json list = Json::array();
       for (const Row& m : r.rows) {
-        list.push_back({{"id", m.i(0)}, {"cmp_asset_id", m.i(1)}, {"asset_id", m.i(2)}, {"is_const_qty", m.i(3)},
-                        {"pecnt", m.i(4)}, {"qty", m.i(5)}, {"file_id", m.i(6)}});
+        list.push_back({{"id", m.i(0)},
+                        {"cmp_asset_id", m.i(1)},
+                        {"asset_id", m.i(2)},
+                        {"is_const_qty", m.i(3)},
+                        {"pecnt", m.i(4)},
+                        {"qty", m.i(5)},
+                        {"file_id", m.i(6)}});
       }
       return ok({{"response", list}});
     });
@@ -656,16 +703,18 @@ struct Server::Impl {
     std::vector<Timed> out;
     int level = machineLevel(c, user);
     if (level == 0) return out;
-    Result prod = c.exec("SELECT p.asset_id, p.qty, p.seconds, m.start_at FROM machine_production p "
-                         "LEFT JOIN machine_timers m ON m.user_id = ? AND m.asset_id = p.asset_id "
-                         "WHERE p.level = ? ORDER BY p.asset_id",
-                         {user, std::int64_t{level}});
+    Result prod = c.exec(
+        "SELECT p.asset_id, p.qty, p.seconds, m.start_at FROM machine_production p "
+        "LEFT JOIN machine_timers m ON m.user_id = ? AND m.asset_id = p.asset_id "
+        "WHERE p.level = ? ORDER BY p.asset_id",
+        {user, std::int64_t{level}});
     for (const Row& p : prod.rows) {
       std::int64_t start = p.isNull(3) ? t : p.i(3);
       if (p.isNull(3)) {
-        c.exec("INSERT INTO machine_timers (user_id, asset_id, start_at) VALUES (?, ?, ?) "
-               "ON CONFLICT (user_id, asset_id) DO NOTHING",
-               {user, p.i(0), t});
+        c.exec(
+            "INSERT INTO machine_timers (user_id, asset_id, start_at) VALUES (?, ?, ?) "
+            "ON CONFLICT (user_id, asset_id) DO NOTHING",
+            {user, p.i(0), t});
       }
       std::int64_t end = start + p.i(2);
       out.push_back({p.i(0), end <= t ? p.i(1) : 0, start, end});
@@ -682,9 +731,11 @@ struct Server::Impl {
       c.lockUser(user);
       Json list = Json::array();
       for (const Timed& a : machineContents(c, user, t)) {
-        list.push_back({{"asset_id", a.assetId}, {"cnt", a.cnt},
+        list.push_back({{"asset_id", a.assetId},
+                        {"cnt", a.cnt},
                         {"remain_time", static_cast<double>(std::max<std::int64_t>(0, a.end - t))},
-                        {"start_time", utcDateTime(a.start)}, {"end_time", utcDateTime(a.end)}});
+                        {"start_time", utcDateTime(a.start)},
+                        {"end_time", utcDateTime(a.end)}});
       }
       return ok({{"data", {{"asset_list", list}}}});
     });
@@ -707,7 +758,8 @@ struct Server::Impl {
       Entry x{needInt(e, "asset_id"), needInt(e, "qty"), optInt(e, "qty_used", 0)};
       optInt(e, "user_id", 0);
       if (x.used < 0) throw ApiError{400, "qty_used must not be negative", ""};
-      if (!ids.insert(x.assetId).second) throw ApiError{400, "asset_id appears twice", std::to_string(x.assetId)};
+      if (!ids.insert(x.assetId).second)
+        throw ApiError{400, "asset_id appears twice", std::to_string(x.assetId)};
       entries.push_back(x);
     }
     bool claim = false;
@@ -742,20 +794,24 @@ struct Server::Impl {
         // comes back in the next ledger: the claim only closes the round.
         for (const Timed& x : machineContents(c, user, t)) {
           if (x.cnt <= 0) continue;
-          c.exec("INSERT INTO machine_claims (user_id, asset_id, qty, claimed_at) VALUES (?, ?, ?, ?)",
-                 {user, x.assetId, x.cnt, t});
-          c.exec("UPDATE machine_timers SET start_at = ? WHERE user_id = ? AND asset_id = ?", {t, user, x.assetId});
+          c.exec(
+              "INSERT INTO machine_claims (user_id, asset_id, qty, claimed_at) VALUES (?, ?, ?, ?)",
+              {user, x.assetId, x.cnt, t});
+          c.exec("UPDATE machine_timers SET start_at = ? WHERE user_id = ? AND asset_id = ?",
+                 {t, user, x.assetId});
           claimed.push_back({{"asset_id", x.assetId}, {"cnt", x.cnt}});
         }
       }
       c.exec("UPDATE balances SET answered = balance WHERE user_id = ?", {user});
-      Result b = c.exec("SELECT a.id, COALESCE(b.balance, 0), COALESCE(b.seen_used, 0) FROM assets a "
-                        "LEFT JOIN balances b ON b.asset_id = a.id AND b.user_id = ? "
-                        "WHERE a.is_counter = 0 AND a.enable <> 0 ORDER BY a.sort_order, a.id",
-                        {user});
+      Result b = c.exec(
+          "SELECT a.id, COALESCE(b.balance, 0), COALESCE(b.seen_used, 0) FROM assets a "
+          "LEFT JOIN balances b ON b.asset_id = a.id AND b.user_id = ? "
+          "WHERE a.is_counter = 0 AND a.enable <> 0 ORDER BY a.sort_order, a.id",
+          {user});
       Json list = Json::array();
       for (const Row& r : b.rows) {
-        list.push_back({{"user_id", user}, {"asset_id", r.i(0)}, {"qty", r.i(1)}, {"qty_used", r.i(2)}});
+        list.push_back(
+            {{"user_id", user}, {"asset_id", r.i(0)}, {"qty", r.i(1)}, {"qty_used", r.i(2)}});
       }
       Json reply = {{"data", list}, {"next_service", services}, {"user_id", user}};
       if (claim) reply["claimed"] = claimed;
@@ -767,8 +823,10 @@ struct Server::Impl {
   // The ledger rule (README, "Ledger sync"): the server keeps, per asset, what the last
   // applied entry said (seen qty and qty_used) and the balance it answered then.
   void applyEntry(Connection& c, std::int64_t user, const Entry& e, bool counter, std::int64_t t) {
-    Result r = c.exec("SELECT balance, seen_qty, seen_used, answered FROM balances WHERE user_id = ? AND asset_id = ?",
-                      {user, e.assetId});
+    Result r = c.exec(
+        "SELECT balance, seen_qty, seen_used, answered FROM balances WHERE user_id = ? AND "
+        "asset_id = ?",
+        {user, e.assetId});
     std::int64_t balance = 0, seenQty = 0, seenUsed = 0, answered = 0;
     if (!r.empty()) {
       balance = r.rows[0].i(0);
@@ -782,11 +840,13 @@ struct Server::Impl {
       // A counter only grows; a smaller figure means the device reset it and counts anew.
       delta = (e.qty >= seenQty && e.used >= seenUsed) ? e.qty - seenQty : e.qty;
       if (delta > 0) {
-        c.exec("INSERT INTO event_scores (event_id, user_id, cnt, updated_at) "
-               "SELECT id, CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT) FROM events WHERE asset_id = ? AND enable <> 0 AND starts_at <= ? AND ends_at >= ? "
-               "ON CONFLICT (event_id, user_id) DO UPDATE SET cnt = event_scores.cnt + excluded.cnt, "
-               "updated_at = excluded.updated_at",
-               {user, delta, t, e.assetId, t, t});
+        c.exec(
+            "INSERT INTO event_scores (event_id, user_id, cnt, updated_at) "
+            "SELECT id, CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT) FROM events WHERE "
+            "asset_id = ? AND enable <> 0 AND starts_at <= ? AND ends_at >= ? "
+            "ON CONFLICT (event_id, user_id) DO UPDATE SET cnt = event_scores.cnt + excluded.cnt, "
+            "updated_at = excluded.updated_at",
+            {user, delta, t, e.assetId, t, t});
       }
     } else if (e.used == seenUsed) {
       delta = e.qty - seenQty;  // only increases (or a star recount) since
@@ -794,10 +854,13 @@ struct Server::Impl {
       delta = e.qty - answered;  // after a decrease, qty is the device's balance
     }
     // qty_used went down: an older or restored ledger; it becomes the new base unchanged.
-    c.exec("INSERT INTO balances (user_id, asset_id, balance, seen_qty, seen_used, answered) VALUES (?, ?, ?, ?, ?, ?) "
-           "ON CONFLICT (user_id, asset_id) DO UPDATE SET balance = excluded.balance, seen_qty = excluded.seen_qty, "
-           "seen_used = excluded.seen_used",
-           {user, e.assetId, balance + delta, e.qty, e.used, answered});
+    c.exec(
+        "INSERT INTO balances (user_id, asset_id, balance, seen_qty, seen_used, answered) VALUES "
+        "(?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (user_id, asset_id) DO UPDATE SET balance = excluded.balance, seen_qty = "
+        "excluded.seen_qty, "
+        "seen_used = excluded.seen_used",
+        {user, e.assetId, balance + delta, e.qty, e.used, answered});
   }
 
   // ---- events and leaderboards (12.4) ----
@@ -809,15 +872,18 @@ struct Server::Impl {
   }
 
   Json eventJson(const Row& e) {
-    return {{"id", e.i(0)}, {"name", e.s(1)}, {"local_name", e.s(2)}, {"from_date", e.s(3)},
-            {"to_date", e.s(4)}, {"from_time", e.s(5)}, {"to_time", e.s(6)}, {"reg_user", e.i(7)},
-            {"asset_id", e.i(8)}, {"is_manual", e.i(9)}, {"enable", e.i(10)}, {"msg_title", e.s(11)},
-            {"msg_dsc", e.s(12)}, {"file_pic_id", e.i(13)}, {"file_icon_id", e.i(14)}, {"prnt_id", e.i(15)}};
+    return {{"id", e.i(0)},        {"name", e.s(1)},         {"local_name", e.s(2)},
+            {"from_date", e.s(3)}, {"to_date", e.s(4)},      {"from_time", e.s(5)},
+            {"to_time", e.s(6)},   {"reg_user", e.i(7)},     {"asset_id", e.i(8)},
+            {"is_manual", e.i(9)}, {"enable", e.i(10)},      {"msg_title", e.s(11)},
+            {"msg_dsc", e.s(12)},  {"file_pic_id", e.i(13)}, {"file_icon_id", e.i(14)},
+            {"prnt_id", e.i(15)}};
   }
 
   static constexpr const char* kEventCols =
       "e.id, e.name, e.local_name, e.from_date, e.to_date, e.from_time, e.to_time, "
-      "(SELECT COUNT(*) FROM event_scores s WHERE s.event_id = e.id), e.asset_id, e.is_manual, e.enable, "
+      "(SELECT COUNT(*) FROM event_scores s WHERE s.event_id = e.id), e.asset_id, e.is_manual, "
+      "e.enable, "
       "e.msg_title, e.msg_dsc, e.file_pic_id, e.file_icon_id, e.prnt_id";
 
   Reply activeEvents(const httplib::Request& req, std::int64_t& user) {
@@ -826,11 +892,14 @@ struct Server::Impl {
     return pool->transact(false, [&](Connection& c) {
       user = authenticate(c, req);
       Result r = c.exec(std::string("SELECT ") + kEventCols +
-                            " FROM events e WHERE e.enable <> 0 AND e.starts_at <= ? AND e.ends_at >= ? ORDER BY e.id",
+                            " FROM events e WHERE e.enable <> 0 AND e.starts_at <= ? AND e.ends_at "
+                            ">= ? ORDER BY e.id",
                         {t, t});
       Json list = Json::array();
       for (const Row& e : r.rows) list.push_back(eventJson(e));
-      return ok({{"data", list}, {"jalaliCurrentDate", cal.persianDate(t)}, {"timeInMss", cal.timeOfDay(t)}});
+      return ok({{"data", list},
+                 {"jalaliCurrentDate", cal.persianDate(t)},
+                 {"timeInMss", cal.timeOfDay(t)}});
     });
   }
 
@@ -838,14 +907,22 @@ struct Server::Impl {
     std::int64_t id = queryId(req, "event_id");
     return pool->transact(false, [&](Connection& c) {
       user = authenticate(c, req);
-      if (c.exec("SELECT 1 FROM events WHERE id = ?", {id}).empty()) throw ApiError{404, "event not found", ""};
-      Result r = c.exec("SELECT title, dsc, from_row, to_row, asset_id, qty FROM event_rewards WHERE event_id = ? "
-                        "ORDER BY from_row, id",
-                        {id});
+      if (c.exec("SELECT 1 FROM events WHERE id = ?", {id}).empty())
+        throw ApiError{404, "event not found", ""};
+      Result r = c.exec(
+          "SELECT title, dsc, from_row, to_row, asset_id, qty FROM event_rewards WHERE event_id = "
+          "? "
+          "ORDER BY from_row, id",
+          {id});
       Json list = Json::array();
       for (const Row& w : r.rows) {
-        list.push_back({{"event_id", std::to_string(id)}, {"title", w.s(0)}, {"dsc", w.s(1)}, {"from_row", w.i(2)},
-                        {"to_row", w.i(3)}, {"asset_id", w.i(4)}, {"qty", w.i(5)}});
+        list.push_back({{"event_id", std::to_string(id)},
+                        {"title", w.s(0)},
+                        {"dsc", w.s(1)},
+                        {"from_row", w.i(2)},
+                        {"to_row", w.i(3)},
+                        {"asset_id", w.i(4)},
+                        {"qty", w.i(5)}});
       }
       return ok({{"data", list}});
     });
@@ -859,10 +936,11 @@ struct Server::Impl {
     return pool->transact(false, [&](Connection& c) {
       user = authenticate(c, req);
       sameUser(user, asked);
-      Result ev = c.exec("SELECT e.id, e.asset_id, a.is_counter FROM events e JOIN assets a ON a.id = e.asset_id "
-                         "WHERE e.prnt_id = ? AND e.enable <> 0 AND e.starts_at <= ? AND e.ends_at >= ? "
-                         "ORDER BY e.id DESC LIMIT 1",
-                         {std::int64_t{prnt}, t, t});
+      Result ev = c.exec(
+          "SELECT e.id, e.asset_id, a.is_counter FROM events e JOIN assets a ON a.id = e.asset_id "
+          "WHERE e.prnt_id = ? AND e.enable <> 0 AND e.starts_at <= ? AND e.ends_at >= ? "
+          "ORDER BY e.id DESC LIMIT 1",
+          {std::int64_t{prnt}, t, t});
       Json rows = Json::array();
       std::int64_t eventId = 0, asset = 6946;
       bool counter = false;
@@ -873,33 +951,51 @@ struct Server::Impl {
       } else if (prnt != 1) {
         return ok({{"data", rows}});  // no weekly event running
       }
-      Result top = counter ? c.exec("SELECT s.user_id, s.cnt, u.name FROM event_scores s JOIN users u ON u.id = s.user_id "
-                                    "WHERE s.event_id = ? AND s.cnt > 0 ORDER BY s.cnt DESC, s.user_id ASC LIMIT 50",
-                                    {eventId})
-                           : c.exec("SELECT b.user_id, b.balance, u.name FROM balances b JOIN users u ON u.id = b.user_id "
-                                    "WHERE b.asset_id = ? AND b.balance > 0 ORDER BY b.balance DESC, b.user_id ASC LIMIT 50",
-                                    {asset});
+      Result top = counter ? c.exec(
+                                 "SELECT s.user_id, s.cnt, u.name FROM event_scores s JOIN users u "
+                                 "ON u.id = s.user_id "
+                                 "WHERE s.event_id = ? AND s.cnt > 0 ORDER BY s.cnt DESC, "
+                                 "s.user_id ASC LIMIT 50",
+                                 {eventId})
+                           : c.exec(
+                                 "SELECT b.user_id, b.balance, u.name FROM balances b JOIN users u "
+                                 "ON u.id = b.user_id "
+                                 "WHERE b.asset_id = ? AND b.balance > 0 ORDER BY b.balance DESC, "
+                                 "b.user_id ASC LIMIT 50",
+                                 {asset});
       bool mine = false;
       for (std::size_t k = 0; k < top.rows.size(); ++k) {
         const Row& r = top.rows[k];
         mine = mine || r.i(0) == user;
-        rows.push_back({{"rank", static_cast<std::int64_t>(k + 1)}, {"cnt", r.i(1)}, {"user_id", r.i(0)},
+        rows.push_back({{"rank", static_cast<std::int64_t>(k + 1)},
+                        {"cnt", r.i(1)},
+                        {"user_id", r.i(0)},
                         {"profile_name", r.s(2)}});
       }
       if (!mine) {
-        Result me = counter ? c.exec("SELECT COALESCE(MAX(cnt), 0) FROM event_scores WHERE event_id = ? AND user_id = ?",
-                                     {eventId, user})
-                            : c.exec("SELECT COALESCE(MAX(balance), 0) FROM balances WHERE asset_id = ? AND user_id = ?",
-                                     {asset, user});
+        Result me = counter ? c.exec(
+                                  "SELECT COALESCE(MAX(cnt), 0) FROM event_scores WHERE event_id = "
+                                  "? AND user_id = ?",
+                                  {eventId, user})
+                            : c.exec(
+                                  "SELECT COALESCE(MAX(balance), 0) FROM balances WHERE asset_id = "
+                                  "? AND user_id = ?",
+                                  {asset, user});
         std::int64_t cnt = me.rows[0].i(0);
-        Result above = counter ? c.exec("SELECT COUNT(*) FROM event_scores WHERE event_id = ? AND (cnt > ? OR "
-                                        "(cnt = ? AND user_id < ?)) AND cnt > 0",
-                                        {eventId, cnt, cnt, user})
-                               : c.exec("SELECT COUNT(*) FROM balances WHERE asset_id = ? AND (balance > ? OR "
-                                        "(balance = ? AND user_id < ?)) AND balance > 0",
-                                        {asset, cnt, cnt, user});
+        Result above =
+            counter ? c.exec(
+                          "SELECT COUNT(*) FROM event_scores WHERE event_id = ? AND (cnt > ? OR "
+                          "(cnt = ? AND user_id < ?)) AND cnt > 0",
+                          {eventId, cnt, cnt, user})
+                    : c.exec(
+                          "SELECT COUNT(*) FROM balances WHERE asset_id = ? AND (balance > ? OR "
+                          "(balance = ? AND user_id < ?)) AND balance > 0",
+                          {asset, cnt, cnt, user});
         Row u = userRow(c, user);
-        rows.push_back({{"rank", above.rows[0].i(0) + 1}, {"cnt", cnt}, {"user_id", user}, {"profile_name", u.s(2)}});
+        rows.push_back({{"rank", above.rows[0].i(0) + 1},
+                        {"cnt", cnt},
+                        {"user_id", user},
+                        {"profile_name", u.s(2)}});
       }
       return ok({{"data", rows}});
     });
@@ -915,13 +1011,15 @@ struct Server::Impl {
       user = authenticate(c, req);
       sameUser(user, asked);
       Result created = c.exec("SELECT created_at FROM users WHERE id = ?", {user});
-      Result r = c.exec("SELECT m.id, m.title, m.msg, m.action, m.file_id, m.show_frame, m.frame_file_id, m.expire_at, "
-                        "m.rewards, m.created_at, mr.history_id, h.allocated FROM messages m "
-                        "LEFT JOIN message_rewards mr ON mr.message_id = m.id AND mr.user_id = ? "
-                        "LEFT JOIN reward_history h ON h.id = mr.history_id "
-                        "WHERE (m.user_id = ? OR m.user_id IS NULL) AND (m.expire_at = 0 OR m.expire_at > ?) "
-                        "ORDER BY m.id",
-                        {user, user, t});
+      Result r = c.exec(
+          "SELECT m.id, m.title, m.msg, m.action, m.file_id, m.show_frame, m.frame_file_id, "
+          "m.expire_at, "
+          "m.rewards, m.created_at, mr.history_id, h.allocated FROM messages m "
+          "LEFT JOIN message_rewards mr ON mr.message_id = m.id AND mr.user_id = ? "
+          "LEFT JOIN reward_history h ON h.id = mr.history_id "
+          "WHERE (m.user_id = ? OR m.user_id IS NULL) AND (m.expire_at = 0 OR m.expire_at > ?) "
+          "ORDER BY m.id",
+          {user, user, t});
       Json list = Json::array();
       for (const Row& m : r.rows) {
         std::string history;
@@ -932,17 +1030,28 @@ struct Server::Impl {
         } else if (!m.s(8).empty()) {
           // A gift of a message for everyone: this player's share is made on first fetch.
           std::vector<AssetAmount> items;
-          for (const Json& a : Json::parse(m.s(8))) items.push_back({a["asset_id"].get<std::int64_t>(), a["qty"].get<std::int64_t>()});
+          for (const Json& a : Json::parse(m.s(8)))
+            items.push_back({a["asset_id"].get<std::int64_t>(), a["qty"].get<std::int64_t>()});
           std::int64_t hid = createRewardHistory(c, user, 0, 0, items, t);
-          c.exec("INSERT INTO message_rewards (message_id, user_id, history_id) VALUES (?, ?, ?)", {m.i(0), user, hid});
+          c.exec("INSERT INTO message_rewards (message_id, user_id, history_id) VALUES (?, ?, ?)",
+                 {m.i(0), user, hid});
           history = std::to_string(hid);
         }
         (void)created;
-        list.push_back({{"id", m.i(0)}, {"user_id", user}, {"title", m.s(1)}, {"msg", m.s(2)},
-                        {"reg_date", cal.persianDate(m.i(9))}, {"regtime", cal.timeOfDay(m.i(9))}, {"user_reg", 0},
-                        {"is_read", read}, {"expire_date", m.i(7) > 0 ? cal.persianDate(m.i(7)) : std::string()},
-                        {"evnt_usr_reward_his_id", history}, {"file_id", m.i(4)}, {"show_frame", m.i(5)},
-                        {"action", m.s(3)}, {"frame_file_id", m.i(6)}});
+        list.push_back({{"id", m.i(0)},
+                        {"user_id", user},
+                        {"title", m.s(1)},
+                        {"msg", m.s(2)},
+                        {"reg_date", cal.persianDate(m.i(9))},
+                        {"regtime", cal.timeOfDay(m.i(9))},
+                        {"user_reg", 0},
+                        {"is_read", read},
+                        {"expire_date", m.i(7) > 0 ? cal.persianDate(m.i(7)) : std::string()},
+                        {"evnt_usr_reward_his_id", history},
+                        {"file_id", m.i(4)},
+                        {"show_frame", m.i(5)},
+                        {"action", m.s(3)},
+                        {"frame_file_id", m.i(6)}});
       }
       return ok({{"response", list}});
     });
@@ -952,20 +1061,31 @@ struct Server::Impl {
     std::int64_t hid = queryId(req, "evnt_usr_reward_his_id");
     return pool->transact(false, [&](Connection& c) {
       user = authenticate(c, req);
-      Result h = c.exec("SELECT user_id, COALESCE(event_id, 0), rank, created_at FROM reward_history WHERE id = ?", {hid});
+      Result h = c.exec(
+          "SELECT user_id, COALESCE(event_id, 0), rank, created_at FROM reward_history WHERE id = "
+          "?",
+          {hid});
       if (h.empty()) throw ApiError{404, "reward not found", ""};
       sameUser(user, h.rows[0].i(0));
-      Result items = c.exec("SELECT i.asset_id, i.qty, i.cmp_list, a.local_name, a.is_composite, a.file_id FROM reward_items i "
-                            "JOIN assets a ON a.id = i.asset_id WHERE i.history_id = ? ORDER BY i.id",
-                            {hid});
+      Result items = c.exec(
+          "SELECT i.asset_id, i.qty, i.cmp_list, a.local_name, a.is_composite, a.file_id FROM "
+          "reward_items i "
+          "JOIN assets a ON a.id = i.asset_id WHERE i.history_id = ? ORDER BY i.id",
+          {hid});
       Json list = Json::array();
       for (const Row& i : items.rows) {
-        list.push_back({{"id", std::to_string(hid)}, {"user_id", std::to_string(user)},
-                        {"event_id", std::to_string(h.rows[0].i(1))}, {"asset_id", i.i(0)},
+        list.push_back({{"id", std::to_string(hid)},
+                        {"user_id", std::to_string(user)},
+                        {"event_id", std::to_string(h.rows[0].i(1))},
+                        {"asset_id", i.i(0)},
                         {"asset_id_local_name", i.s(3)},
-                        {"asset_id_pic_url", "get_file_info_by_id?file_id=" + std::to_string(i.i(5)) + "&is_download=1"},
-                        {"qty", i.i(1)}, {"asset_id_is_composite", i.i(4)}, {"cmp_list", Json::parse(i.s(2))},
-                        {"rank", h.rows[0].i(2)}, {"reg_date", cal.persianDate(h.rows[0].i(3))},
+                        {"asset_id_pic_url", "get_file_info_by_id?file_id=" +
+                                                 std::to_string(i.i(5)) + "&is_download=1"},
+                        {"qty", i.i(1)},
+                        {"asset_id_is_composite", i.i(4)},
+                        {"cmp_list", Json::parse(i.s(2))},
+                        {"rank", h.rows[0].i(2)},
+                        {"reg_date", cal.persianDate(h.rows[0].i(3))},
                         {"regtime", cal.timeOfDay(h.rows[0].i(3))}});
       }
       return ok({{"response", list}});
@@ -986,7 +1106,8 @@ struct Server::Impl {
       if (h.rows[0].i(1) != 0) throw ApiError{409, "reward allocated before", ""};
       // The device credits the items (Increase) and reports them in its ledger.
       c.exec("UPDATE reward_history SET allocated = 1 WHERE id = ?", {hid});
-      return ok({{"response", "reward allocated"}, {"evnt_usr_reward_his_id", std::to_string(hid)}});
+      return ok(
+          {{"response", "reward allocated"}, {"evnt_usr_reward_his_id", std::to_string(hid)}});
     });
   }
 
@@ -999,19 +1120,26 @@ struct Server::Impl {
     return pool->transact(true, [&](Connection& c) {
       user = authenticate(c, req);
       sameUser(user, asked);
-      Result v = c.exec("SELECT expires_at, max_uses, uses, prizes FROM vouchers WHERE code = ?", {code});
+      Result v =
+          c.exec("SELECT expires_at, max_uses, uses, prizes FROM vouchers WHERE code = ?", {code});
       if (code.empty() || v.empty()) throw ApiError{404, "voucher not found", ""};
-      if (!c.exec("SELECT 1 FROM voucher_claims WHERE code = ? AND user_id = ?", {code, user}).empty()) {
+      if (!c.exec("SELECT 1 FROM voucher_claims WHERE code = ? AND user_id = ?", {code, user})
+               .empty()) {
         throw ApiError{400, "voucher claimed before", ""};
       }
-      if (v.rows[0].i(0) > 0 && v.rows[0].i(0) <= t) throw ApiError{400, "ticket_name is expire", ""};
-      // The use is counted with a guarded update, so two claims at once cannot both take the last one.
-      if (c.exec("UPDATE vouchers SET uses = uses + 1 WHERE code = ? AND uses < max_uses", {code}).affected != 1) {
+      if (v.rows[0].i(0) > 0 && v.rows[0].i(0) <= t)
+        throw ApiError{400, "ticket_name is expire", ""};
+      // The use is counted with a guarded update, so two claims at once cannot both take the last
+      // one.
+      if (c.exec("UPDATE vouchers SET uses = uses + 1 WHERE code = ? AND uses < max_uses", {code})
+              .affected != 1) {
         throw ApiError{400, "The number of tickets has been completed", ""};
       }
-      c.exec("INSERT INTO voucher_claims (code, user_id, claimed_at) VALUES (?, ?, ?)", {code, user, t});
+      c.exec("INSERT INTO voucher_claims (code, user_id, claimed_at) VALUES (?, ?, ?)",
+             {code, user, t});
       Json prizes = Json::array();
-      for (const Json& p : Json::parse(v.rows[0].s(3))) prizes.push_back({{"asset_id", p["asset_id"]}, {"qty", p["qty"]}});
+      for (const Json& p : Json::parse(v.rows[0].s(3)))
+        prizes.push_back({{"asset_id", p["asset_id"]}, {"qty", p["qty"]}});
       return ok({{"data", prizes}});
     });
   }
@@ -1026,9 +1154,13 @@ struct Server::Impl {
       Result f = c.exec("SELECT name, mime, data FROM files WHERE id = ?", {id});
       if (f.empty()) throw ApiError{404, "file not found", ""};
       if (!download) {
-        return ok({{"response", {{"id", id}, {"name", f.rows[0].s(0)}, {"mime", f.rows[0].s(1)},
-                                 {"size", static_cast<std::int64_t>(f.rows[0].s(2).size())},
-                                 {"url", "get_file_info_by_id?file_id=" + std::to_string(id) + "&is_download=1"}}}});
+        return ok(
+            {{"response",
+              {{"id", id},
+               {"name", f.rows[0].s(0)},
+               {"mime", f.rows[0].s(1)},
+               {"size", static_cast<std::int64_t>(f.rows[0].s(2).size())},
+               {"url", "get_file_info_by_id?file_id=" + std::to_string(id) + "&is_download=1"}}}});
       }
       Reply r;
       r.raw = f.rows[0].s(2);
@@ -1045,13 +1177,17 @@ struct Server::Impl {
     for (const auto& entry : fs::directory_iterator(cfg.picturesDir, ec)) {
       const fs::path& p = entry.path();
       std::string stem = p.stem().string();
-      if (p.extension() != ".png" || stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (p.extension() != ".png" || stem.empty() ||
+          stem.find_first_not_of("0123456789") != std::string::npos)
+        continue;
       std::ifstream in(p, std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       pool->transact(true, [&](Connection& c) {
-        c.exec("INSERT INTO files (id, name, mime, data) VALUES (?, ?, 'image/png', ?) ON CONFLICT (id) DO UPDATE "
-               "SET name = excluded.name, mime = excluded.mime, data = excluded.data",
-               {std::stoll(stem), p.filename().string(), Blob{bytes}});
+        c.exec(
+            "INSERT INTO files (id, name, mime, data) VALUES (?, ?, 'image/png', ?) ON CONFLICT "
+            "(id) DO UPDATE "
+            "SET name = excluded.name, mime = excluded.mime, data = excluded.data",
+            {std::stoll(stem), p.filename().string(), Blob{bytes}});
       });
     }
   }
@@ -1066,16 +1202,26 @@ void Server::Impl::routes() {
     const char* method;
     const char* path;
   };
-  static const Route known[] = {
-      {"POST", "/api/create_user/"}, {"POST", "/api/token/"}, {"PUT", "/api/upd_user/"},
-      {"POST", "/api/user_game_progress/"}, {"GET", "/api/user_game_progress"},
-      {"POST", "/api/recover_user_req/"}, {"POST", "/api/recover_user_confirm/"},
-      {"GET", "/api/get_all_asset_info"}, {"GET", "/api/get_composite_asset_rel_by_id_without_chance"},
-      {"POST", "/api/add_asset_to_user/"}, {"GET", "/api/get_active_event_info"}, {"GET", "/api/event_reward"},
-      {"GET", "/api/get_total_winner_leader_board"}, {"GET", "/api/get_weekly_leader_board"},
-      {"GET", "/api/get_user_msg_info_by_user_id"}, {"GET", "/api/get_event_user_reward_history_info_by_id"},
-      {"POST", "/api/allocate_event_reward_to_user_by_evnt_usr_his/"}, {"POST", "/api/assign_ticket_reward/"},
-      {"GET", "/api/get_remain_timing_assets"}, {"GET", "/api/get_file_info_by_id"}};
+  static const Route known[] = {{"POST", "/api/create_user/"},
+                                {"POST", "/api/token/"},
+                                {"PUT", "/api/upd_user/"},
+                                {"POST", "/api/user_game_progress/"},
+                                {"GET", "/api/user_game_progress"},
+                                {"POST", "/api/recover_user_req/"},
+                                {"POST", "/api/recover_user_confirm/"},
+                                {"GET", "/api/get_all_asset_info"},
+                                {"GET", "/api/get_composite_asset_rel_by_id_without_chance"},
+                                {"POST", "/api/add_asset_to_user/"},
+                                {"GET", "/api/get_active_event_info"},
+                                {"GET", "/api/event_reward"},
+                                {"GET", "/api/get_total_winner_leader_board"},
+                                {"GET", "/api/get_weekly_leader_board"},
+                                {"GET", "/api/get_user_msg_info_by_user_id"},
+                                {"GET", "/api/get_event_user_reward_history_info_by_id"},
+                                {"POST", "/api/allocate_event_reward_to_user_by_evnt_usr_his/"},
+                                {"POST", "/api/assign_ticket_reward/"},
+                                {"GET", "/api/get_remain_timing_assets"},
+                                {"GET", "/api/get_file_info_by_id"}};
 
   auto get = [this](const char* path, Reply (Impl::*f)(const Req&, std::int64_t&)) {
     http.Get(path, [this, f](const Req& req, Res& res) {
@@ -1090,7 +1236,8 @@ void Server::Impl::routes() {
 
   http.Get("/", [this](const Req& req, Res& res) {
     handle(req, res, [](std::int64_t&) {
-      return ok({{"service", "kalvor-server"}, {"version", KALVOR_SERVER_VERSION}, {"api", "/api/"}});
+      return ok(
+          {{"service", "kalvor-server"}, {"version", KALVOR_SERVER_VERSION}, {"api", "/api/"}});
     });
   });
   http.Post("/api/create_user/", [this](const Req& req, Res& res) {
@@ -1166,7 +1313,8 @@ void Server::open() {
   if (!cryptoInit()) throw std::runtime_error("libsodium could not start");
   std::error_code ec;
   fs::create_directories(m.cfg.dataDir, ec);
-  if (!fs::is_directory(m.cfg.dataDir)) throw std::runtime_error("cannot make the data folder " + m.cfg.dataDir);
+  if (!fs::is_directory(m.cfg.dataDir))
+    throw std::runtime_error("cannot make the data folder " + m.cfg.dataDir);
   std::unique_ptr<Database> db;
   if (m.cfg.db.empty()) {
     db = openSqlite((fs::path(m.cfg.dataDir) / "kalvor-server.sqlite3").string());
@@ -1176,14 +1324,16 @@ void Server::open() {
   } else {
     throw std::runtime_error("--db takes a postgresql:// address");
   }
-  m.pool = std::make_unique<Pool>(std::move(db), static_cast<std::size_t>(std::max(1, m.cfg.threads)));
+  m.pool =
+      std::make_unique<Pool>(std::move(db), static_cast<std::size_t>(std::max(1, m.cfg.threads)));
   try {
     migrate(*m.pool);
     m.importPictures();
     if (!m.cfg.seedFile.empty()) {
       std::ifstream in(m.cfg.seedFile);
       Json seed = Json::parse(in, nullptr, false);
-      if (!in || seed.is_discarded() || !seed.is_object()) throw std::runtime_error("cannot read the seed file " + m.cfg.seedFile);
+      if (!in || seed.is_discarded() || !seed.is_object())
+        throw std::runtime_error("cannot read the seed file " + m.cfg.seedFile);
       m.pool->transact(true, [&](Connection& c) { applySeed(c, m.cal, seed, m.now(), false); });
     }
   } catch (const ApiError& e) {
@@ -1193,7 +1343,8 @@ void Server::open() {
     if (m.cfg.accessLog == "-") {
       m.accessLog = stderr;
     } else {
-      std::string path = m.cfg.accessLog.empty() ? (fs::path(m.cfg.dataDir) / "access.log").string() : m.cfg.accessLog;
+      std::string path = m.cfg.accessLog.empty() ? (fs::path(m.cfg.dataDir) / "access.log").string()
+                                                 : m.cfg.accessLog;
       m.accessLog = std::fopen(path.c_str(), "a");
       if (!m.accessLog) throw std::runtime_error("cannot open the access log " + path);
       m.ownLog = true;
@@ -1205,7 +1356,9 @@ void Server::open() {
   m.http.set_write_timeout(10, 0);
   m.http.set_keep_alive_max_count(1000);
   int threads = std::max(1, m.cfg.threads);
-  m.http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  m.http.new_task_queue = [threads] {
+    return new httplib::ThreadPool(static_cast<size_t>(threads));
+  };
   if (m.cfg.port == 0) {
     m.boundPort = m.http.bind_to_any_port(m.cfg.host);
     if (m.boundPort <= 0) throw std::runtime_error("cannot listen on " + m.cfg.host);
@@ -1228,7 +1381,8 @@ void Server::run() {
 void Server::stop() {
   Impl& m = *impl_;
   m.stopping = true;
-  while (m.running && !m.finished && !m.http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (m.running && !m.finished && !m.http.is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   m.http.stop();
 }
 int Server::port() const { return impl_->boundPort; }

@@ -11,8 +11,8 @@ namespace kalvor::server {
 struct Calendar {
   explicit Calendar(std::string timeZone = "Asia/Tehran");
 
-  std::string persianDate(std::int64_t unix) const;  // "1402/07/15", zero-padded
-  std::string timeOfDay(std::int64_t unix) const;    // "10:00:00"
+  std::string persianDate(std::int64_t unix) const;    // "1402/07/15", zero-padded
+  std::string timeOfDay(std::int64_t unix) const;      // "10:00:00"
   std::string gregorianDate(std::int64_t unix) const;  // "2023-10-07"
   // A Persian date "yyyy/mm/dd" (or yyyymmdd) at a time "HH:MM:SS" (23:59:59 when empty)
   // in the server's zone; nothing when it does not read.

@@ -94,8 +94,9 @@ void Pool::backoff(int attempt) {
 int migrate(Pool& pool) {
   const std::string dialect = pool.database().dialect();
   return pool.transact(true, [&](Connection& c) {
-    c.script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY, "
-             "name TEXT NOT NULL, applied_at BIGINT NOT NULL)");
+    c.script(
+        "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY, "
+        "name TEXT NOT NULL, applied_at BIGINT NOT NULL)");
     // Several processes may start at once on one PostgreSQL database: the first one
     // migrates, the others wait on this lock and then find nothing to do.
     if (dialect == "postgresql") c.script("LOCK TABLE schema_version IN EXCLUSIVE MODE");

@@ -84,20 +84,23 @@ std::int64_t createEvent(Connection& c, const Calendar& cal, const EventSpec& e,
        std::int64_t{e.repeatDays}});
   std::int64_t id = r.rows.at(0).i(0);
   for (const auto& w : e.rewards) {
-    if (!assetExists(c, w.assetId)) throw ApiError{400, "asset not found", std::to_string(w.assetId)};
+    if (!assetExists(c, w.assetId))
+      throw ApiError{400, "asset not found", std::to_string(w.assetId)};
     if (w.fromRow < 1 || w.toRow < w.fromRow || w.qty <= 0) {
       throw ApiError{400, "reward rows not valid", ""};
     }
-    c.exec("INSERT INTO event_rewards (event_id, title, dsc, from_row, to_row, asset_id, qty) "
-           "VALUES (?, ?, '', ?, ?, ?, ?)",
-           {id, w.title, std::int64_t{w.fromRow}, std::int64_t{w.toRow}, w.assetId, w.qty});
+    c.exec(
+        "INSERT INTO event_rewards (event_id, title, dsc, from_row, to_row, asset_id, qty) "
+        "VALUES (?, ?, '', ?, ?, ?, ?)",
+        {id, w.title, std::int64_t{w.fromRow}, std::int64_t{w.toRow}, w.assetId, w.qty});
   }
   return id;
 }
 
 std::int64_t addMessage(Connection& c, const MessageSpec& m, std::int64_t now) {
   for (const auto& a : m.rewards) {
-    if (!assetExists(c, a.assetId)) throw ApiError{400, "asset not found", std::to_string(a.assetId)};
+    if (!assetExists(c, a.assetId))
+      throw ApiError{400, "asset not found", std::to_string(a.assetId)};
   }
   Value user = m.userId > 0 ? Value{m.userId} : Value{};
   std::string rewards = m.rewards.empty() ? std::string() : amountsJson(m.rewards).dump();
@@ -113,12 +116,15 @@ void createVoucher(Connection& c, const VoucherSpec& v, std::int64_t now) {
   std::string code = normalizeCode(v.code);
   if (code.empty()) throw ApiError{400, "voucher code is empty", ""};
   for (const auto& a : v.prizes) {
-    if (!assetExists(c, a.assetId)) throw ApiError{400, "asset not found", std::to_string(a.assetId)};
+    if (!assetExists(c, a.assetId))
+      throw ApiError{400, "asset not found", std::to_string(a.assetId)};
   }
-  c.exec("INSERT INTO vouchers (code, expires_at, max_uses, uses, prizes, created_at) "
-         "VALUES (?, ?, ?, 0, ?, ?) ON CONFLICT (code) DO UPDATE SET expires_at = excluded.expires_at, "
-         "max_uses = excluded.max_uses, prizes = excluded.prizes",
-         {code, v.expiresAt, std::int64_t{v.maxUses}, amountsJson(v.prizes).dump(), now});
+  c.exec(
+      "INSERT INTO vouchers (code, expires_at, max_uses, uses, prizes, created_at) "
+      "VALUES (?, ?, ?, 0, ?, ?) ON CONFLICT (code) DO UPDATE SET expires_at = "
+      "excluded.expires_at, "
+      "max_uses = excluded.max_uses, prizes = excluded.prizes",
+      {code, v.expiresAt, std::int64_t{v.maxUses}, amountsJson(v.prizes).dump(), now});
 }
 
 void setProduction(Connection& c, int level, std::int64_t assetId, std::int64_t qty,
@@ -130,17 +136,19 @@ void setProduction(Connection& c, int level, std::int64_t assetId, std::int64_t 
            {std::int64_t{level}, assetId});
     return;
   }
-  c.exec("INSERT INTO machine_production (level, asset_id, qty, seconds) VALUES (?, ?, ?, ?) "
-         "ON CONFLICT (level, asset_id) DO UPDATE SET qty = excluded.qty, seconds = excluded.seconds",
-         {std::int64_t{level}, assetId, qty, seconds});
+  c.exec(
+      "INSERT INTO machine_production (level, asset_id, qty, seconds) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT (level, asset_id) DO UPDATE SET qty = excluded.qty, seconds = excluded.seconds",
+      {std::int64_t{level}, assetId, qty, seconds});
 }
 
 std::int64_t createRewardHistory(Connection& c, std::int64_t userId, std::int64_t eventId, int rank,
                                  const std::vector<AssetAmount>& items, std::int64_t now) {
   Value event = eventId > 0 ? Value{eventId} : Value{};
-  Result r = c.exec("INSERT INTO reward_history (user_id, event_id, rank, allocated, created_at) "
-                    "VALUES (?, ?, ?, 0, ?) RETURNING id",
-                    {userId, event, std::int64_t{rank}, now});
+  Result r = c.exec(
+      "INSERT INTO reward_history (user_id, event_id, rank, allocated, created_at) "
+      "VALUES (?, ?, ?, 0, ?) RETURNING id",
+      {userId, event, std::int64_t{rank}, now});
   std::int64_t hid = r.rows.at(0).i(0);
   for (const auto& item : items) {
     Json cmp = Json::array();
@@ -176,7 +184,8 @@ std::int64_t createRewardHistory(Connection& c, std::int64_t userId, std::int64_
         }
       }
       for (auto asset : order) {
-        cmp.push_back({{"cmp_asset_id", item.assetId}, {"asset_id", asset}, {"to_qty", drawn[asset]}});
+        cmp.push_back(
+            {{"cmp_asset_id", item.assetId}, {"asset_id", asset}, {"to_qty", drawn[asset]}});
       }
     }
     c.exec("INSERT INTO reward_items (history_id, asset_id, qty, cmp_list) VALUES (?, ?, ?, ?)",
@@ -207,14 +216,17 @@ void settleEvents(Connection& c, const Calendar& cal, std::int64_t now) {
     std::int64_t lastRow = 0;
     for (const Row& w : rewards.rows) lastRow = std::max(lastRow, w.i(1));
     if (lastRow > 0) {
-      bool counter = !c.exec("SELECT 1 FROM assets WHERE id = ? AND is_counter = 1", {ev.i(1)}).empty();
-      Result ranked =
-          counter ? c.exec("SELECT user_id FROM event_scores WHERE event_id = ? AND cnt > 0 "
-                           "ORDER BY cnt DESC, user_id ASC LIMIT ?",
-                           {id, lastRow})
-                  : c.exec("SELECT user_id FROM balances WHERE asset_id = ? AND balance > 0 "
-                           "ORDER BY balance DESC, user_id ASC LIMIT ?",
-                           {ev.i(1), lastRow});
+      bool counter =
+          !c.exec("SELECT 1 FROM assets WHERE id = ? AND is_counter = 1", {ev.i(1)}).empty();
+      Result ranked = counter
+                          ? c.exec(
+                                "SELECT user_id FROM event_scores WHERE event_id = ? AND cnt > 0 "
+                                "ORDER BY cnt DESC, user_id ASC LIMIT ?",
+                                {id, lastRow})
+                          : c.exec(
+                                "SELECT user_id FROM balances WHERE asset_id = ? AND balance > 0 "
+                                "ORDER BY balance DESC, user_id ASC LIMIT ?",
+                                {ev.i(1), lastRow});
       for (std::size_t k = 0; k < ranked.rows.size(); ++k) {
         int rank = static_cast<int>(k + 1);
         std::vector<AssetAmount> items;
@@ -252,10 +264,12 @@ void settleEvents(Connection& c, const Calendar& cal, std::int64_t now) {
       next.fileIconId = ev.i(11);
       next.repeatDays = repeat;
       Result rw = c.exec(
-          "SELECT from_row, to_row, asset_id, qty, title FROM event_rewards WHERE event_id = ? ORDER BY id",
+          "SELECT from_row, to_row, asset_id, qty, title FROM event_rewards WHERE event_id = ? "
+          "ORDER BY id",
           {id});
       for (const Row& w : rw.rows) {
-        next.rewards.push_back({static_cast<int>(w.i(0)), static_cast<int>(w.i(1)), w.i(2), w.i(3), w.s(4)});
+        next.rewards.push_back(
+            {static_cast<int>(w.i(0)), static_cast<int>(w.i(1)), w.i(2), w.i(3), w.s(4)});
       }
       createEvent(c, cal, next, now);
     }
@@ -287,8 +301,9 @@ bool applySeed(Connection& c, const Calendar& cal, const Json& seed, std::int64_
     s.fileIconId = num(e, "file_icon_id", 0);
     s.repeatDays = static_cast<int>(num(e, "repeat_days", 0));
     for (const Json& w : e.value("rewards", Json::array())) {
-      s.rewards.push_back({static_cast<int>(num(w, "from_row", 1)), static_cast<int>(num(w, "to_row", 1)),
-                           num(w, "asset_id", 0), num(w, "qty", 0), str(w, "title")});
+      s.rewards.push_back({static_cast<int>(num(w, "from_row", 1)),
+                           static_cast<int>(num(w, "to_row", 1)), num(w, "asset_id", 0),
+                           num(w, "qty", 0), str(w, "title")});
     }
     createEvent(c, cal, s, now);
   }
@@ -318,9 +333,10 @@ bool applySeed(Connection& c, const Calendar& cal, const Json& seed, std::int64_
     setProduction(c, static_cast<int>(num(p, "level", 1)), num(p, "asset_id", 0), num(p, "qty", 0),
                   num(p, "seconds", 28800));
   }
-  c.exec("INSERT INTO meta (key, value) VALUES ('seeded', ?) ON CONFLICT (key) DO UPDATE SET "
-         "value = excluded.value",
-         {std::to_string(now)});
+  c.exec(
+      "INSERT INTO meta (key, value) VALUES ('seeded', ?) ON CONFLICT (key) DO UPDATE SET "
+      "value = excluded.value",
+      {std::to_string(now)});
   return true;
 }
 

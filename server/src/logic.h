@@ -1,9 +1,8 @@
 // The server's domain operations shared by the endpoints and the admin commands.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -29,15 +28,15 @@ struct AssetAmount {
 struct EventSpec {
   std::string name;
   std::string localName;
-  int prntId = 2;              // 1 main, 2 weekly, other: side
+  int prntId = 2;  // 1 main, 2 weekly, other: side
   std::int64_t assetId = 0;
-  std::string fromDate;        // Persian "yyyy/mm/dd"
+  std::string fromDate;  // Persian "yyyy/mm/dd"
   std::string toDate;
   std::string msgTitle;
   std::string msgDsc;
   std::int64_t filePicId = 0;
   std::int64_t fileIconId = 0;
-  int repeatDays = 0;          // > 0: a new event follows when this one ends
+  int repeatDays = 0;  // > 0: a new event follows when this one ends
   struct Reward {
     int fromRow = 1;
     int toRow = 1;
@@ -49,14 +48,14 @@ struct EventSpec {
 };
 
 struct MessageSpec {
-  std::int64_t userId = 0;     // 0: every player
+  std::int64_t userId = 0;  // 0: every player
   std::string title;
   std::string msg;
   std::string action = "none";
   std::int64_t fileId = 0;
   int showFrame = 0;
   std::int64_t frameFileId = 0;
-  std::int64_t expireAt = 0;   // 0: never
+  std::int64_t expireAt = 0;  // 0: never
   std::vector<AssetAmount> rewards;
 };
 

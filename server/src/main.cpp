@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +72,10 @@ int main(int argc, char** argv) {
       continue;
     }
     if (a == "admin") return runAdmin(cfg, argc, argv, k + 1);
-    static const char* withValue[] = {"--host", "--port", "--data", "--db", "--threads", "--seed", "--pictures",
-                                      "--access-log", "--mail-command", "--hash-cost", "--token-hours", "--time-zone"};
+    static const char* withValue[] = {"--host",      "--port",        "--data",
+                                      "--db",        "--threads",     "--seed",
+                                      "--pictures",  "--access-log",  "--mail-command",
+                                      "--hash-cost", "--token-hours", "--time-zone"};
     bool known = false;
     for (const char* f : withValue) known = known || a == f;
     if (!known) return usageError("unknown option " + a);
@@ -103,10 +104,14 @@ int main(int argc, char** argv) {
       cfg.mailCommand = v;
     } else if (a == "--hash-cost") {
       std::string c = v;
-      if (c == "min") cfg.hashCost = HashCost::Min;
-      else if (c == "interactive") cfg.hashCost = HashCost::Interactive;
-      else if (c == "moderate") cfg.hashCost = HashCost::Moderate;
-      else return usageError("--hash-cost takes min, interactive or moderate");
+      if (c == "min")
+        cfg.hashCost = HashCost::Min;
+      else if (c == "interactive")
+        cfg.hashCost = HashCost::Interactive;
+      else if (c == "moderate")
+        cfg.hashCost = HashCost::Moderate;
+      else
+        return usageError("--hash-cost takes min, interactive or moderate");
     } else if (a == "--token-hours") {
       if (!parseInt(v, 1, 24 * 365, n)) return usageError("--token-hours takes 1 to 8760");
       cfg.accessTtl = n * 3600;

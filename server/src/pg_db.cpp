@@ -36,7 +36,8 @@ class PgConnection final : public Connection {
       conn_ = nullptr;
       throw DbUnavailable("cannot connect to PostgreSQL: " + why);
     }
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
   }
   ~PgConnection() override {
     if (conn_) PQfinish(conn_);
@@ -57,9 +58,12 @@ class PgConnection final : public Connection {
     for (std::size_t k = 0; k < params.size(); ++k) {
       const Value& v = params[k];
       if (std::holds_alternative<std::monostate>(v)) continue;
-      if (auto p = std::get_if<std::int64_t>(&v)) text[k] = std::to_string(*p);
-      else if (auto p = std::get_if<double>(&v)) text[k] = std::to_string(*p);
-      else if (auto p = std::get_if<std::string>(&v)) text[k] = *p;
+      if (auto p = std::get_if<std::int64_t>(&v))
+        text[k] = std::to_string(*p);
+      else if (auto p = std::get_if<double>(&v))
+        text[k] = std::to_string(*p);
+      else if (auto p = std::get_if<std::string>(&v))
+        text[k] = *p;
       else if (auto p = std::get_if<Blob>(&v)) {
         text[k] = p->bytes;
         formats[k] = 1;
@@ -67,8 +71,8 @@ class PgConnection final : public Connection {
       values[k] = text[k].data();
       lengths[k] = static_cast<int>(text[k].size());
     }
-    PGresult* r = PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()), values.data(),
-                                 lengths.data(), formats.data(), 0);
+    PGresult* r = PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()),
+                                 values.data(), lengths.data(), formats.data(), 0);
     check(r);
     Result out;
     int rows = PQntuples(r), cols = PQnfields(r);
@@ -93,13 +97,16 @@ class PgConnection final : public Connection {
   void begin(bool) override { script("BEGIN"); }
   void commit() override { script("COMMIT"); }
   void rollback() override {
-    if (conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) script("ROLLBACK");
+    if (conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK &&
+        PQtransactionStatus(conn_) != PQTRANS_IDLE)
+      script("ROLLBACK");
   }
   void lockUser(std::int64_t userId) override {
     exec("SELECT id FROM users WHERE id = ? FOR UPDATE", {userId});
   }
   bool healthy() override {
-    return conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    return conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK &&
+           PQtransactionStatus(conn_) == PQTRANS_IDLE;
   }
 
  private:
@@ -136,7 +143,8 @@ class PgConnection final : public Connection {
     std::string code = state ? state : "";
     PQclear(r);
     // No SQLSTATE: libpq's own failure (the server went away), not an SQL error.
-    if (PQstatus(conn_) != CONNECTION_OK || code.empty() || code.rfind("08", 0) == 0 || code.rfind("57P", 0) == 0) {
+    if (PQstatus(conn_) != CONNECTION_OK || code.empty() || code.rfind("08", 0) == 0 ||
+        code.rfind("57P", 0) == 0) {
       broken_ = true;
       throw DbUnavailable(why);
     }
@@ -161,6 +169,8 @@ class PgDatabase final : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> openPostgres(const std::string& uri) { return std::make_unique<PgDatabase>(uri); }
+std::unique_ptr<Database> openPostgres(const std::string& uri) {
+  return std::make_unique<PgDatabase>(uri);
+}
 
 }  // namespace kalvor::server

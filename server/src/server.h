@@ -15,17 +15,17 @@ namespace kalvor::server {
 
 struct Config {
   std::string host = "127.0.0.1";
-  int port = 7000;             // 0: any free port (tests)
-  std::string dataDir = ".";   // SQLite file, outbox.log, access.log
-  std::string db;              // "" = SQLite under dataDir; "postgresql://..." = PostgreSQL
+  int port = 7000;            // 0: any free port (tests)
+  std::string dataDir = ".";  // SQLite file, outbox.log, access.log
+  std::string db;             // "" = SQLite under dataDir; "postgresql://..." = PostgreSQL
   int threads = 8;
   HashCost hashCost = HashCost::Interactive;
   std::int64_t accessTtl = 24 * 3600;
   std::int64_t refreshTtl = 30 * 24 * 3600;
   std::int64_t recoveryTtl = 15 * 60;
-  std::string accessLog;       // "" = <data>/access.log, "-" = standard error, "off"
-  std::string mailCommand;     // run with the recipient as $1, the mail on standard input
-  std::string seedFile;        // applied once, to a database that was never seeded
+  std::string accessLog;    // "" = <data>/access.log, "-" = standard error, "off"
+  std::string mailCommand;  // run with the recipient as $1, the mail on standard input
+  std::string seedFile;     // applied once, to a database that was never seeded
   std::string picturesDir = KALVOR_SERVER_PICTURES_DIR;
   std::string timeZone = "Asia/Tehran";
   std::size_t maxBody = 4 * 1024 * 1024;

@@ -22,10 +22,10 @@ TEST_F(AccountsTest, CreateUserAnswersAProfileWithServerMadeNameAndCode) {
   // Every key of the profile record (Part 2.1), in its order.
   std::vector<std::string> keys;
   for (auto it = p.begin(); it != p.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"user_id", "username", "password", "name", "email", "mobile",
-                                            "birth_date", "regdate", "regtime", "last_login_date_time", "gender",
-                                            "is_login", "ref_code", "agent_ref_code", "status", "is_complete",
-                                            "tutorial_level"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "user_id", "username", "password", "name", "email", "mobile", "birth_date",
+                      "regdate", "regtime", "last_login_date_time", "gender", "is_login",
+                      "ref_code", "agent_ref_code", "status", "is_complete", "tutorial_level"}));
   EXPECT_GT(p["user_id"].get<int>(), 0);
   EXPECT_FALSE(p["username"].get<std::string>().empty());
   EXPECT_GE(p["ref_code"].get<std::string>().size(), 6u);
@@ -35,7 +35,8 @@ TEST_F(AccountsTest, CreateUserAnswersAProfileWithServerMadeNameAndCode) {
   EXPECT_EQ(p["gender"], -1);
   EXPECT_EQ(p["status"], 1);
   // Stored as a libsodium hash, never as text.
-  std::string hash = withDb([](Connection& c) { return c.exec("SELECT password_hash FROM users").rows[0].s(0); });
+  std::string hash =
+      withDb([](Connection& c) { return c.exec("SELECT password_hash FROM users").rows[0].s(0); });
   EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
   EXPECT_EQ(hash.find("device-1"), std::string::npos);
 }
@@ -61,8 +62,9 @@ TEST_F(AccountsTest, ReferralCodeCountsARecruiteeForTheInviter) {
 
 TEST_F(AccountsTest, CreateUserRefusesBadBodies) {
   for (const std::string& body :
-       {std::string("not json"), std::string("[]"), std::string("{}"), std::string(R"({"data":[]})"),
-        std::string(R"({"data":{"password":""}})"), std::string(R"({"data":{"password":5}})"),
+       {std::string("not json"), std::string("[]"), std::string("{}"),
+        std::string(R"({"data":[]})"), std::string(R"({"data":{"password":""}})"),
+        std::string(R"({"data":{"password":5}})"),
         std::string(R"({"data":{"password":"x","gender":"male"}})")}) {
     std::string before = dump();
     Http r = post("create_user", body);
@@ -74,7 +76,8 @@ TEST_F(AccountsTest, CreateUserRefusesBadBodies) {
 
 TEST_F(AccountsTest, TokenAnswersAccessAndRefreshStoredAsHashes) {
   Account a = newAccount("device-1");
-  Http t = post("token", Json{{"username", a.username}, {"password", "device-1"}, {"version", "15"}});
+  Http t =
+      post("token", Json{{"username", a.username}, {"password", "device-1"}, {"version", "15"}});
   ASSERT_EQ(t.status, 200);
   std::string access = t.json["access"], refresh = t.json["refresh"];
   EXPECT_EQ(access.size(), 64u);
@@ -94,11 +97,13 @@ TEST_F(AccountsTest, EveryTokenRefusalCarriesThePhrase) {
   Account a = newAccount("device-1");
   for (const std::string& body :
        {Json{{"username", a.username}, {"password", "wrong"}}.dump(),
-        Json{{"username", "nobody"}, {"password", "device-1"}}.dump(), std::string("{}"), std::string("garbage"),
-        Json{{"username", 5}, {"password", true}}.dump(), Json{{"username", a.username}}.dump()}) {
+        Json{{"username", "nobody"}, {"password", "device-1"}}.dump(), std::string("{}"),
+        std::string("garbage"), Json{{"username", 5}, {"password", true}}.dump(),
+        Json{{"username", a.username}}.dump()}) {
     Http r = post("token", body);
     EXPECT_GE(r.status, 400) << body;
-    EXPECT_NE(r.body.find("No active account found with the given credentials"), std::string::npos) << body;
+    EXPECT_NE(r.body.find("No active account found with the given credentials"), std::string::npos)
+        << body;
     EXPECT_EQ(r.body.find("access"), std::string::npos) << body;
   }
 }
@@ -108,20 +113,31 @@ TEST_F(AccountsTest, RepeatedWrongPasswordsLockTheLoginForAWhile) {
   for (int k = 0; k < 10; ++k) post("token", Json{{"username", a.username}, {"password", "wrong"}});
   Http locked = post("token", Json{{"username", a.username}, {"password", "device-1"}});
   EXPECT_EQ(locked.status, 401);
-  EXPECT_NE(locked.body.find("No active account found with the given credentials"), std::string::npos);
+  EXPECT_NE(locked.body.find("No active account found with the given credentials"),
+            std::string::npos);
   advance(16 * 60);
   EXPECT_EQ(post("token", Json{{"username", a.username}, {"password", "device-1"}}).status, 200);
 }
 
 TEST_F(AccountsTest, UpdUserSetsNameAndEmailAndRefusesADuplicate) {
   Account a = newAccount("d1"), b = newAccount("d2");
-  Json body = {{"data", {{"user_id", a.id}, {"name", "سارا"}, {"email", "Sara@Example.com"}, {"mobile", ""}, {"birth_date", ""}}}};
+  Json body = {{"data",
+                {{"user_id", a.id},
+                 {"name", "سارا"},
+                 {"email", "Sara@Example.com"},
+                 {"mobile", ""},
+                 {"birth_date", ""}}}};
   Http r = post("upd_user", body, a.token, "PUT");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.json["response"]["name"], "سارا");
   EXPECT_EQ(r.json["response"]["email"], "sara@example.com");
   std::string before = dump();
-  Json dup = {{"data", {{"user_id", b.id}, {"name", "x"}, {"email", "sara@example.com"}, {"mobile", ""}, {"birth_date", ""}}}};
+  Json dup = {{"data",
+               {{"user_id", b.id},
+                {"name", "x"},
+                {"email", "sara@example.com"},
+                {"mobile", ""},
+                {"birth_date", ""}}}};
   Http d = post("upd_user", dup, b.token, "PUT");
   EXPECT_EQ(d.status, 400);
   EXPECT_NE(d.body.find("user email is duplicated"), std::string::npos);
@@ -131,8 +147,12 @@ TEST_F(AccountsTest, UpdUserSetsNameAndEmailAndRefusesADuplicate) {
 }
 
 Json snapshot(std::int64_t user, const std::string& email) {
-  Json profile = {{"response", {{"user_id", user}, {"username", "u"}, {"password", "device-secret"}, {"name", "n"},
-                                {"email", email}}}};
+  Json profile = {{"response",
+                   {{"user_id", user},
+                    {"username", "u"},
+                    {"password", "device-secret"},
+                    {"name", "n"},
+                    {"email", email}}}};
   return {{"id", 0},
           {"user_id", user},
           {"current_stair_number", 0},
@@ -173,7 +193,8 @@ TEST_F(AccountsTest, ProgressSnapshotRoundTripsWithoutTheDevicePassword) {
 
 TEST_F(AccountsTest, ProgressUploadRefusesAnEmailOfAnotherAccount) {
   Account a = newAccount("d1"), b = newAccount("d2");
-  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "a"}, {"email", "a@x.ir"}}}}, a.token, "PUT");
+  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "a"}, {"email", "a@x.ir"}}}}, a.token,
+       "PUT");
   Http r = post("user_game_progress", snapshot(b.id, "a@x.ir"), b.token);
   EXPECT_EQ(r.status, 400);
   EXPECT_NE(r.body.find("user email is duplicated"), std::string::npos);
@@ -191,7 +212,8 @@ std::string lastCode(const std::string& dataDir) {
 
 TEST_F(AccountsTest, RecoveryByMailedCodeRestoresTheAccount) {
   Account a = newAccount("old-device");
-  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "Sara"}, {"email", "sara@x.ir"}}}}, a.token, "PUT");
+  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "Sara"}, {"email", "sara@x.ir"}}}},
+       a.token, "PUT");
   post("user_game_progress", snapshot(a.id, "sara@x.ir"), a.token);
 
   Http req = post("recover_user_req", Json{{"data", {{"user_email", "sara@x.ir"}}}});
@@ -199,14 +221,16 @@ TEST_F(AccountsTest, RecoveryByMailedCodeRestoresTheAccount) {
   EXPECT_EQ(req.body.find("error"), std::string::npos);
   std::string code = lastCode(dir_.path());
   ASSERT_EQ(code.size(), 8u);
-  EXPECT_EQ(withDb([](Connection& c) { return c.exec("SELECT COUNT(*) FROM outbox").rows[0].i(0); }), 1);
+  EXPECT_EQ(
+      withDb([](Connection& c) { return c.exec("SELECT COUNT(*) FROM outbox").rows[0].i(0); }), 1);
 
-  Http conf = post("recover_user_confirm", Json{{"data", {{"user_email", "sara@x.ir"}, {"confirm_code", code}}}});
+  Http conf = post("recover_user_confirm",
+                   Json{{"data", {{"user_email", "sara@x.ir"}, {"confirm_code", code}}}});
   ASSERT_EQ(conf.status, 200) << conf.body;
   EXPECT_EQ(conf.body.find("error"), std::string::npos);
   const Json& d = conf.json["data"];
-  for (const char* k : {"user_id", "name", "email", "mobile", "birth_date", "regdate", "gender", "ref_code",
-                        "agent_ref_code", "status", "confirm_code", "regtime"}) {
+  for (const char* k : {"user_id", "name", "email", "mobile", "birth_date", "regdate", "gender",
+                        "ref_code", "agent_ref_code", "status", "confirm_code", "regtime"}) {
     EXPECT_TRUE(d.contains(k)) << k;
   }
   EXPECT_EQ(d["user_id"], a.id);
@@ -222,21 +246,25 @@ TEST_F(AccountsTest, RecoveryByMailedCodeRestoresTheAccount) {
   EXPECT_EQ(post("token", Json{{"username", a.username}, {"password", "old-device"}}).status, 401);
   EXPECT_EQ(get("get_all_asset_info", "", a.token).status, 401);
   // A code works once.
-  Http again = post("recover_user_confirm", Json{{"data", {{"user_email", "sara@x.ir"}, {"confirm_code", code}}}});
+  Http again = post("recover_user_confirm",
+                    Json{{"data", {{"user_email", "sara@x.ir"}, {"confirm_code", code}}}});
   EXPECT_NE(again.body.find("confirm code not valid"), std::string::npos);
 }
 
 TEST_F(AccountsTest, RecoveryFailuresCarryTheirPhrasesAndTheWordError) {
   Account a = newAccount("d1");
-  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "me@x.ir"}}}}, a.token, "PUT");
+  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "me@x.ir"}}}},
+       a.token, "PUT");
   Http none = post("recover_user_req", Json{{"data", {{"user_email", "other@x.ir"}}}});
   EXPECT_EQ(none.status, 404);
   EXPECT_NE(none.body.find("email not found"), std::string::npos);
   EXPECT_NE(none.body.find("error"), std::string::npos);
-  Http noneConfirm = post("recover_user_confirm", Json{{"data", {{"user_email", "other@x.ir"}, {"confirm_code", "1"}}}});
+  Http noneConfirm = post("recover_user_confirm",
+                          Json{{"data", {{"user_email", "other@x.ir"}, {"confirm_code", "1"}}}});
   EXPECT_NE(noneConfirm.body.find("email not found"), std::string::npos);
   EXPECT_NE(noneConfirm.body.find("error"), std::string::npos);
-  Http noCode = post("recover_user_confirm", Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", "12345678"}}}});
+  Http noCode = post("recover_user_confirm",
+                     Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", "12345678"}}}});
   EXPECT_NE(noCode.body.find("confirm code not valid"), std::string::npos);
   EXPECT_NE(noCode.body.find("error"), std::string::npos);
   for (const char* body : {"{}", "nope", R"({"data":{"user_email":5}})"}) {
@@ -250,36 +278,43 @@ TEST_F(AccountsTest, RecoveryFailuresCarryTheirPhrasesAndTheWordError) {
 
 TEST_F(AccountsTest, WrongCodesAreLimitedAndCodesExpire) {
   Account a = newAccount("d1");
-  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "me@x.ir"}}}}, a.token, "PUT");
+  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "me@x.ir"}}}},
+       a.token, "PUT");
   post("recover_user_req", Json{{"data", {{"user_email", "me@x.ir"}}}});
   std::string code = lastCode(dir_.path());
   for (int k = 0; k < 5; ++k) {
-    Http r = post("recover_user_confirm", Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", "00000000"}}}});
+    Http r = post("recover_user_confirm",
+                  Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", "00000000"}}}});
     EXPECT_NE(r.body.find("confirm code not valid"), std::string::npos);
   }
   // Five wrong codes burn the right one too.
-  Http late = post("recover_user_confirm", Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", code}}}});
+  Http late = post("recover_user_confirm",
+                   Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", code}}}});
   EXPECT_NE(late.body.find("confirm code not valid"), std::string::npos);
 
   post("recover_user_req", Json{{"data", {{"user_email", "me@x.ir"}}}});
   std::string second = lastCode(dir_.path());
   advance(16 * 60);
-  Http expired = post("recover_user_confirm", Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", second}}}});
+  Http expired = post("recover_user_confirm",
+                      Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", second}}}});
   EXPECT_NE(expired.body.find("confirm code not valid"), std::string::npos);
 
   // Persian digits typed on a phone read as the code.
   post("recover_user_req", Json{{"data", {{"user_email", "me@x.ir"}}}});
   std::string third = lastCode(dir_.path()), persian;
   for (char ch : third) persian += std::string("\xDB") + static_cast<char>(0xB0 + (ch - '0'));
-  Http ok = post("recover_user_confirm", Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", persian}}}});
+  Http ok = post("recover_user_confirm",
+                 Json{{"data", {{"user_email", "me@x.ir"}, {"confirm_code", persian}}}});
   EXPECT_EQ(ok.status, 200) << ok.body;
   EXPECT_EQ(ok.json["data"]["confirm_code"], third);
 }
 
 TEST_F(AccountsTest, RecoveryRequestsAreLimitedPerHour) {
   Account a = newAccount("d1");
-  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "me@x.ir"}}}}, a.token, "PUT");
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(post("recover_user_req", Json{{"data", {{"user_email", "me@x.ir"}}}}).status, 200);
+  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "me@x.ir"}}}},
+       a.token, "PUT");
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(post("recover_user_req", Json{{"data", {{"user_email", "me@x.ir"}}}}).status, 200);
   Http r = post("recover_user_req", Json{{"data", {{"user_email", "me@x.ir"}}}});
   EXPECT_EQ(r.status, 429);
   EXPECT_NE(r.body.find("error"), std::string::npos);
@@ -287,10 +322,13 @@ TEST_F(AccountsTest, RecoveryRequestsAreLimitedPerHour) {
 
 TEST_F(AccountsTest, SuccessRepliesNeverCarryTheWordErrorFromPlayerText) {
   Account a = newAccount("d1");
-  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "Error Raised"}, {"email", "error@x.ir"}}}}, a.token, "PUT");
+  post("upd_user",
+       Json{{"data", {{"user_id", a.id}, {"name", "Error Raised"}, {"email", "error@x.ir"}}}},
+       a.token, "PUT");
   post("recover_user_req", Json{{"data", {{"user_email", "error@x.ir"}}}});
-  Http conf = post("recover_user_confirm",
-                   Json{{"data", {{"user_email", "error@x.ir"}, {"confirm_code", lastCode(dir_.path())}}}});
+  Http conf =
+      post("recover_user_confirm",
+           Json{{"data", {{"user_email", "error@x.ir"}, {"confirm_code", lastCode(dir_.path())}}}});
   ASSERT_EQ(conf.status, 200) << conf.body;
   EXPECT_EQ(conf.body.find("error"), std::string::npos);
   EXPECT_EQ(conf.json["data"]["email"], "error@x.ir");  // the same value once parsed
@@ -302,10 +340,12 @@ TEST_F(AccountsTest, SuccessRepliesNeverCarryTheWordErrorFromPlayerText) {
 
 TEST_F(AccountsTest, MailCommandReceivesTheRecipientAndTheMail) {
   stop();
-  cfg_.mailCommand = "sh -c 'echo \"$1\" > " + dir_.path() + "/to; cat > " + dir_.path() + "/mail' mailer";
+  cfg_.mailCommand =
+      "sh -c 'echo \"$1\" > " + dir_.path() + "/to; cat > " + dir_.path() + "/mail' mailer";
   start();
   Account a = newAccount("d1");
-  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "o'neil@x.ir"}}}}, a.token, "PUT");
+  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "o'neil@x.ir"}}}},
+       a.token, "PUT");
   ASSERT_EQ(post("recover_user_req", Json{{"data", {{"user_email", "o'neil@x.ir"}}}}).status, 200);
   std::ifstream to(dir_.path() + "/to"), mail(dir_.path() + "/mail");
   std::stringstream t, m;
@@ -313,7 +353,10 @@ TEST_F(AccountsTest, MailCommandReceivesTheRecipientAndTheMail) {
   m << mail.rdbuf();
   EXPECT_EQ(t.str(), "o'neil@x.ir\n");
   EXPECT_NE(m.str().find(lastCode(dir_.path())), std::string::npos);
-  EXPECT_EQ(withDb([](Connection& c) { return c.exec("SELECT COUNT(*) FROM outbox WHERE sent_at IS NOT NULL").rows[0].i(0); }), 1);
+  EXPECT_EQ(withDb([](Connection& c) {
+              return c.exec("SELECT COUNT(*) FROM outbox WHERE sent_at IS NOT NULL").rows[0].i(0);
+            }),
+            1);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ std::string findPgBin() {
   }
   if (found.empty()) return {};
   std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-    return std::stoi(a.parent_path().filename().string()) < std::stoi(b.parent_path().filename().string());
+    return std::stoi(a.parent_path().filename().string()) <
+           std::stoi(b.parent_path().filename().string());
   });
   return found.back().string();
 }
@@ -45,7 +46,9 @@ class Cluster {
   bool start(std::string& why) {
     bin_ = findPgBin();
     if (bin_.empty()) {
-      why = "PostgreSQL server binaries are not installed (/usr/lib/postgresql/*/bin); scripts/setup installs them";
+      why =
+          "PostgreSQL server binaries are not installed (/usr/lib/postgresql/*/bin); scripts/setup "
+          "installs them";
       return false;
     }
     std::string tmpl = (fs::temp_directory_path() / "kalvor-pg-XXXXXX").string();
@@ -75,11 +78,14 @@ class Cluster {
     }
     std::string data = root_ + "/data", log = root_ + "/log";
     std::string init = prefix + bin_ + "/initdb -D " + data + " -U " + user_ +
-                       " --auth=trust --encoding=UTF8 --locale=C.UTF-8 >" + root_ + "/initdb.out 2>&1";
+                       " --auth=trust --encoding=UTF8 --locale=C.UTF-8 >" + root_ +
+                       "/initdb.out 2>&1";
     // The log is made by the cluster's own user, inside its folder.
-    std::string run = prefix + bin_ + "/pg_ctl -D " + data + " -l " + log + " -w -t 60 -o \"-k " + root_ +
-                      " -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
-                      " -c max_connections=200\" start >" + root_ + "/pg_ctl.out 2>&1";
+    std::string run =
+        prefix + bin_ + "/pg_ctl -D " + data + " -l " + log + " -w -t 60 -o \"-k " + root_ +
+        " -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+        " -c max_connections=200\" start >" +
+        root_ + "/pg_ctl.out 2>&1";
     if (std::system(init.c_str()) != 0) {
       why = "initdb failed; see " + root_ + "/initdb.out";
       return false;
@@ -161,7 +167,9 @@ std::string databaseFor(const std::string& testName) {
   if (!c) return {};
   static int n = 0;
   std::string name = "t" + std::to_string(++n) + "_";
-  for (char ch : testName) name += std::isalnum(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(ch)) : '_';
+  for (char ch : testName)
+    name +=
+        std::isalnum(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(ch)) : '_';
   name = name.substr(0, 60);
   auto admin = openPostgres(c->uri("postgres"))->connect();
   admin->script("DROP DATABASE IF EXISTS " + name);

@@ -24,16 +24,17 @@ TEST_F(EventsTest, TheSeedGivesANewcomerLiveEventsAndAMessage) {
   EXPECT_EQ(list[1]["asset_id"], kRolls);
   EXPECT_EQ(list[1]["from_date"], "1402/08/24");
   EXPECT_EQ(list[1]["to_date"], "1402/08/30");
-  for (const char* k : {"id", "name", "local_name", "from_date", "to_date", "from_time", "to_time", "reg_user",
-                        "asset_id", "is_manual", "enable", "msg_title", "msg_dsc", "file_pic_id", "file_icon_id",
-                        "prnt_id"}) {
+  for (const char* k : {"id", "name", "local_name", "from_date", "to_date", "from_time", "to_time",
+                        "reg_user", "asset_id", "is_manual", "enable", "msg_title", "msg_dsc",
+                        "file_pic_id", "file_icon_id", "prnt_id"}) {
     EXPECT_TRUE(list[0].contains(k)) << k;
   }
   Http msgs = get("get_user_msg_info_by_user_id", "user_id=" + std::to_string(a.id), a.token);
   ASSERT_EQ(msgs.json["response"].size(), 1u);
   const Json& m = msgs.json["response"][0];
-  for (const char* k : {"id", "user_id", "title", "msg", "reg_date", "regtime", "user_reg", "is_read", "expire_date",
-                        "evnt_usr_reward_his_id", "file_id", "show_frame", "action", "frame_file_id"}) {
+  for (const char* k : {"id", "user_id", "title", "msg", "reg_date", "regtime", "user_reg",
+                        "is_read", "expire_date", "evnt_usr_reward_his_id", "file_id", "show_frame",
+                        "action", "frame_file_id"}) {
     EXPECT_TRUE(m.contains(k)) << k;
   }
   EXPECT_EQ(m["is_read"], 0);
@@ -43,7 +44,8 @@ TEST_F(EventsTest, TheSeedGivesANewcomerLiveEventsAndAMessage) {
   // The seed is applied once: a restart adds nothing.
   stop();
   start();
-  EXPECT_EQ(get("get_active_event_info", "", login(a.username, a.password)).json["data"].size(), 2u);
+  EXPECT_EQ(get("get_active_event_info", "", login(a.username, a.password)).json["data"].size(),
+            2u);
 }
 
 TEST_F(EventsTest, EventRewardsListTheRanks) {
@@ -62,7 +64,8 @@ TEST_F(EventsTest, EventRewardsListTheRanks) {
 
 TEST_F(EventsTest, TheMainBoardRanksStarsAndShowsTheOwnRow) {
   Account a = newAccount("a"), b = newAccount("b"), c = newAccount("c");
-  post("upd_user", Json{{"data", {{"user_id", b.id}, {"name", "بردیا"}, {"email", ""}}}}, b.token, "PUT");
+  post("upd_user", Json{{"data", {{"user_id", b.id}, {"name", "بردیا"}, {"email", ""}}}}, b.token,
+       "PUT");
   post("add_asset_to_user", ledger(a.id, Json::array({entry(a.id, kStar, 5, 0)})), a.token);
   post("add_asset_to_user", ledger(b.id, Json::array({entry(b.id, kStar, 9, 0)})), b.token);
   Http board = get("get_total_winner_leader_board", "user_id=" + std::to_string(c.id), c.token);
@@ -85,7 +88,8 @@ TEST_F(EventsTest, MessageRewardIsDetailedAndAllocatedOnce) {
   EXPECT_EQ(get("get_user_msg_info_by_user_id", "user_id=" + std::to_string(a.id), a.token)
                 .json["response"][0]["evnt_usr_reward_his_id"],
             hid);
-  Http d = get("get_event_user_reward_history_info_by_id", "evnt_usr_reward_his_id=" + hid, a.token);
+  Http d =
+      get("get_event_user_reward_history_info_by_id", "evnt_usr_reward_his_id=" + hid, a.token);
   ASSERT_EQ(d.status, 200) << d.body;
   const Json& items = d.json["response"];
   ASSERT_EQ(items.size(), 2u);
@@ -94,7 +98,10 @@ TEST_F(EventsTest, MessageRewardIsDetailedAndAllocatedOnce) {
   EXPECT_EQ(items[0]["asset_id_is_composite"], 0);
   EXPECT_EQ(items[0]["id"], hid);
   // Another player's reward is not theirs to read or take.
-  EXPECT_EQ(get("get_event_user_reward_history_info_by_id", "evnt_usr_reward_his_id=" + hid, b.token).status, 403);
+  EXPECT_EQ(
+      get("get_event_user_reward_history_info_by_id", "evnt_usr_reward_his_id=" + hid, b.token)
+          .status,
+      403);
   Json alloc = {{"data", {{"evnt_usr_reward_his_id", hid}, {"user_id", a.id}}}};
   EXPECT_EQ(post("allocate_event_reward_to_user_by_evnt_usr_his", alloc, b.token).status, 403);
   Http ok = post("allocate_event_reward_to_user_by_evnt_usr_his", alloc, a.token);
@@ -103,7 +110,9 @@ TEST_F(EventsTest, MessageRewardIsDetailedAndAllocatedOnce) {
   // Allocating credits nothing on the server: the device's Increase reports it.
   Http sync = post("add_asset_to_user", ledger(a.id, Json::array()), a.token);
   EXPECT_EQ(balanceIn(sync, kCoin), 0);
-  EXPECT_EQ(get("get_user_msg_info_by_user_id", "user_id=" + std::to_string(a.id), a.token).json["response"][0]["is_read"], 1);
+  EXPECT_EQ(get("get_user_msg_info_by_user_id", "user_id=" + std::to_string(a.id), a.token)
+                .json["response"][0]["is_read"],
+            1);
 }
 
 TEST_F(EventsTest, AnEndedEventPaysItsRanksAsMessagesAndTheNextRoundStarts) {
@@ -122,7 +131,8 @@ TEST_F(EventsTest, AnEndedEventPaysItsRanksAsMessagesAndTheNextRoundStarts) {
   const Json& list = msgs.json["response"];
   ASSERT_EQ(list.size(), 2u);  // the welcome gift and the weekly rank 1
   std::string hid = list[1]["evnt_usr_reward_his_id"];
-  Http d = get("get_event_user_reward_history_info_by_id", "evnt_usr_reward_his_id=" + hid, a.token);
+  Http d =
+      get("get_event_user_reward_history_info_by_id", "evnt_usr_reward_his_id=" + hid, a.token);
   const Json& items = d.json["response"];
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0]["asset_id"], 14);  // a Royal Chest, drawn into its members
@@ -147,12 +157,14 @@ TEST_F(EventsTest, VoucherPhrasesAndOneClaimPerPlayer) {
     createVoucher(c, old, clock_.load());
   });
   auto claim = [&](const Account& who, const std::string& code) {
-    return post("assign_ticket_reward", Json{{"data", {{"user_id", who.id}, {"tikcet_name", code}}}}, who.token);
+    return post("assign_ticket_reward",
+                Json{{"data", {{"user_id", who.id}, {"tikcet_name", code}}}}, who.token);
   };
   Http ok = claim(a, "kalvor");
   ASSERT_EQ(ok.status, 200) << ok.body;
   EXPECT_EQ(ok.body.find("error"), std::string::npos);
-  EXPECT_EQ(ok.json["data"], Json::parse(R"([{"asset_id":6947,"qty":1000},{"asset_id":6948,"qty":3}])"));
+  EXPECT_EQ(ok.json["data"],
+            Json::parse(R"([{"asset_id":6947,"qty":1000},{"asset_id":6948,"qty":3}])"));
   struct Case {
     const Account* who;
     std::string code, phrase;
@@ -170,7 +182,8 @@ TEST_F(EventsTest, VoucherPhrasesAndOneClaimPerPlayer) {
   EXPECT_NE(full.body.find("The number of tickets has been completed"), std::string::npos);
   EXPECT_NE(full.body.find("error"), std::string::npos);
   // Another player's id in the body: 403, and the error word too.
-  Http foreign = post("assign_ticket_reward", Json{{"data", {{"user_id", b.id}, {"tikcet_name", "KALVOR"}}}}, a.token);
+  Http foreign = post("assign_ticket_reward",
+                      Json{{"data", {{"user_id", b.id}, {"tikcet_name", "KALVOR"}}}}, a.token);
   EXPECT_EQ(foreign.status, 403);
   EXPECT_NE(foreign.body.find("error"), std::string::npos);
   for (const char* body : {"{}", "x", R"({"data":{"user_id":"1","tikcet_name":"KALVOR"}})"}) {

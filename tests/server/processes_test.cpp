@@ -53,12 +53,14 @@ using ProcessesTest = ServerTest;
 
 TEST_F(ProcessesTest, TwoProcessesOnOneDatabaseLoseNoLedgerUpdateAndPayAClaimOnce) {
   Account a = newAccount();
-  post("add_asset_to_user", ledger(a.id, Json::array({entry(a.id, 5035, 1, 0)}), Json::array({"claim_timing_assets"})),
+  post("add_asset_to_user",
+       ledger(a.id, Json::array({entry(a.id, 5035, 1, 0)}), Json::array({"claim_timing_assets"})),
        a.token);
   stop();  // the in-process server is done; two real processes take over
   std::string bin = std::string(KALVOR_BINARY_DIR) + "/server/kalvor-server";
-  std::vector<std::string> args = {bin, "--port", "0", "--print-port", "--data", dir_.path(), "--hash-cost", "min",
-                                   "--threads", "4", "--access-log", "off"};
+  std::vector<std::string> args = {
+      bin,   "--port",    "0", "--print-port", "--data", dir_.path(), "--hash-cost",
+      "min", "--threads", "4", "--access-log", "off"};
   if (!cfg_.db.empty()) {
     args.push_back("--db");
     args.push_back(cfg_.db);
@@ -68,11 +70,13 @@ TEST_F(ProcessesTest, TwoProcessesOnOneDatabaseLoseNoLedgerUpdateAndPayAClaimOnc
   ASSERT_GT(p2.port(), 0);
   httplib::Client c1("127.0.0.1", p1.port()), c2("127.0.0.1", p2.port());
   // The processes run on the real clock: a fresh token from one of them.
-  auto t = c2.Post("/api/token/", Json{{"username", a.username}, {"password", a.password}}.dump(), "application/json");
+  auto t = c2.Post("/api/token/", Json{{"username", a.username}, {"password", a.password}}.dump(),
+                   "application/json");
   ASSERT_TRUE(t);
   a.token = Json::parse(t->body).value("access", std::string());
   auto send = [&](httplib::Client& c, const Json& body) {
-    auto r = c.Post("/api/add_asset_to_user/", auth(a.token), body.dump(), "application/json;charset=utf-8");
+    auto r = c.Post("/api/add_asset_to_user/", auth(a.token), body.dump(),
+                    "application/json;charset=utf-8");
     return r ? r->status : 0;
   };
   // Each process gets a stream of ledgers for one asset of the same user, at the same time.
@@ -80,20 +84,27 @@ TEST_F(ProcessesTest, TwoProcessesOnOneDatabaseLoseNoLedgerUpdateAndPayAClaimOnc
   std::atomic<int> failures{0};
   std::thread t1([&] {
     for (int k = 1; k <= kN; ++k) {
-      if (send(c1, ledger(a.id, Json::array({entry(a.id, 5035, 1, 0), entry(a.id, 6947, k * 10, 0)}))) != 200) ++failures;
+      if (send(c1, ledger(a.id, Json::array({entry(a.id, 5035, 1, 0),
+                                             entry(a.id, 6947, k * 10, 0)}))) != 200)
+        ++failures;
     }
   });
   std::thread t2([&] {
     for (int k = 1; k <= kN; ++k) {
-      if (send(c2, ledger(a.id, Json::array({entry(a.id, 5035, 1, 0), entry(a.id, 6948, k, 0)}))) != 200) ++failures;
+      if (send(c2, ledger(a.id, Json::array({entry(a.id, 5035, 1, 0), entry(a.id, 6948, k, 0)}))) !=
+          200)
+        ++failures;
     }
   });
   t1.join();
   t2.join();
   EXPECT_EQ(failures.load(), 0);
-  auto last = c1.Post("/api/add_asset_to_user/", auth(a.token),
-                      ledger(a.id, Json::array({entry(a.id, 5035, 1, 0), entry(a.id, 6947, kN * 10, 0), entry(a.id, 6948, kN, 0)})).dump(),
-                      "application/json");
+  auto last =
+      c1.Post("/api/add_asset_to_user/", auth(a.token),
+              ledger(a.id, Json::array({entry(a.id, 5035, 1, 0), entry(a.id, 6947, kN * 10, 0),
+                                        entry(a.id, 6948, kN, 0)}))
+                  .dump(),
+              "application/json");
   ASSERT_TRUE(last);
   Http h;
   h.json = Json::parse(last->body);
@@ -102,7 +113,8 @@ TEST_F(ProcessesTest, TwoProcessesOnOneDatabaseLoseNoLedgerUpdateAndPayAClaimOnc
 
   // A full machine claimed from both processes at once pays one round.
   withDb([&](Connection& c) { c.exec("UPDATE machine_timers SET start_at = start_at - 100000"); });
-  Json claim = ledger(a.id, Json::array({entry(a.id, 5035, 1, 0)}), Json::array({"claim_timing_assets"}));
+  Json claim =
+      ledger(a.id, Json::array({entry(a.id, 5035, 1, 0)}), Json::array({"claim_timing_assets"}));
   std::vector<std::thread> claimers;
   for (int k = 0; k < 8; ++k) {
     claimers.emplace_back([&, k] {
@@ -111,7 +123,10 @@ TEST_F(ProcessesTest, TwoProcessesOnOneDatabaseLoseNoLedgerUpdateAndPayAClaimOnc
     });
   }
   for (auto& t : claimers) t.join();
-  EXPECT_EQ(withDb([](Connection& c) { return c.exec("SELECT COUNT(*) FROM machine_claims").rows[0].i(0); }), 3);
+  EXPECT_EQ(withDb([](Connection& c) {
+              return c.exec("SELECT COUNT(*) FROM machine_claims").rows[0].i(0);
+            }),
+            3);
   EXPECT_EQ(p1.stop(), 0);
   EXPECT_EQ(p2.stop(), 0);
 }
@@ -143,7 +158,8 @@ TEST(ServerCommandLine, HelpVersionAndBadFlags) {
   Ran version = run(serverBin() + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, std::string("kalvor-server ") + KALVOR_SERVER_VERSION + "\n");
-  for (const char* bad : {" --fly", " --port", " --port 70000", " --hash-cost huge", " --db mysql://x"}) {
+  for (const char* bad :
+       {" --fly", " --port", " --port 70000", " --hash-cost huge", " --db mysql://x"}) {
     Ran r = run(serverBin() + bad + " --data /nonexistent-kalvor/x");
     EXPECT_NE(r.status, 0) << bad;
     EXPECT_NE(r.output.find("kalvor-server"), std::string::npos) << bad;
@@ -153,7 +169,8 @@ TEST(ServerCommandLine, HelpVersionAndBadFlags) {
 TEST(ServerCommandLine, SigtermFinishesTheRequestInFlightAndExitsCleanly) {
   TempDir dir;
   // A costly password hash keeps the request busy while the signal arrives.
-  Process p({serverBin(), "--port", "0", "--print-port", "--data", dir.path(), "--hash-cost", "moderate"});
+  Process p({serverBin(), "--port", "0", "--print-port", "--data", dir.path(), "--hash-cost",
+             "moderate"});
   ASSERT_GT(p.port(), 0);
   httplib::Client c("127.0.0.1", p.port());
   c.set_read_timeout(30, 0);
@@ -176,11 +193,15 @@ TEST(ServerCommandLine, AdminCommandsMakeWhatThePlayerSees) {
   TempDir dir;
   std::string admin = serverBin() + " admin --data " + dir.path() + " ";
   EXPECT_EQ(run(admin + "help").status, 0);
-  Ran ev = run(admin + "create-event --name dice --local-name 'تاس' --kind weekly --asset 5031 --reward 1-3:14:1");
+  Ran ev = run(
+      admin +
+      "create-event --name dice --local-name 'تاس' --kind weekly --asset 5031 --reward 1-3:14:1");
   EXPECT_EQ(ev.status, 0) << ev.output;
   EXPECT_EQ(ev.output, "event 1\n");
-  EXPECT_EQ(run(admin + "add-message --title 'سلام' --msg 'خوش آمدید' --reward 6947:100").status, 0);
-  EXPECT_EQ(run(admin + "create-voucher --code gift1 --prize 6947:50 --max-uses 2").output, "voucher GIFT1\n");
+  EXPECT_EQ(run(admin + "add-message --title 'سلام' --msg 'خوش آمدید' --reward 6947:100").status,
+            0);
+  EXPECT_EQ(run(admin + "create-voucher --code gift1 --prize 6947:50 --max-uses 2").output,
+            "voucher GIFT1\n");
   EXPECT_EQ(run(admin + "set-production --level 1 --asset 6952 --qty 1 --seconds 3600").status, 0);
   Ran list = run(admin + "list-events");
   EXPECT_NE(list.output.find("dice"), std::string::npos);

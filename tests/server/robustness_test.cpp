@@ -44,14 +44,19 @@ std::string withId(std::string q, std::int64_t id) {
 
 // A valid body for each POST and PUT endpoint, for user `id`.
 Json validBody(const std::string& name, std::int64_t id) {
-  if (name == "upd_user") return {{"data", {{"user_id", id}, {"name", "n"}, {"email", ""}, {"mobile", ""}, {"birth_date", ""}}}};
-  if (name == "user_game_progress") return {{"id", 0}, {"user_id", id}, {"other_settings", {{"inventory", ""}}}};
+  if (name == "upd_user")
+    return {{"data",
+             {{"user_id", id}, {"name", "n"}, {"email", ""}, {"mobile", ""}, {"birth_date", ""}}}};
+  if (name == "user_game_progress")
+    return {{"id", 0}, {"user_id", id}, {"other_settings", {{"inventory", ""}}}};
   if (name == "add_asset_to_user") {
-    return {{"data", Json::array({{{"user_id", id}, {"asset_id", 6947}, {"qty", 5}, {"qty_used", 0}}})},
-            {"next_service", Json::array()},
-            {"user_id", id}};
+    return {
+        {"data", Json::array({{{"user_id", id}, {"asset_id", 6947}, {"qty", 5}, {"qty_used", 0}}})},
+        {"next_service", Json::array()},
+        {"user_id", id}};
   }
-  if (name == "allocate_event_reward_to_user_by_evnt_usr_his") return {{"data", {{"evnt_usr_reward_his_id", "1"}, {"user_id", id}}}};
+  if (name == "allocate_event_reward_to_user_by_evnt_usr_his")
+    return {{"data", {{"evnt_usr_reward_his_id", "1"}, {"user_id", id}}}};
   if (name == "assign_ticket_reward") return {{"data", {{"user_id", id}, {"tikcet_name", "X"}}}};
   return Json::object();
 }
@@ -68,7 +73,8 @@ TEST_F(TokenChecks, NoTokenExpiredTokenAndAnotherUsersIdAreRefusedWithNothingCha
   Account a = newAccount("a"), b = newAccount("b");
   std::string before = dump();
   for (const Endpoint& e : kTokenEndpoints) {
-    for (const std::string& token : {std::string(), std::string("0123456789abcdef"), a.token + "x"}) {
+    for (const std::string& token :
+         {std::string(), std::string("0123456789abcdef"), a.token + "x"}) {
       Http r = call(e, token, a.id);
       EXPECT_EQ(r.status, 401) << e.name << " token=" << token;
       EXPECT_TRUE(r.json.is_object() && r.json.contains("error")) << e.name << r.body;
@@ -76,7 +82,8 @@ TEST_F(TokenChecks, NoTokenExpiredTokenAndAnotherUsersIdAreRefusedWithNothingCha
   }
   // Another user's id in the query or body.
   for (const Endpoint& e : kTokenEndpoints) {
-    bool namesUser = std::string(e.query).find("{id}") != std::string::npos || std::string(e.method) != "GET";
+    bool namesUser =
+        std::string(e.query).find("{id}") != std::string::npos || std::string(e.method) != "GET";
     if (!namesUser) continue;
     Http r = call(e, a.token, b.id);
     EXPECT_EQ(r.status, 403) << e.name << r.body;
@@ -84,7 +91,8 @@ TEST_F(TokenChecks, NoTokenExpiredTokenAndAnotherUsersIdAreRefusedWithNothingCha
   }
   EXPECT_EQ(dump(), before);
   // A malformed Authorization header.
-  auto r = client_->Get("/api/get_all_asset_info?", httplib::Headers{{"Authorization", "Token " + a.token}});
+  auto r = client_->Get("/api/get_all_asset_info?",
+                        httplib::Headers{{"Authorization", "Token " + a.token}});
   EXPECT_EQ(r->status, 401);
   // Expired: the same token a day later.
   advance(24 * 3600 + 1);
@@ -109,11 +117,26 @@ TEST_F(RobustnessTest, MalformedBodiesToEveryEndpointChangeNothingAndTheServerSt
                             {"POST", "add_asset_to_user"},
                             {"POST", "allocate_event_reward_to_user_by_evnt_usr_his"},
                             {"POST", "assign_ticket_reward"}};
-  std::vector<std::string> bodies = {"", "{", "}", "[", "null", "0", "\"text\"", "[1,2]", "{}", "{\"data\":null}",
-                                     "{\"data\":\"x\"}", "{\"data\":[{}]}", "{\"data\":{\"user_id\":\"1\"}}",
-                                     "{\"data\":{\"user_id\":1.5}}", "{\"user_id\":null,\"data\":[]}",
-                                     "{\"data\":{\"password\":[]}}", "\xff\xfe\x00", "{\"a\":1e999999}",
-                                     std::string(10000, '['), "{\"data\":{\"user_id\":99999999999999999999999}}"};
+  std::vector<std::string> bodies = {"",
+                                     "{",
+                                     "}",
+                                     "[",
+                                     "null",
+                                     "0",
+                                     "\"text\"",
+                                     "[1,2]",
+                                     "{}",
+                                     "{\"data\":null}",
+                                     "{\"data\":\"x\"}",
+                                     "{\"data\":[{}]}",
+                                     "{\"data\":{\"user_id\":\"1\"}}",
+                                     "{\"data\":{\"user_id\":1.5}}",
+                                     "{\"user_id\":null,\"data\":[]}",
+                                     "{\"data\":{\"password\":[]}}",
+                                     "\xff\xfe\x00",
+                                     "{\"a\":1e999999}",
+                                     std::string(10000, '['),
+                                     "{\"data\":{\"user_id\":99999999999999999999999}}"};
   // Random mutations of valid bodies.
   std::mt19937 rng(7);
   for (const auto& p : posts) {
@@ -143,7 +166,8 @@ TEST_F(RobustnessTest, MalformedBodiesToEveryEndpointChangeNothingAndTheServerSt
   // Some mutations stay valid JSON of the right shape (a changed digit): those were applied,
   // so only refused requests are checked against the dump here.
   for (const auto& p : posts) {
-    for (const std::string& body : {std::string("{"), std::string("[1,2]"), std::string("\xff\xfe")}) {
+    for (const std::string& body :
+         {std::string("{"), std::string("[1,2]"), std::string("\xff\xfe")}) {
       std::string snap = dump();
       post(p[1], body, a.token, p[0]);
       EXPECT_EQ(dump(), snap) << p[1];
@@ -151,8 +175,9 @@ TEST_F(RobustnessTest, MalformedBodiesToEveryEndpointChangeNothingAndTheServerSt
   }
   (void)before;
   // Bad queries on the GETs.
-  for (const char* q : {"", "user_id=", "user_id=abc", "user_id=-1", "user_id=1;DROP TABLE users", "cmp_asset_id=x",
-                        "event_id=99999999999999999999", "file_id=%00", "evnt_usr_reward_his_id=1'"}) {
+  for (const char* q :
+       {"", "user_id=", "user_id=abc", "user_id=-1", "user_id=1;DROP TABLE users", "cmp_asset_id=x",
+        "event_id=99999999999999999999", "file_id=%00", "evnt_usr_reward_his_id=1'"}) {
     for (const Endpoint& e : kTokenEndpoints) {
       if (std::string(e.method) != "GET") continue;
       Http r = get(e.name, q, a.token);
@@ -173,16 +198,18 @@ TEST_F(RobustnessTest, UnknownPathsWrongMethodsAndTheAddressRules) {
       {"GET", "/api/nothing_here?", 404},
       {"GET", "/favicon.ico", 404},
       {"GET", "/api/create_user/", 405},
-      {"POST", "/api/create_user", 404},          // POST paths end in "/"
-      {"GET", "/api/get_all_asset_info/", 404},    // GET paths do not
+      {"POST", "/api/create_user", 404},         // POST paths end in "/"
+      {"GET", "/api/get_all_asset_info/", 404},  // GET paths do not
       {"DELETE", "/api/token/", 405},
       {"PUT", "/api/add_asset_to_user/", 405},
   };
   for (const Case& c : cases) {
-    httplib::Result r = std::string(c.method) == "GET"      ? client_->Get(c.path, auth(a.token))
-                        : std::string(c.method) == "POST"   ? client_->Post(c.path, auth(a.token), "{}", "application/json")
-                        : std::string(c.method) == "PUT"    ? client_->Put(c.path, auth(a.token), "{}", "application/json")
-                                                            : client_->Delete(c.path, auth(a.token));
+    httplib::Result r = std::string(c.method) == "GET" ? client_->Get(c.path, auth(a.token))
+                        : std::string(c.method) == "POST"
+                            ? client_->Post(c.path, auth(a.token), "{}", "application/json")
+                        : std::string(c.method) == "PUT"
+                            ? client_->Put(c.path, auth(a.token), "{}", "application/json")
+                            : client_->Delete(c.path, auth(a.token));
     ASSERT_TRUE(r) << c.path;
     EXPECT_EQ(r->status, c.status) << c.method << " " << c.path;
     EXPECT_TRUE(Json::parse(r->body, nullptr, false).contains("error")) << c.path << r->body;
@@ -205,12 +232,15 @@ TEST_F(RobustnessTest, AnOversizedBodyIsRefusedWithJson) {
 
 TEST_F(RobustnessTest, TheAccessLogMasksSecrets) {
   Account a = newAccount("the-device-password");
-  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "me@x.ir"}}}}, a.token, "PUT");
+  post("upd_user", Json{{"data", {{"user_id", a.id}, {"name", "x"}, {"email", "me@x.ir"}}}},
+       a.token, "PUT");
   post("recover_user_req", Json{{"data", {{"user_email", "me@x.ir"}}}});
   // A client that sends a form body, or secrets in a query, still leaks nothing.
-  client_->Post("/api/token/", "username=u&password=form-secret", "application/x-www-form-urlencoded");
+  client_->Post("/api/token/", "username=u&password=form-secret",
+                "application/x-www-form-urlencoded");
   client_->Get(("/api/get_all_asset_info?token=" + a.token + "&password=query-secret").c_str());
-  post("assign_ticket_reward", Json{{"data", {{"user_id", a.id}, {"tikcet_name", "VOUCHER-SECRET"}}}}, a.token);
+  post("assign_ticket_reward",
+       Json{{"data", {{"user_id", a.id}, {"tikcet_name", "VOUCHER-SECRET"}}}}, a.token);
   stop();
   std::ifstream in(dir_.path() + "/access.log");
   std::stringstream ss;
@@ -218,8 +248,9 @@ TEST_F(RobustnessTest, TheAccessLogMasksSecrets) {
   std::string log = ss.str();
   EXPECT_NE(log.find("POST /api/create_user/ 200"), std::string::npos) << log;
   EXPECT_NE(log.find("password=***"), std::string::npos) << log;
-  for (const std::string& secret : {std::string("the-device-password"), a.token, std::string("form-secret"),
-                                    std::string("query-secret"), std::string("VOUCHER-SECRET"), std::string("Bearer")}) {
+  for (const std::string& secret :
+       {std::string("the-device-password"), a.token, std::string("form-secret"),
+        std::string("query-secret"), std::string("VOUCHER-SECRET"), std::string("Bearer")}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   }
   std::ifstream outbox(dir_.path() + "/outbox.log");
@@ -230,7 +261,8 @@ TEST_F(RobustnessTest, TheAccessLogMasksSecrets) {
 }
 
 TEST_F(RobustnessTest, ADatabaseThatIsGoneAnswers503AndServingGoesOnWhenItReturns) {
-  if (backend() != "postgresql") GTEST_SKIP() << "needs the PostgreSQL run (server_endpoints_postgresql)";
+  if (backend() != "postgresql")
+    GTEST_SKIP() << "needs the PostgreSQL run (server_endpoints_postgresql)";
   Account a = newAccount();
   ASSERT_EQ(get("get_all_asset_info", "", a.token).status, 200);
   ASSERT_TRUE(stopDatabase());

@@ -136,8 +136,16 @@ class ServerTest : public ::testing::Test {
 
   static Json createBody(const std::string& password, const std::string& agent = "") {
     return {{"data",
-             {{"password", password}, {"name", ""}, {"email", ""}, {"mobile", ""}, {"birth_date", ""},
-              {"gender", -1}, {"is_login", 0}, {"ref_code", ""}, {"agent_ref_code", agent}, {"status", 1}}}};
+             {{"password", password},
+              {"name", ""},
+              {"email", ""},
+              {"mobile", ""},
+              {"birth_date", ""},
+              {"gender", -1},
+              {"is_login", 0},
+              {"ref_code", ""},
+              {"agent_ref_code", agent},
+              {"status", 1}}}};
   }
 
   Account newAccount(const std::string& password = "device-id-1", const std::string& agent = "") {
@@ -176,18 +184,21 @@ class ServerTest : public ::testing::Test {
   // Runs SQL on the test's database beside the server (set-up and checks).
   template <class F>
   auto withDb(F&& f) {
-    std::unique_ptr<Database> db =
-        cfg_.db.empty() ? openSqlite(dir_.path() + "/kalvor-server.sqlite3") : openPostgres(cfg_.db);
+    std::unique_ptr<Database> db = cfg_.db.empty()
+                                       ? openSqlite(dir_.path() + "/kalvor-server.sqlite3")
+                                       : openPostgres(cfg_.db);
     Pool pool(std::move(db), 1);
     return pool.transact(true, [&](Connection& c) { return f(c); });
   }
 
   // Every row of every table, for "nothing changed" checks.
   std::string dump() {
-    static const char* tables[] = {"users", "tokens", "recovery_codes", "outbox", "progress", "balances",
-                                   "events", "event_rewards", "event_scores", "reward_history", "reward_items",
-                                   "messages", "message_rewards", "vouchers", "voucher_claims", "machine_timers",
-                                   "machine_claims", "meta"};
+    static const char* tables[] = {"users",           "tokens",         "recovery_codes",
+                                   "outbox",          "progress",       "balances",
+                                   "events",          "event_rewards",  "event_scores",
+                                   "reward_history",  "reward_items",   "messages",
+                                   "message_rewards", "vouchers",       "voucher_claims",
+                                   "machine_timers",  "machine_claims", "meta"};
     return withDb([&](Connection& c) {
       std::string out;
       for (const char* t : tables) {
