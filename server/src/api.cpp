@@ -1327,7 +1327,17 @@ void Server::open() {
   m.pool =
       std::make_unique<Pool>(std::move(db), static_cast<std::size_t>(std::max(1, m.cfg.threads)));
   try {
-    migrate(*m.pool);
+    // Processes starting together on one new PostgreSQL database may race to make the
+    // version table; the loser tries again and finds the schema made.
+    for (int attempt = 0;; ++attempt) {
+      try {
+        migrate(*m.pool);
+        break;
+      } catch (const DbError&) {
+        if (attempt >= 2) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
     m.importPictures();
     if (!m.cfg.seedFile.empty()) {
       std::ifstream in(m.cfg.seedFile);
