@@ -33,7 +33,7 @@ trap cleanup EXIT
 port=$(( 20000 + RANDOM % 20000 ))
 nginx_port=$(( port + 1 ))
 hash_cost=${HASH_COST:-interactive}
-"$server_bin" --host 127.0.0.1 --port "$port" --data "$work/data" --threads 16 \
+"$server_bin" --host 127.0.0.1 --port "$port" --data "$work/data" --threads 256 --connections ${CONNECTIONS:-64} \
   --hash-cost "$hash_cost" --access-log off 2>"$work/server.log" &
 pids+=($!)
 for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break; sleep 0.05; done
@@ -104,7 +104,7 @@ fsync_rps=$(awk -v n=$writes -v a="$start" -v b="$end" 'BEGIN {printf "%.0f", n 
 printf "%-44s %12s req/s\n" "raw 4 KiB write + fdatasync (one at a time)" "$fsync_rps"
 
 out=$(run_wrk $conns -s "$work/ledger.lua" "http://127.0.0.1:$port")
-write_rps=$(row "add_asset_to_user (one commit each)" "$out" | tail -1); row "add_asset_to_user (one commit each)" "$out" | head -1
+write_rps=$(row "add_asset_to_user (durable, group commit)" "$out" | tail -1); row "add_asset_to_user (durable, group commit)" "$out" | head -1
 out=$(run_wrk 16 -s "$work/token.lua" "http://127.0.0.1:$port/api/token/")
 row "token (16 connections)" "$out" | head -1
 

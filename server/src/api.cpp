@@ -641,9 +641,17 @@ struct Server::Impl {
 
   // ---- catalogue and ledger (12.3, 12.6) ----
 
+  // The catalogue changes only with a migration: it is read once per process.
+  std::mutex catalogueMutex;
+  std::optional<Json> catalogue;
+
   Reply allAssets(const httplib::Request& req, std::int64_t& user) {
     return pool->transact(false, [&](Connection& c) {
       user = authenticate(c, req);
+      {
+        std::lock_guard lock(catalogueMutex);
+        if (catalogue) return ok(*catalogue);
+      }
       Result r = c.exec(
           "SELECT id, name, local_name, enable, main_type, file_id, is_composite FROM assets "
           "ORDER BY sort_order, id");
@@ -657,7 +665,10 @@ struct Server::Impl {
                         {"file_id", a.i(5)},
                         {"is_composite", a.i(6)}});
       }
-      return ok({{"response", list}});
+      Json reply = {{"response", list}};
+      std::lock_guard lock(catalogueMutex);
+      catalogue = reply;
+      return ok(reply);
     });
   }
 
@@ -1324,8 +1335,8 @@ void Server::open() {
   } else {
     throw std::runtime_error("--db takes a postgresql:// address");
   }
-  m.pool =
-      std::make_unique<Pool>(std::move(db), static_cast<std::size_t>(std::max(1, m.cfg.threads)));
+  m.pool = std::make_unique<Pool>(std::move(db),
+                                  static_cast<std::size_t>(std::max(1, m.cfg.connections)));
   try {
     // Processes starting together on one new PostgreSQL database may race to make the
     // version table; the loser tries again and finds the schema made.
@@ -1365,10 +1376,20 @@ void Server::open() {
   m.http.set_read_timeout(10, 0);
   m.http.set_write_timeout(10, 0);
   m.http.set_keep_alive_max_count(1000);
+  // Headers and body go out as two writes: without this, Nagle and delayed ACKs add 40 ms.
+  m.http.set_tcp_nodelay(true);
   int threads = std::max(1, m.cfg.threads);
   m.http.new_task_queue = [threads] {
     return new httplib::ThreadPool(static_cast<size_t>(threads));
   };
+  // cpp-httplib listens with a backlog of 5: a burst of new connections would wait for SYN
+  // retries (a second each). Linux takes a second listen() on the socket as a new backlog.
+  std::atomic<int> listenFd{-1};
+  m.http.set_socket_options([&listenFd](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenFd = sock;
+  });
   if (m.cfg.port == 0) {
     m.boundPort = m.http.bind_to_any_port(m.cfg.host);
     if (m.boundPort <= 0) throw std::runtime_error("cannot listen on " + m.cfg.host);
@@ -1378,6 +1399,11 @@ void Server::open() {
     }
     m.boundPort = m.cfg.port;
   }
+  if (listenFd >= 0) ::listen(listenFd, 4096);
+  m.http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 }
 
 // stop() may come before run() has started listening (a signal at start-up, a short test):

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -40,14 +41,109 @@ struct Pool::State {
   std::vector<std::unique_ptr<Connection>> idle;
   std::size_t size = 0;
   std::size_t out = 0;
+
+  struct Job {
+    const std::function<void(Connection&)>* run;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  std::mutex jobMutex;
+  std::condition_variable jobReady, jobDone;
+  std::deque<Job*> jobs;
+  bool stopping = false;
+  std::thread writer;
 };
 
 Pool::Pool(std::unique_ptr<Database> db, std::size_t size)
     : db_(std::move(db)), state_(std::make_unique<State>()) {
   state_->size = size == 0 ? 1 : size;
+  // SQLite runs one write transaction at a time and syncs on each commit: a single writer
+  // that commits whatever requests are waiting in one transaction (one sync) is faster and
+  // fairer than writers sleeping in SQLite's busy handler. PostgreSQL groups commits itself.
+  groupCommit_ = db_->dialect() == "sqlite";
+  if (groupCommit_) state_->writer = std::thread([this] { writerLoop(); });
 }
 
-Pool::~Pool() = default;
+Pool::~Pool() {
+  if (state_->writer.joinable()) {
+    {
+      std::lock_guard lock(state_->jobMutex);
+      state_->stopping = true;
+    }
+    state_->jobReady.notify_all();
+    state_->writer.join();
+  }
+}
+
+void Pool::commitInGroup(const std::function<void(Connection&)>& f) {
+  State::Job job{&f, nullptr, false};
+  std::unique_lock lock(state_->jobMutex);
+  state_->jobs.push_back(&job);
+  state_->jobReady.notify_one();
+  state_->jobDone.wait(lock, [&] { return job.done; });
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+void Pool::writerLoop() {
+  std::unique_ptr<Connection> conn;
+  constexpr std::size_t kMaxBatch = 256;
+  for (;;) {
+    std::vector<State::Job*> batch;
+    {
+      std::unique_lock lock(state_->jobMutex);
+      state_->jobReady.wait(lock, [&] { return state_->stopping || !state_->jobs.empty(); });
+      if (state_->jobs.empty()) return;
+      while (!state_->jobs.empty() && batch.size() < kMaxBatch) {
+        batch.push_back(state_->jobs.front());
+        state_->jobs.pop_front();
+      }
+    }
+    for (int attempt = 0;; ++attempt) {
+      for (auto* j : batch) j->error = nullptr;
+      try {
+        if (!conn || !conn->healthy()) conn = db_->connect();
+        conn->begin(true);
+        for (auto* j : batch) {
+          conn->script("SAVEPOINT request");
+          try {
+            (*j->run)(*conn);
+            conn->script("RELEASE request");
+          } catch (const DbRetry&) {
+            throw;
+          } catch (const DbUnavailable&) {
+            throw;
+          } catch (...) {
+            j->error = std::current_exception();
+            conn->script("ROLLBACK TO request");
+            conn->script("RELEASE request");
+          }
+        }
+        conn->commit();
+        break;
+      } catch (const DbRetry&) {
+        if (conn) safeRollback(*conn);
+        if (attempt < 20) {
+          backoff(attempt);
+          continue;
+        }
+        for (auto* j : batch)
+          j->error = std::make_exception_ptr(DbUnavailable("database too busy"));
+        break;
+      } catch (...) {
+        if (conn) safeRollback(*conn);
+        std::exception_ptr e = std::current_exception();
+        for (auto* j : batch) j->error = e;
+        conn.reset();
+        break;
+      }
+    }
+    {
+      std::lock_guard lock(state_->jobMutex);
+      for (auto* j : batch) j->done = true;
+    }
+    state_->jobDone.notify_all();
+  }
+}
 
 std::unique_ptr<Connection> Pool::acquire() {
   std::unique_lock lock(state_->mutex);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -83,6 +84,18 @@ class Pool {
   // Runs f in one transaction, retried a few times when it lost a race.
   template <class F>
   auto transact(bool write, F&& f) -> decltype(f(std::declval<Connection&>())) {
+    using R = decltype(f(std::declval<Connection&>()));
+    if (write && groupCommit_) {
+      // SQLite: one writer commits the write transactions of many requests at once.
+      if constexpr (std::is_void_v<R>) {
+        commitInGroup([&](Connection& c) { f(c); });
+        return;
+      } else {
+        std::optional<R> out;
+        commitInGroup([&](Connection& c) { out.emplace(f(c)); });
+        return std::move(*out);
+      }
+    }
     for (int attempt = 0;; ++attempt) {
       Lease lease(*this);
       Connection& c = lease.get();
@@ -121,6 +134,10 @@ class Pool {
     Pool& pool_;
     std::unique_ptr<Connection> conn_;
   };
+  // Runs f as one savepoint of the next group transaction and waits until that commits.
+  // A refusal thrown by f undoes only f's own changes and is thrown here.
+  void commitInGroup(const std::function<void(Connection&)>& f);
+  void writerLoop();
   std::unique_ptr<Connection> acquire();
   void release(std::unique_ptr<Connection> c);
   static void safeRollback(Connection& c);
@@ -129,6 +146,7 @@ class Pool {
   struct State;
   std::unique_ptr<Database> db_;
   std::unique_ptr<State> state_;
+  bool groupCommit_ = false;
 };
 
 // Applies the versioned migrations that the database has not seen yet.

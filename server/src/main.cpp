@@ -26,7 +26,8 @@ const char* kUsage =
     "  --port N             port (default 7000; the game always uses 7000; 0 picks a free one)\n"
     "  --data DIR           data folder: SQLite database, outbox.log, access.log (default .)\n"
     "  --db URL             use PostgreSQL (postgresql://...) instead of SQLite\n"
-    "  --threads N          worker threads and database connections (default 8)\n"
+    "  --threads N          HTTP worker threads, one per open connection (default 64)\n"
+    "  --connections N      database connections (default 16)\n"
     "  --seed FILE          seed file applied once to a new database (events, messages, vouchers)\n"
     "  --pictures DIR       folder of catalogue pictures, FILEID.png (default: built ones)\n"
     "  --access-log FILE    access log (default DATA/access.log; - for standard error; off)\n"
@@ -72,10 +73,10 @@ int main(int argc, char** argv) {
       continue;
     }
     if (a == "admin") return runAdmin(cfg, argc, argv, k + 1);
-    static const char* withValue[] = {"--host",      "--port",        "--data",
-                                      "--db",        "--threads",     "--seed",
-                                      "--pictures",  "--access-log",  "--mail-command",
-                                      "--hash-cost", "--token-hours", "--time-zone"};
+    static const char* withValue[] = {
+        "--host",        "--port",        "--data",     "--db",         "--threads",
+        "--connections", "--seed",        "--pictures", "--access-log", "--mail-command",
+        "--hash-cost",   "--token-hours", "--time-zone"};
     bool known = false;
     for (const char* f : withValue) known = known || a == f;
     if (!known) return usageError("unknown option " + a);
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
     } else if (a == "--threads") {
       if (!parseInt(v, 1, 1024, n)) return usageError("--threads takes 1 to 1024");
       cfg.threads = static_cast<int>(n);
+    } else if (a == "--connections") {
+      if (!parseInt(v, 1, 1024, n)) return usageError("--connections takes 1 to 1024");
+      cfg.connections = static_cast<int>(n);
     } else if (a == "--seed") {
       cfg.seedFile = v;
     } else if (a == "--pictures") {

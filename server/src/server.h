@@ -18,7 +18,8 @@ struct Config {
   int port = 7000;            // 0: any free port (tests)
   std::string dataDir = ".";  // SQLite file, outbox.log, access.log
   std::string db;             // "" = SQLite under dataDir; "postgresql://..." = PostgreSQL
-  int threads = 8;
+  int threads = 64;           // HTTP workers: one per open connection (cpp-httplib blocks)
+  int connections = 16;       // database connections shared by the workers
   HashCost hashCost = HashCost::Interactive;
   std::int64_t accessTtl = 24 * 3600;
   std::int64_t refreshTtl = 30 * 24 * 3600;
