@@ -275,5 +275,35 @@ TEST_F(RobustnessTest, ADatabaseThatIsGoneAnswers503AndServingGoesOnWhenItReturn
   EXPECT_EQ(post("add_asset_to_user", validBody("add_asset_to_user", a.id), a.token).status, 200);
 }
 
+TEST_F(RobustnessTest, RefusedWritesAmongConcurrentOnesUndoOnlyThemselves) {
+  // Writes of many requests share one commit on SQLite: a refusal inside one of them must not
+  // touch the others.
+  std::vector<Account> players;
+  for (int k = 0; k < 6; ++k) players.push_back(newAccount("d" + std::to_string(k)));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int k = 0; k < 6; ++k) {
+    threads.emplace_back([&, k] {
+      httplib::Client c("127.0.0.1", port_);
+      const Account& me = players[k];
+      const Account& other = players[(k + 1) % 6];
+      for (int n = 1; n <= 20; ++n) {
+        Json good = ledger(me.id, Json::array({entry(me.id, 6947, n, 0)}));
+        Json foreign = ledger(other.id, Json::array({entry(other.id, 6947, 1000 + n, 0)}));
+        auto g = c.Post("/api/add_asset_to_user/", auth(me.token), good.dump(), "application/json");
+        auto f =
+            c.Post("/api/add_asset_to_user/", auth(me.token), foreign.dump(), "application/json");
+        if (!g || g->status != 200 || !f || f->status != 403) ++wrong;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (const Account& p : players) {
+    Http r = post("add_asset_to_user", ledger(p.id, Json::array()), p.token);
+    EXPECT_EQ(balanceIn(r, 6947), 20) << p.id;
+  }
+}
+
 }  // namespace
 }  // namespace kalvor::server::testing
