@@ -1021,7 +1021,6 @@ struct Server::Impl {
     return pool->transact(true, [&](Connection& c) {
       user = authenticate(c, req);
       sameUser(user, asked);
-      Result created = c.exec("SELECT created_at FROM users WHERE id = ?", {user});
       Result r = c.exec(
           "SELECT m.id, m.title, m.msg, m.action, m.file_id, m.show_frame, m.frame_file_id, "
           "m.expire_at, "
@@ -1048,7 +1047,6 @@ struct Server::Impl {
                  {m.i(0), user, hid});
           history = std::to_string(hid);
         }
-        (void)created;
         list.push_back({{"id", m.i(0)},
                         {"user_id", user},
                         {"title", m.s(1)},
