@@ -1,0 +1,9 @@
+# The server's endpoint suite once more, whole, on PostgreSQL: one throwaway cluster for the
+# run, started by the test itself (tests/server/backends.cpp). The SQLite run is the
+# per-test one that gtest_discover_tests registers.
+if(TARGET test_server)
+  add_test(NAME server_endpoints_postgresql COMMAND test_server)
+  set_tests_properties(server_endpoints_postgresql PROPERTIES
+    ENVIRONMENT "KALVOR_TEST_BACKEND=postgresql"
+    LABELS "server;programs" TIMEOUT 300)
+endif()
