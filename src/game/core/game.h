@@ -28,6 +28,7 @@ class MainMenuUI;
 class SoundManager;
 class TutorialAndDialogManager;
 class Screen;
+class VictoryPopup;
 
 struct GameOptions {
   // Where the word content is read; empty skips it (shell tests).
@@ -86,6 +87,7 @@ class Game {
   std::unique_ptr<MainMenuUI> mainMenu_;
   std::unique_ptr<TutorialAndDialogManager> tutorial_;
   std::unique_ptr<LevelManager> levelManager_;
+  std::unique_ptr<VictoryPopup> victoryPopup_;  // VocabPass block
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
 };

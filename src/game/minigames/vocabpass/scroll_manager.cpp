@@ -134,8 +134,7 @@ void Scroll_Manager::StartDrag() {
   dragging = true;
   moving_ = false;
   tileIsMoving = false;
-  NotificationCenter::DefaultCenter().PostNotification(this,
-                                                       NotificationsName::ClearCenterTiles);
+  NotificationCenter::DefaultCenter().PostNotification(this, NotificationsName::ClearCenterTiles);
 }
 
 void Scroll_Manager::Drag(float dy) {

@@ -43,7 +43,7 @@ constexpr float kWindowHeight = 760;
 constexpr Vec2 kCenterLineSize{860, 0};  // height follows the tile
 constexpr Vec2 kQuestionPosition{540, 1500};
 constexpr Vec2 kArrowSize{110, 110};
-constexpr Vec2 kNextPosition{70, 1500};       // reading goes right to left: next is on the left
+constexpr Vec2 kNextPosition{70, 1500};  // reading goes right to left: next is on the left
 constexpr Vec2 kPreviousPosition{1010, 1500};
 constexpr Vec2 kRemainingPosition{540, 1700};
 constexpr float kRemainingFontSize = 50;
@@ -68,11 +68,16 @@ struct ColumnLayout {
 };
 ColumnLayout layoutFor(int columns) {
   switch (columns) {
-    case 3: return {170, 8};
-    case 4: return {125, 8};
-    case 5: return {100, 8};
-    case 6: return {80, 4};
-    default: return {68, 4};  // seven columns
+    case 3:
+      return {170, 8};
+    case 4:
+      return {125, 8};
+    case 5:
+      return {100, 8};
+    case 6:
+      return {80, 4};
+    default:
+      return {68, 4};  // seven columns
   }
 }
 
@@ -148,7 +153,6 @@ VocabPassController::~VocabPassController() {
 
 SoundManager* VocabPassController::sound() const { return refs().soundManager; }
 
-
 engine::Node* VocabPassController::columnNode(int k) const {
   if (k < 0 || k >= static_cast<int>(columnNodes_.size())) return nullptr;
   return columnNodes_[static_cast<std::size_t>(k)].get();
@@ -203,10 +207,17 @@ int VocabPassController::computeNeeded() const {
   const int words = static_cast<int>(vocabPassData.possibleVocabs.size());
   int half = words / 2;
   switch (vocabPassData.quantity) {
-    case VocabPassData::Quantity::_3_UpTo_6: half = std::min(half, 6); break;
-    case VocabPassData::Quantity::_7_UpTo_10: half = std::min(half, 10); break;
-    case VocabPassData::Quantity::_11_UpTO_15: half = std::min(half, 15); break;
-    case VocabPassData::Quantity::MoreThan_16: break;
+    case VocabPassData::Quantity::_3_UpTo_6:
+      half = std::min(half, 6);
+      break;
+    case VocabPassData::Quantity::_7_UpTo_10:
+      half = std::min(half, 10);
+      break;
+    case VocabPassData::Quantity::_11_UpTO_15:
+      half = std::min(half, 15);
+      break;
+    case VocabPassData::Quantity::MoreThan_16:
+      break;
   }
   return std::max(half, 3);
 }
@@ -237,9 +248,15 @@ void VocabPassController::RefreshGame() {
   contentColumnSize = vocabPassData.vocabLength;
   contentRowSize = answerNeedToPassLevel;
   switch (details.pointDetails->puzzleDifficulty) {
-    case PuzzleDifficulty::Normal: machineSkin = MachineSkin::VIOLET; break;
-    case PuzzleDifficulty::Hard: machineSkin = MachineSkin::BRONZE; break;
-    default: machineSkin = MachineSkin::GOLDEN; break;
+    case PuzzleDifficulty::Normal:
+      machineSkin = MachineSkin::VIOLET;
+      break;
+    case PuzzleDifficulty::Hard:
+      machineSkin = MachineSkin::BRONZE;
+      break;
+    default:
+      machineSkin = MachineSkin::GOLDEN;
+      break;
   }
   answers.clear();
   const int take = withClues() ? answerNeedToPassLevel : words;
@@ -311,8 +328,8 @@ void VocabPassController::CreateColumnsAndRows() {
 void VocabPassController::layoutColumns() {
   engine::Node& holder = *columnsHolder_.get();
   const float tile = layoutFor(contentColumnSize).tile * kLayoutScale;
-  engine::Node& line = ui::picture(holder, "VpCenterLine", "VpCenterLine",
-                                   {kCenterLineSize.x, tile + 24}, {0, 0});
+  engine::Node& line =
+      ui::picture(holder, "VpCenterLine", "VpCenterLine", {kCenterLineSize.x, tile + 24}, {0, 0});
   line.setAsLastSibling();
 }
 
@@ -320,9 +337,15 @@ void VocabPassController::applySkin() {
   engine::Node* m = machine_.get();
   if (!m) return;
   switch (machineSkin) {
-    case MachineSkin::GOLDEN: m->setColor({1, 0.9f, 0.6f, 1}); break;
-    case MachineSkin::VIOLET: m->setColor({0.78f, 0.6f, 1, 1}); break;
-    case MachineSkin::BRONZE: m->setColor({0.95f, 0.68f, 0.45f, 1}); break;
+    case MachineSkin::GOLDEN:
+      m->setColor({1, 0.9f, 0.6f, 1});
+      break;
+    case MachineSkin::VIOLET:
+      m->setColor({0.78f, 0.6f, 1, 1});
+      break;
+    case MachineSkin::BRONZE:
+      m->setColor({0.95f, 0.68f, 0.45f, 1});
+      break;
   }
 }
 
@@ -447,9 +470,8 @@ void VocabPassController::CheckForCorrectAnswer() {
     start(FoundVocabBeforeEffect());
     return;
   }
-  const bool counts = withClues()
-                          ? isShown
-                          : std::find(answers.begin(), answers.end(), word) != answers.end();
+  const bool counts =
+      withClues() ? isShown : std::find(answers.begin(), answers.end(), word) != answers.end();
   if (counts && std::find(foundBefore.begin(), foundBefore.end(), word) == foundBefore.end()) {
     foundBefore.push_back(word);
     start(VocabFound(word));
@@ -466,10 +488,10 @@ void VocabPassController::reportWin() {
   engine::Analytics* analytics = platform().analytics;
   if (!analytics || !details.isSet()) return;
   const PointDetails& d = *details.pointDetails;
-  analytics->progressionEvent(engine::ProgressionStatus::Complete, "Map",
-                              AnalyticsIds::Number(details.pointInformation->mapId),
-                              "Level_" + AnalyticsIds::Number(d.levelNumber) + "_Id_" +
-                                  AnalyticsIds::Number(d.levelId));
+  analytics->progressionEvent(
+      engine::ProgressionStatus::Complete, "Map",
+      AnalyticsIds::Number(details.pointInformation->mapId),
+      "Level_" + AnalyticsIds::Number(d.levelNumber) + "_Id_" + AnalyticsIds::Number(d.levelId));
   analytics->designEvent("Finished_Levels:" + AnalyticsIds::Number(d.levelNumber));
 }
 
@@ -481,8 +503,9 @@ void VocabPassController::tileEffect(VP_Tile& tile, engine::Color colour, bool w
     if (engine::Node* l = tile.letterImage.get())
       if (auto* text = l->text()) text->color = engine::Color::white();
   auto& t = tweens();
-  t.scale(*node, 1.5f, 0.15).setOwner(*node).onComplete(
-      [node, &t] { t.scale(*node, 1.0f, 0.15).setOwner(*node); });
+  t.scale(*node, 1.5f, 0.15).setOwner(*node).onComplete([node, &t] {
+    t.scale(*node, 1.0f, 0.15).setOwner(*node);
+  });
 }
 
 engine::Routine VocabPassController::VocabFound(std::string correctAnswer) {
@@ -538,9 +561,15 @@ void VocabPassController::ShowWinAnimations() {
   hintManager->SetPuzzleSolved();
   post(this, NotificationsName::DisableEventTriggers);
   switch (machineSkin) {
-    case MachineSkin::GOLDEN: machineAnimation = "VP_Win_Golden"; break;
-    case MachineSkin::VIOLET: machineAnimation = "VP_Win_Violet"; break;
-    case MachineSkin::BRONZE: machineAnimation = "VP_Win_Bronze"; break;
+    case MachineSkin::GOLDEN:
+      machineAnimation = "VP_Win_Golden";
+      break;
+    case MachineSkin::VIOLET:
+      machineAnimation = "VP_Win_Violet";
+      break;
+    case MachineSkin::BRONZE:
+      machineAnimation = "VP_Win_Bronze";
+      break;
   }
   start(WinSequence());
 }

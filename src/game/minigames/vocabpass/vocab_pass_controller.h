@@ -43,7 +43,7 @@ class VocabPassController : public MiniGameBoard, public NotificationObserver {
   // What the board needs from outside. `letters` is the letter table (it
   // outlives the board); `showCoinRefill` opens the coin offer.
   struct Setup {
-    const Letters* letters = nullptr;
+    std::shared_ptr<const Letters> letters;
     std::function<void()> showCoinRefill;
   };
 
@@ -101,7 +101,7 @@ class VocabPassController : public MiniGameBoard, public NotificationObserver {
   int rewardMultiplier = 0;
   int answerNeedToPassLevel = 0;
   engine::Color repetitiveColor{0.95f, 0.55f, 0.15f, 1};
-  LoadedPoint details;  // the current point (ids only: the map owns the records)
+  LoadedPoint details;      // the current point (ids only: the map owns the records)
   bool levelReady = false;  // a level was chosen and the board is playable
   bool hasWon() const { return won_; }
   // The board shows clues (the point's description flag; the tutorial mission's own).

@@ -318,9 +318,8 @@ void VocabPass_HintManager::RevealTiles(VP_HintBox& box, const std::string& answ
   board_.Launch(RevealRoutine(answer, positions, startDelayTime, box.reservedAnswer));
 }
 
-engine::Routine VocabPass_HintManager::RevealRoutine(std::string answer,
-                                                     std::vector<int> positions, double delay,
-                                                     std::string boxAnswer) {
+engine::Routine VocabPass_HintManager::RevealRoutine(std::string answer, std::vector<int> positions,
+                                                     double delay, std::string boxAnswer) {
   if (delay > 0)
     co_await engine::Wait{delay};
   else
@@ -353,9 +352,7 @@ void VocabPass_HintManager::RevealTile(VP_HintBox& box, int position, const std:
   if (again) return;
   auto& tweens = board_.tweens();
   back->setScale(1.0f);
-  auto grow = [back, &tweens] {
-    tweens.scale(*back, 1.0f, kTileGrowSeconds).setOwner(*back);
-  };
+  auto grow = [back, &tweens] { tweens.scale(*back, 1.0f, kTileGrowSeconds).setOwner(*back); };
   tweens.scale(*back, 0.0f, kTileShrinkSeconds).setOwner(*back).onComplete(grow);
 }
 

@@ -48,9 +48,9 @@ void VP_Hint_ScrollManager::CreateQuestionBoxes(
   if (!row) return;
   auto makeBox = [&](const std::string& clue, const std::string& answer,
                      const std::string& letters) {
-    engine::Node& node = ui::picture(*row, "QuestionBox",
-                                     withDescription ? "VpClueBox" : "VpQuestionBox",
-                                     withDescription ? kClueBoxSize : kBoxSize);
+    engine::Node& node =
+        ui::picture(*row, "QuestionBox", withDescription ? "VpClueBox" : "VpQuestionBox",
+                    withDescription ? kClueBoxSize : kBoxSize);
     node.setAsFirstSibling();
     VP_HintBox box;
     box.node = &node;
@@ -89,9 +89,9 @@ void VP_Hint_ScrollManager::CreateQuestionBoxes(
     boxes.push_back(std::move(box));
   };
   if (withDescription) {
-    const int count = std::min({answerNeedToPassLevel, static_cast<int>(questions.size()),
-                                static_cast<int>(answers.size()),
-                                static_cast<int>(totalPossibleVocabs.size())});
+    const int count =
+        std::min({answerNeedToPassLevel, static_cast<int>(questions.size()),
+                  static_cast<int>(answers.size()), static_cast<int>(totalPossibleVocabs.size())});
     for (int i = 0; i < count; ++i) {
       const auto k = static_cast<std::size_t>(i);
       makeBox(questions[k], answers[k], totalPossibleVocabs[k].vocab);
@@ -148,8 +148,8 @@ bool VP_Hint_ScrollManager::navigate(int target, bool withDescription, bool chec
   }
   activeBoxIndex = target;
   if (check)
-    NotificationCenter::DefaultCenter().PostNotification(
-        this, NotificationsName::CheckForCorrectAnswer);
+    NotificationCenter::DefaultCenter().PostNotification(this,
+                                                         NotificationsName::CheckForCorrectAnswer);
   placeRow(-static_cast<float>(target * _boxDistance));
   if (sweepSound_) sweepSound_();
   return true;
