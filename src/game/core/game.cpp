@@ -17,6 +17,7 @@
 // VocabPass block
 #include "game/content/content_loader.h"
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
+#include "game/minigames/vocabpass/vocab_pass_debug_point.h"
 #include "game/rewards/victory_popup.h"
 
 namespace kalvor {
@@ -128,12 +129,15 @@ Game::Game(engine::Services services, GameOptions options)
         std::make_unique<VictoryPopup>(context, popupManager_->layer().root(), backKeys_);
     popupManager_->SetVictoryPopup(victoryPopup_.get());
     // Until the map's coin offer is registered, a short notice says what is missing.
-    levelManager_->RegisterBoard(PuzzleType::VocabPass,
-                                 VocabPassController::Builder({letters, [this] {
-                                                                 loading_->ShowErrorMessage(
-                                                                     "سکه‌هایت کافی نیست؛ "
-                                                                     "راهنمای حرف ۱۲۵ سکه است.");
-                                                               }}));
+    levelManager_->RegisterBoard(
+        PuzzleType::VocabPass,
+        VocabPassController::Builder({letters, [this] {
+                                        loading_->ShowErrorMessage(
+                                            "سکه‌هایت کافی نیست؛ "
+                                            "راهنمای حرف ۱۲۵ سکه است.");
+                                      }}));
+    vocabPassDebug_ =
+        std::make_unique<VocabPassDebugPoint>(*loop_, *levelManager_, services_.prefs);
   }
   // ---- VocabPass and the victory popup (end)
 
@@ -146,7 +150,8 @@ Game::Game(engine::Services services, GameOptions options)
 
 Game::~Game() {
   owner_.release();
-  victoryPopup_.reset();  // VocabPass block: before the popup layer goes
+  vocabPassDebug_.reset();  // VocabPass block: before what they use goes
+  victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
   levelManager_.reset();
   tutorial_.reset();

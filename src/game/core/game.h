@@ -29,6 +29,7 @@ class SoundManager;
 class TutorialAndDialogManager;
 class Screen;
 class VictoryPopup;
+class VocabPassDebugPoint;
 
 struct GameOptions {
   // Where the word content is read; empty skips it (shell tests).
@@ -87,7 +88,8 @@ class Game {
   std::unique_ptr<MainMenuUI> mainMenu_;
   std::unique_ptr<TutorialAndDialogManager> tutorial_;
   std::unique_ptr<LevelManager> levelManager_;
-  std::unique_ptr<VictoryPopup> victoryPopup_;  // VocabPass block
+  std::unique_ptr<VictoryPopup> victoryPopup_;           // VocabPass block
+  std::unique_ptr<VocabPassDebugPoint> vocabPassDebug_;  // VocabPass block
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
 };

@@ -24,7 +24,7 @@ ReferencesManager* refs() { return ReferencesManager::Reference; }
 
 // Layout (local to the popup's centre, canvas units, y up).
 constexpr Vec2 kPopupPosition{540, 960};
-constexpr Vec2 kFrameSize{900, 1000};
+constexpr Vec2 kFrameSize{900, 1000};  // the title plate stands on its top edge
 constexpr Vec2 kTitlePlateSize{620, 130};
 constexpr Vec2 kTitlePlatePosition{0, 470};
 constexpr Vec2 kTitleTextOffset{0, 7};
@@ -33,7 +33,7 @@ constexpr Vec2 kBoxPosition{0, 170};
 constexpr float kBigStar = 300;
 constexpr float kThreeStar = 200;
 constexpr float kFiveStar = 150;
-constexpr Vec2 kRewardRowPosition{0, -250};
+constexpr Vec2 kRewardRowPosition{0, -130};
 constexpr float kRewardItemSize = 110;
 constexpr float kRewardPitch = 260;
 constexpr float kAmountFontSize = 56;

@@ -329,7 +329,7 @@ void VocabPassController::layoutColumns() {
   engine::Node& holder = *columnsHolder_.get();
   const float tile = layoutFor(contentColumnSize).tile * kLayoutScale;
   engine::Node& line =
-      ui::picture(holder, "VpCenterLine", "VpCenterLine", {kCenterLineSize.x, tile + 24}, {0, 0});
+      ui::picture(holder, "VpCenterLine", "VpCenterLine", {kCenterLineSize.x, tile + 44}, {0, 0});
   line.setAsLastSibling();
 }
 
