@@ -36,16 +36,18 @@ int main(int argc, char** argv) {
   for (int r = 0; r < h; ++r)
     for (int c = 0; c < w; ++c) {
       const std::size_t i = (static_cast<std::size_t>(y + r) * static_cast<std::size_t>(sw) +
-                             static_cast<std::size_t>(x + c)) * 4;
+                             static_cast<std::size_t>(x + c)) *
+                            4;
       const auto* p = &shot->rgba[i];
       const int low = std::min({int{p[0]}, int{p[1]}, int{p[2]}});
       const int high = std::max({int{p[0]}, int{p[1]}, int{p[2]}});
       const int grey = (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
       const bool ink = light ? low > 200 && high - low < 45 : grey < 110;
       const std::uint8_t v = ink ? 0 : 255;
-      const std::size_t o = (static_cast<std::size_t>(r + kMargin) *
-                                 static_cast<std::size_t>(out.width) +
-                             static_cast<std::size_t>(c + kMargin)) * 4;
+      const std::size_t o =
+          (static_cast<std::size_t>(r + kMargin) * static_cast<std::size_t>(out.width) +
+           static_cast<std::size_t>(c + kMargin)) *
+          4;
       out.rgba[o] = out.rgba[o + 1] = out.rgba[o + 2] = v;
       out.rgba[o + 3] = 255;
     }

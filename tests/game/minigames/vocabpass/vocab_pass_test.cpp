@@ -22,6 +22,7 @@
 #include "game/records/item_manager.h"
 #include "game/records/progress_data.h"
 #include "game/testing/game_driver.h"
+#include "game/tutorial/tutorial_and_dialog_manager.h"
 
 namespace kalvor {
 namespace {
@@ -71,10 +72,14 @@ class VocabPassTest : public ::testing::Test {
  protected:
   void SetUp() override { startGame(); }
 
-  void startGame() {
+  void startGame(int tutorialLevel = 15) {
     services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
     services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             "{\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}");
+                             tutorialLevel == 15
+                                 ? std::string("{\"is_complete\":1,\"tutorial_level\":15,"
+                                               "\"tutorial_step\":0}")
+                                 : "{\"is_complete\":0,\"tutorial_level\":" +
+                                       std::to_string(tutorialLevel) + ",\"tutorial_step\":0}");
     GameOptions options = GameDriver::quickOptions();
     options.contentDir = KALVOR_CONTENT_DIR;
     driver.reset();
@@ -411,6 +416,24 @@ TEST_F(VocabPassTest, SavedWordsReachingTheTargetWinAtLoad) {
   lm().LoadVocabPass({&details, &info});
   ASSERT_TRUE(driver->runUntil([this] { return board() && board()->hasWon(); }, 6));
   EXPECT_EQ(map.wins.size(), 1u);
+}
+
+TEST_F(VocabPassTest, TheTutorialMissionStartsOnAWrongWordWithTheColumnsLocked) {
+  startGame(static_cast<int>(TutorialPhase::VP_01));
+  ASSERT_EQ(lm().tutorialPhase, TutorialPhase::VP_01);
+  const int step = game().tutorial().Step;
+  enter();
+  VocabPassController& b = *board();
+  EXPECT_EQ(game().tutorial().Step, step + 1);
+  EXPECT_EQ(b.CurrentWord(), "ضاد");
+  EXPECT_EQ(b.answers, (std::vector<std::string>{"شاد", "شام"}));
+  EXPECT_EQ(b.answerNeedToPassLevel, 2);
+  for (auto& column : b.scroll_Managers) EXPECT_FALSE(column->acceptsDrags());
+  // The first-letter column holds ش and ض in that order, unshuffled.
+  EXPECT_EQ(b.scroll_Managers[0]->tiles[0].letterText, "ش");
+  EXPECT_EQ(b.scroll_Managers[0]->tiles[1].letterText, "ض");
+  // The clue of the first word is shown.
+  EXPECT_EQ(shownAnswer(), "شاد");
 }
 
 TEST(ScrollManagerTest, OffsetsByLetterCount) {
