@@ -131,11 +131,13 @@ Game::Game(engine::Services services, GameOptions options)
     // Until the map's coin offer is registered, a short notice says what is missing.
     levelManager_->RegisterBoard(
         PuzzleType::VocabPass,
-        VocabPassController::Builder({letters, [this] {
+        VocabPassController::Builder({letters,
+                                      [this] {
                                         loading_->ShowErrorMessage(
                                             "سکه‌هایت کافی نیست؛ "
                                             "راهنمای حرف ۱۲۵ سکه است.");
-                                      }}));
+                                      },
+                                      &backKeys_}));
     vocabPassDebug_ =
         std::make_unique<VocabPassDebugPoint>(*loop_, *levelManager_, services_.prefs);
   }

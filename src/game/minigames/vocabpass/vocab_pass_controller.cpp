@@ -111,7 +111,9 @@ BoardBuilder VocabPassController::Builder(Setup setup) {
 
 VocabPassController::VocabPassController(ShellContext context, engine::Node& layerRoot,
                                          LoadedPoint point, Setup setup)
-    : MiniGameBoard(context), showCoinRefill(std::move(setup.showCoinRefill)) {
+    : MiniGameBoard(context),
+      showCoinRefill(std::move(setup.showCoinRefill)),
+      backKeys_(setup.backKeys) {
   if (setup.letters) alphabet = *setup.letters;
   if (alphabet.allLetters.empty())
     engine::log::write("VocabPass: the letter table is empty; every letter of the words is drawn");
@@ -550,6 +552,7 @@ void VocabPassController::LevelSolvedBefore() { ShowWinAnimations(); }
 void VocabPassController::ShowWinAnimations() {
   if (won_) return;
   won_ = true;
+  if (backKeys_) winBack_ = backKeys_->push([] {});
   if (const auto* star = assetNamed(TagsAndPrefs::Star))
     ItemManager::IncreaseWithoutUpdateUI(*star, 1, "VocabPass");
   else

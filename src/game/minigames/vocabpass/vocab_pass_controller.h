@@ -20,6 +20,7 @@
 #include "game/core/mini_game_board.h"
 #include "game/core/notification_center.h"
 #include "game/minigames/vocabpass/scroll_manager.h"
+#include "game/shell/back_keys.h"
 
 namespace kalvor {
 
@@ -45,6 +46,9 @@ class VocabPassController : public MiniGameBoard, public NotificationObserver {
   struct Setup {
     std::shared_ptr<const Letters> letters;
     std::function<void()> showCoinRefill;
+    // The game's back keys: held from the win on, so the player cannot leave
+    // between the star and the coins (null: not held).
+    BackKeys* backKeys = nullptr;
   };
 
   VocabPassController(ShellContext context, engine::Node& layerRoot, LoadedPoint point,
@@ -140,6 +144,8 @@ class VocabPassController : public MiniGameBoard, public NotificationObserver {
   std::vector<engine::NodeRef> columnNodes_;
   bool won_ = false;
   bool clues_ = false;
+  BackKeys* backKeys_ = nullptr;
+  BackKeys::Registration winBack_;
   bool tutorialMission_ = false;
 };
 

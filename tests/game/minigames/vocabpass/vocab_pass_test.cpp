@@ -21,6 +21,7 @@
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/records/progress_data.h"
+#include "game/shell/popup_manager.h"
 #include "game/testing/game_driver.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
@@ -273,6 +274,9 @@ TEST_F(VocabPassTest, TheRequiredWordsWinOneStarTheCoinsOnceAndTheMap) {
   }
   EXPECT_TRUE(board()->hasWon());
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 1);
+  // The back key cannot leave between the star and the coins.
+  driver->back();
+  EXPECT_FALSE(game().popupManager().IsOpen(game().popupManager().exitMiniGamePopup()));
   EXPECT_EQ(map.wins, (std::vector<std::vector<int>>{{1, 0, 1}}));
   bool complete = false;
   for (const auto& e : services.analytics.events)
