@@ -242,9 +242,7 @@ void VocabPassController::RefreshGame() {
   const bool randomLevel = details.pointDetails->randomContent;
   const int words = static_cast<int>(vocabPassData.possibleVocabs.size());
   answerNeedToPassLevel = randomLevel ? computeNeeded() : words;
-  if (withClues()) answerNeedToPassLevel = std::min(answerNeedToPassLevel, words);
-  // Without clues any of the words counts; more needed than there are words
-  // would never win.
+  // A level of fewer words than the lower bound of 3 could never be won.
   answerNeedToPassLevel = std::min(answerNeedToPassLevel, words);
   rewardMultiplier = answerNeedToPassLevel;
   contentColumnSize = vocabPassData.vocabLength;
