@@ -16,6 +16,11 @@
 #include "game/shell/ui_hud.h"
 #include "game/shell/ui_side_menu.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
+// VocabPass block
+#include "game/content/content_loader.h"
+#include "game/minigames/vocabpass/vocab_pass_controller.h"
+#include "game/minigames/vocabpass/vocab_pass_debug_point.h"
+#include "game/rewards/victory_popup.h"
 
 namespace kalvor {
 
@@ -130,6 +135,29 @@ Game::Game(engine::Services services, GameOptions options)
   references_.sideMenu = sideMenu_.get();
   progress_->SetLoadedPoint(&levelManager_->loadedPoint);
 
+  // ---- VocabPass and the victory popup (begin)
+  {
+    auto letters = std::make_shared<Letters>();
+    if (!options_.contentDir.empty())
+      *letters = ContentLoader::LoadLetters(options_.contentDir).value;
+    victoryPopup_ =
+        std::make_unique<VictoryPopup>(context, popupManager_->layer().root(), backKeys_);
+    popupManager_->SetVictoryPopup(victoryPopup_.get());
+    // Until the map's coin offer is registered, a short notice says what is missing.
+    levelManager_->RegisterBoard(
+        PuzzleType::VocabPass,
+        VocabPassController::Builder({letters,
+                                      [this] {
+                                        loading_->ShowErrorMessage(
+                                            "سکه‌هایت کافی نیست؛ "
+                                            "راهنمای حرف ۱۲۵ سکه است.");
+                                      },
+                                      &backKeys_}));
+    vocabPassDebug_ =
+        std::make_unique<VocabPassDebugPoint>(*loop_, *levelManager_, services_.prefs);
+  }
+  // ---- VocabPass and the victory popup (end)
+
   // The back key goes to the top of the stack once per frame.
   loop_->addUpdate(owner_, [this](const engine::Time&) {
     if (scene_->input().takeBack()) backKeys_.dispatch();
@@ -139,6 +167,8 @@ Game::Game(engine::Services services, GameOptions options)
 
 Game::~Game() {
   owner_.release();
+  vocabPassDebug_.reset();  // VocabPass block: before what they use goes
+  victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
   levelManager_.reset();
   tutorial_.reset();

@@ -28,6 +28,8 @@ class MainMenuUI;
 class SoundManager;
 class TutorialAndDialogManager;
 class Screen;
+class VictoryPopup;
+class VocabPassDebugPoint;
 
 struct GameOptions {
   // Where the word content is read; empty skips it (shell tests).
@@ -88,6 +90,8 @@ class Game {
   std::unique_ptr<MainMenuUI> mainMenu_;
   std::unique_ptr<TutorialAndDialogManager> tutorial_;
   std::unique_ptr<LevelManager> levelManager_;
+  std::unique_ptr<VictoryPopup> victoryPopup_;           // VocabPass block
+  std::unique_ptr<VocabPassDebugPoint> vocabPassDebug_;  // VocabPass block
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
   BackKeys::Registration shopBack_;

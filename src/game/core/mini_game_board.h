@@ -19,6 +19,9 @@ class MiniGameBoard : public Screen {
   // Wakpad's continue and final-result actions; other boards ignore them.
   virtual void ContinueGame() {}
   virtual void GiveUp() {}
+  // The count the level reward is based on (VocabPass: its rewardMultiplier;
+  // Wakpad: its score, the words solved); 0 for boards that pay none.
+  virtual int RewardCount() const { return 0; }
 };
 
 // Builds a board under `layerRoot` (its root becomes the layer's first child);

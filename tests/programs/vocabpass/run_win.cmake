@@ -1,0 +1,83 @@
+# Prepares the store, runs the win script headless, checks the shots, the
+# payment and the Persian texts (OCR).
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(point "{\"details\":{\"puzzleType\":5,\"randomContent\":true,\"description\":true,\"puzzleLength\":3,\"puzzleDifficulty\":0,\"quantity\":0,\"levelNumber\":1},\"information\":{\"mapId\":1,\"pointId\":3}}")
+foreach(pref "IntroPlayed=#1"
+             "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"
+             "DebugVocabPassPoint=${point}")
+  execute_process(COMMAND ${PREFS_SET} ${WORK}/data ${pref} RESULT_VARIABLE ok)
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "could not store ${pref}")
+  endif()
+endforeach()
+execute_process(COMMAND ${KALVOR} --headless --data-dir ${WORK}/data --screenshot-dir ${WORK}/shots
+                        --seed 7 --script ${SCRIPT}
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+message(STATUS "exit ${code}\n--- stdout\n${out}--- stderr\n${err}")
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "kalvor exited with ${code}")
+endif()
+# Four words of an easy point pay 16 coins; the one star reached the HUD.
+foreach(text "HUD/CoinIndicator/Amount" "text=\"16\"" "HUD/StarIndicator/Amount")
+  string(FIND "${out}${err}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the output lacks \"${text}\"")
+  endif()
+endforeach()
+foreach(shot vp_board vp_found vp_victory vp_coins)
+  execute_process(COMMAND ${CHECK} ${WORK}/shots/${shot}.png 1080 1920 RESULT_VARIABLE ok)
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "screenshot ${shot} failed its check")
+  endif()
+endforeach()
+
+find_program(TESSERACT tesseract)
+if(NOT TESSERACT)
+  message(STATUS "tesseract is not installed: the Persian read-back is skipped")
+  return()
+endif()
+execute_process(COMMAND ${TESSERACT} --list-langs OUTPUT_VARIABLE langs ERROR_VARIABLE langs)
+string(FIND "${langs}" "fas" hasFas)
+if(hasFas EQUAL -1)
+  message(STATUS "tesseract has no Persian model: the Persian read-back is skipped")
+  return()
+endif()
+# shot x y w h ink page-mode expected: a line (mode 7) or one word (mode 8); a
+# single word may come back in visual order, so both orders are accepted.
+set(reads
+    "vp_board|250|180|580|110|light|7|کلمه‌های باقی‌مانده: 4"
+    "vp_board|200|300|680|110|dark|7|زمینی پر از درخت میوه"
+    "vp_victory|330|425|420|120|light|8|احسنت!/!تنسحا")
+foreach(read IN LISTS reads)
+  string(REPLACE "|" ";" f "${read}")
+  list(GET f 0 shot)
+  list(GET f 1 x)
+  list(GET f 2 y)
+  list(GET f 3 w)
+  list(GET f 4 h)
+  list(GET f 5 ink)
+  list(GET f 6 psm)
+  list(GET f 7 expected)
+  set(crop ${WORK}/ocr_${shot}_${y}.png)
+  execute_process(COMMAND ${CROP} ${WORK}/shots/${shot}.png ${x} ${y} ${w} ${h} ${ink} ${crop}
+                  RESULT_VARIABLE ok)
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "could not crop ${shot}")
+  endif()
+  execute_process(COMMAND ${TESSERACT} ${crop} - -l fas --psm ${psm} OUTPUT_VARIABLE text
+                  ERROR_QUIET)
+  string(STRIP "${text}" text)
+  message(STATUS "${shot} at ${y} reads \"${text}\"")
+  set(found FALSE)
+  string(REPLACE "/" ";" forms "${expected}")
+  foreach(form IN LISTS forms)
+    string(FIND "${text}" "${form}" at)
+    if(NOT at EQUAL -1)
+      set(found TRUE)
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "${shot} does not read \"${expected}\" (it reads \"${text}\")")
+  endif()
+endforeach()
