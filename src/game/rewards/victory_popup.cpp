@@ -20,7 +20,7 @@ namespace {
 
 using engine::Vec2;
 
-ReferencesManager* refs() { return ReferencesManager::Reference; }
+ReferencesManager* registry() { return ReferencesManager::Reference; }
 
 // Layout (local to the popup's centre, canvas units, y up).
 constexpr Vec2 kPopupPosition{540, 960};
@@ -115,7 +115,7 @@ VictoryPopup::Box* VictoryPopup::shownBox() {
 }
 
 PuzzleType VictoryPopup::puzzleType() const {
-  const ReferencesManager* r = refs();
+  const ReferencesManager* r = registry();
   if (!r || !r->levelManager || !r->levelManager->loadedPoint.isSet()) return PuzzleType::None;
   return r->levelManager->loadedPoint.pointDetails->puzzleType;
 }
@@ -149,7 +149,7 @@ void VictoryPopup::ShowStar(int starNumber, int claimedStarBefore, int totalStar
   if (engine::Node* t = title_.get())
     ui::setLabelText(*t, titleTexts[static_cast<std::size_t>(Randomizer::GetRandomInt(0, 3))]);
   rewards_ = {};
-  const ReferencesManager* rm = refs();
+  const ReferencesManager* rm = registry();
   if (rm && rm->levelManager && rm->levelManager->loadedPoint.isSet())
     rewards_ = reward_.GetRewardsAmount(*rm->levelManager->loadedPoint.pointDetails,
                                         *rm->levelManager->loadedPoint.pointInformation);
@@ -182,7 +182,7 @@ void VictoryPopup::ShowStar(int starNumber, int claimedStarBefore, int totalStar
 }
 
 void VictoryPopup::ShowOneStar(Slot& slot) {
-  const ReferencesManager* rm = refs();
+  const ReferencesManager* rm = registry();
   if (rm && rm->soundManager) rm->soundManager->PlayClaimingStar();
   engine::Node* glow = slot.glow.get();
   if (glow) glow->setActive(true);
@@ -215,7 +215,7 @@ engine::Routine VictoryPopup::StarSequence(int n, int b, int total) {
 engine::Routine VictoryPopup::MoveStarsToIndicator(int n, int b, int total) {
   co_await engine::Wait{kBeforeFlightWait};
   Box* box = shownBox();
-  const ReferencesManager* rm = refs();
+  const ReferencesManager* rm = registry();
   UI_HUD* hud = rm ? rm->HUD_Manager : nullptr;
   const auto* star = assetNamed(TagsAndPrefs::Star);
   const int starId = star ? star->id : 0;
@@ -286,7 +286,7 @@ engine::Routine VictoryPopup::CoinsAndChests() {
     coinItems.push_back(&item);
   }
   if (!coinItems.empty()) co_await engine::Wait{kCoinShowWait};
-  const ReferencesManager* rm = refs();
+  const ReferencesManager* rm = registry();
   UI_HUD* hud = rm ? rm->HUD_Manager : nullptr;
   const auto* coin = assetNamed(TagsAndPrefs::Coin);
   const Vec2 destination =

@@ -153,6 +153,7 @@ TEST_F(PopupManagerTest, TheRaisedPanelsLiftThePopupLayer) {
 TEST_F(PopupManagerTest, PopupsOfMissingScreensOpenNothing) {
   popups().SetItemCollectPopup(nullptr);
   popups().SetEnterPuzzlePopup(nullptr);
+  popups().SetVictoryPopup(nullptr);
   popups().ShowCollectItemPopup({}, "Map");
   popups().ShowEnterPuzzlePopup({});
   popups().ShowVictoryPopup(1, 0, 1);

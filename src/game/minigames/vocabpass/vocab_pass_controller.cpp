@@ -31,7 +31,6 @@ namespace {
 
 using engine::Vec2;
 
-ReferencesManager& refs() { return *ReferencesManager::Reference; }
 
 // Layout (canvas units, y up). The machine fills the middle of the screen,
 // the question row stands above it and the hint buttons below.

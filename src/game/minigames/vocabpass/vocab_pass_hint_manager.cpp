@@ -25,7 +25,6 @@ namespace kalvor {
 
 namespace {
 
-ReferencesManager& refs() { return *ReferencesManager::Reference; }
 
 std::vector<int> fullList(int length) {
   std::vector<int> all;
