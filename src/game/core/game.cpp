@@ -1,6 +1,7 @@
 #include "game/core/game.h"
 
 #include "engine/scene/camera.h"
+#include "game/board/map_controller.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
@@ -115,6 +116,19 @@ Game::Game(engine::Services services, GameOptions options)
   references_.sideMenu = sideMenu_.get();
   progress_->SetLoadedPoint(&levelManager_->loadedPoint);
 
+  // ---- board: the stair's map with its dice, point actions and offers
+  {
+    MapsAndStairs maps;
+    for (const std::string& e : maps.Load(options_.contentDir.empty()
+                                              ? ContentLoader::DefaultContentDir()
+                                              : options_.contentDir))
+      HandyLogger::Reference().Log("Map design: " + e, "red");
+    board_ = std::make_unique<MapController>(context, *canvases.mapCanvas, std::move(maps));
+    references_.mapController = board_.get();
+    references_.diceController = board_.get();
+  }
+  // ---- end board
+
   // The back key goes to the top of the stack once per frame.
   loop_->addUpdate(owner_, [this](const engine::Time&) {
     if (scene_->input().takeBack()) backKeys_.dispatch();
@@ -125,6 +139,7 @@ Game::Game(engine::Services services, GameOptions options)
 Game::~Game() {
   owner_.release();
   // Screens before the registry they read, the loop and the scene.
+  board_.reset();
   levelManager_.reset();
   tutorial_.reset();
   mainMenu_.reset();
@@ -156,6 +171,7 @@ void Game::StartSteps() {
   levelManager_->Start();
   tutorial_->CheckForTutorialLevel();
   levelManager_->LoadingActions();
+  board_->WireIndicators();  // board
 
   // Offline start-up: the splash, then the intro once, then the main menu.
   loading_->ShowSplashScreen();

@@ -28,6 +28,7 @@ class MainMenuUI;
 class SoundManager;
 class TutorialAndDialogManager;
 class Screen;
+class MapController;
 
 struct GameOptions {
   // Where the word content is read; empty skips it (shell tests).
@@ -63,6 +64,7 @@ class Game {
   PlayerInventory& inventory() { return *inventory_; }
   ProgressData& progress() { return *progress_; }
   LevelContentManager& content() { return *content_; }
+  MapController& mapController() { return *board_; }
 
  private:
   void BuildScreenLayers();
@@ -86,6 +88,7 @@ class Game {
   std::unique_ptr<MainMenuUI> mainMenu_;
   std::unique_ptr<TutorialAndDialogManager> tutorial_;
   std::unique_ptr<LevelManager> levelManager_;
+  std::unique_ptr<MapController> board_;
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
 };
