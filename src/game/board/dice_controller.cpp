@@ -112,7 +112,7 @@ int DiceController::DrawFace() {
     std::vector<ChancePercentage> choices;
     for (int f = 1; f <= 6; ++f)
       choices.emplace_back([&face, f] { face = f; }, _diceFacesAndChances[f - 1]);
-    ChanceHandler(std::move(choices), services().random).Execute();
+    ChanceHandler(std::move(choices), drawSource ? drawSource : services().random).Execute();
   };
   draw();
   if (face == lastRolledNumber) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/loop/routine.h"
+#include "engine/random.h"
 #include "engine/scene/layer.h"
 #include "game/board/dice_animation_event.h"
 #include "game/board/map_point.h"
@@ -56,6 +57,8 @@ class DiceController : public Screen {
   MoveDirection moveDirection = MoveDirection::none;
   // Face -> weight, faces 1..6 in order.
   std::array<double, 6> _diceFacesAndChances{23, 23, 23, 23, 5, 3};
+  // Where the faces are drawn from; null: the game's random service.
+  engine::Random* drawSource = nullptr;
 
   DiceAnimationEvent& animation() { return *animation_; }
   bool forkButtonsShown() const;
