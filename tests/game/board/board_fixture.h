@@ -21,6 +21,7 @@
 #include "game/board/map_camera.h"
 #include "game/board/normal_dice_refill_popup.h"
 #include "game/board/on_point_enter.h"
+#include "game/board/on_user_click.h"
 #include "game/board/map_controller.h"
 #include "game/core/level_manager.h"
 #include "game/core/mini_game_board.h"
