@@ -469,7 +469,8 @@ void MapController::CheckItemType(MapPoint& p) {
     if (item) item->setSprite("Portal", {1.0f, 1.0f});
     if (!p.portalEffectShown && item) {
       p.portalEffectShown = true;
-      own(tweens().rotate(*item, -360, 4.0)).setLoops(-1).setOwner(item->owner());
+      // The portal's glow: a slow pulse, once per point.
+      own(tweens().scale(*item, 1.15f, 0.9)).setLoops(-1, engine::LoopMode::Yoyo).setOwner(item->owner());
     }
   } else if (d.itemType == ItemType::Puzzle) {
     if (n) n->setHitShape(engine::HitShape::circle(kPointTouchRadius / kPlateSize.y));
