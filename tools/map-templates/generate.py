@@ -122,7 +122,8 @@ def layout(stair, rng):
 
     forks = min(6, 1 + stair // 4)
     chains = forks + 1
-    y = 2.0
+    # The start stands clear of the die at the bottom of the screen.
+    y = 4.5
     x = 0.0
     last = add(x, y, "start")
     direction = rng.choice([-1, 1])
