@@ -18,7 +18,10 @@ const char* DiceAnimationEvent::lastFaceAnimation() const {
 
 DiceAnimationEvent::DiceAnimationEvent(engine::Loop& loop, const engine::OwnerToken& owner,
                                        engine::Node& die, std::function<void()> startMove)
-    : loop_(loop), owner_(owner), die_(&die), rest_(die.position()),
+    : loop_(loop),
+      owner_(owner),
+      die_(&die),
+      rest_(die.position()),
       startMove_(std::move(startMove)) {}
 
 void DiceAnimationEvent::StopIdle() {

@@ -64,8 +64,8 @@ DiceController::DiceController(ShellContext context, MapController& map,
   onTap(left, [this](const engine::PointerEventData&) { SelectLeftRoad(); });
   left.setActive(false);
   leftButton_ = &left;
-  animation_ = std::make_unique<DiceAnimationEvent>(loop(), owner(), die,
-                                                    [this] { StartMoveCharacter(); });
+  animation_ =
+      std::make_unique<DiceAnimationEvent>(loop(), owner(), die, [this] { StartMoveCharacter(); });
   addUpdate([this](const engine::Time& t) {
     if (map_.mapShown()) animation_->Update(t.delta());
   });

@@ -58,8 +58,7 @@ GoldenDicePopup::GoldenDicePopup(ShellContext context, PopupManager& popups, Map
   engine::Node& roll = offer::button(root, "GoldenDiceRollButton", "بریز", {0, kButtonY - 30});
   onTap(roll, [this](const engine::PointerEventData&) { RollButton(); });
   rollButton = &roll;
-  engine::Node& coin =
-      offer::button(root, "GoldenDiceCoinButton", "۳۰۰ سکه", {0, kButtonY - 30});
+  engine::Node& coin = offer::button(root, "GoldenDiceCoinButton", "۳۰۰ سکه", {0, kButtonY - 30});
   onTap(coin, [this](const engine::PointerEventData&) { RollByTicket(); });
   rollByTicketButton = &coin;
   engine::Node& adv = offer::button(root, "GoldenDiceAdvButton", "تبلیغ", {0, kButtonY - 190});

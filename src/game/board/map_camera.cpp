@@ -63,7 +63,8 @@ void MapCamera::Aim(float y, double seconds) {
 
 void MapCamera::OnDrag(float canvasDeltaY) {
   if (!dragging_ || !active_) return;
-  auto* popups = ReferencesManager::Reference ? ReferencesManager::Reference->popupManager : nullptr;
+  auto* popups =
+      ReferencesManager::Reference ? ReferencesManager::Reference->popupManager : nullptr;
   if (popups && popups->IsAnyPopupActive()) return;
   if (!boundsFound_) FindBounds();
   move_.kill();

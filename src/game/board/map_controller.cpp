@@ -247,9 +247,8 @@ void MapController::RepairEntry(MapData& entry, const MapDesign& design) {
     PointCondition& c = entry.pointConditions[i];
     const int raw = static_cast<int>(c.condition);
     if (raw < 0 || raw > static_cast<int>(Condition::Inactive)) {
-      HandyLogger::Reference().Log("Map record of map " + std::to_string(entry.mapId) +
-                                       ": point " + std::to_string(i) +
-                                       " has an unknown condition; repaired",
+      HandyLogger::Reference().Log("Map record of map " + std::to_string(entry.mapId) + ": point " +
+                                       std::to_string(i) + " has an unknown condition; repaired",
                                    "red");
       c = design.points[i].pointInformation.pointCondition;
     }
@@ -379,8 +378,8 @@ void MapController::BuildMap(const MapDesign& design) {
   engine::Node& map = addRoot(mapLayer_.root(), "StairMap");
   map.setSize({engine::kWorldWidth, design.height});
   // The map takes drags anywhere on it, over points and paths too.
-  map.setHitShape(engine::HitShape::rectangle({engine::kWorldWidth, design.height},
-                                              {0, design.height / 2}));
+  map.setHitShape(
+      engine::HitShape::rectangle({engine::kWorldWidth, design.height}, {0, design.height / 2}));
   map.setHandlerOwner(owner());
   map.onDrag([this](const engine::PointerEventData& e) { camera_->OnDrag(e.delta.y); });
   map.onEndDrag([this](const engine::PointerEventData&) { camera_->OnRelease(); });
@@ -425,10 +424,10 @@ void MapController::BuildPath(engine::Node& parent, engine::Vec2 from, engine::V
 void MapController::BuildPoint(engine::Node& parent, MapPoint& p) {
   char name[24];
   std::snprintf(name, sizeof name, "Point_%02d", p.id());
-  engine::Node& n = ui::picture(parent, p.objectName.empty() ? name : p.objectName,
-                                p.pointDetails.buttonSprite.empty() ? "PointPlate"
-                                                                    : p.pointDetails.buttonSprite,
-                                kPlateSize, p.position);
+  engine::Node& n =
+      ui::picture(parent, p.objectName.empty() ? name : p.objectName,
+                  p.pointDetails.buttonSprite.empty() ? "PointPlate" : p.pointDetails.buttonSprite,
+                  kPlateSize, p.position);
   n.setTag(std::string(TagsAndPrefs::Points));
   n.setHandlerOwner(owner());
   MapPoint* raw = &p;
@@ -438,10 +437,9 @@ void MapController::BuildPoint(engine::Node& parent, MapPoint& p) {
   item.setPosition(kItemOffset);
   p.item = &item;
   if (p.pointDetails.itemType == ItemType::Puzzle) {
-    engine::Node& machine =
-        ui::picture(n, "Machine",
-                    MachineSprite(p.pointDetails.puzzleType, p.pointDetails.puzzleDifficulty),
-                    kMachineSize, kMachineOffset);
+    engine::Node& machine = ui::picture(
+        n, "Machine", MachineSprite(p.pointDetails.puzzleType, p.pointDetails.puzzleDifficulty),
+        kMachineSize, kMachineOffset);
     machine.setHandlerOwner(owner());
     machine.onTap(
         [this, raw](const engine::PointerEventData&) { userClick_->CheckClickResult(*raw); });
@@ -470,7 +468,9 @@ void MapController::CheckItemType(MapPoint& p) {
     if (!p.portalEffectShown && item) {
       p.portalEffectShown = true;
       // The portal's glow: a slow pulse, once per point.
-      own(tweens().scale(*item, 1.15f, 0.9)).setLoops(-1, engine::LoopMode::Yoyo).setOwner(item->owner());
+      own(tweens().scale(*item, 1.15f, 0.9))
+          .setLoops(-1, engine::LoopMode::Yoyo)
+          .setOwner(item->owner());
     }
   } else if (d.itemType == ItemType::Puzzle) {
     if (n) n->setHitShape(engine::HitShape::circle(kPointTouchRadius / kPlateSize.y));

@@ -32,9 +32,8 @@ inline engine::Node& line(engine::Node& root, std::string name, std::string_view
 
 inline engine::Node& button(engine::Node& root, std::string name, std::string_view text,
                             engine::Vec2 position, bool confirm = true) {
-  return ui::button(root, std::move(name), confirm ? "ButtonConfirm" : "ButtonCancel",
-                    kButtonSize, position, text,
-                    {.fontSize = 52, .color = ui::kWhite, .bold = true});
+  return ui::button(root, std::move(name), confirm ? "ButtonConfirm" : "ButtonCancel", kButtonSize,
+                    position, text, {.fontSize = 52, .color = ui::kWhite, .bold = true});
 }
 
 inline engine::Node& close(engine::Node& root, std::string name) {

@@ -29,12 +29,30 @@ constexpr int kFirstPuzzleMenuPhase = 12;
 }  // namespace
 
 std::string_view OnPointEnter::ItemTypeName(ItemType type) {
-  static constexpr std::string_view names[] = {
-      "EmptyPoint",   "Coin",          "MultipleCoin",        "BagOfCoin",  "BarrelOfCoin",
-      "Ticket",       "MultipleTicket", "RollOfTicket",       "GoldenPin",  "MultipleGoldenPin",
-      "GoldenDice",   "MultipleGoldenDice", "NormalDice",     "MultipleNormalDice",
-      "WoodenChest",  "SilverChest",   "GoldenChest",         "RoyalChest", "LegendaryChest",
-      "Portal",       "TutorialActionPoint", "SecretItem",    "Puzzle",     "Checkpoint"};
+  static constexpr std::string_view names[] = {"EmptyPoint",
+                                               "Coin",
+                                               "MultipleCoin",
+                                               "BagOfCoin",
+                                               "BarrelOfCoin",
+                                               "Ticket",
+                                               "MultipleTicket",
+                                               "RollOfTicket",
+                                               "GoldenPin",
+                                               "MultipleGoldenPin",
+                                               "GoldenDice",
+                                               "MultipleGoldenDice",
+                                               "NormalDice",
+                                               "MultipleNormalDice",
+                                               "WoodenChest",
+                                               "SilverChest",
+                                               "GoldenChest",
+                                               "RoyalChest",
+                                               "LegendaryChest",
+                                               "Portal",
+                                               "TutorialActionPoint",
+                                               "SecretItem",
+                                               "Puzzle",
+                                               "Checkpoint"};
   const int i = static_cast<int>(type);
   return i >= 0 && i < 24 ? names[i] : std::string_view("Unknown");
 }
@@ -82,9 +100,7 @@ void OnPointEnter::GiveUserGoldenDice(MapPoint& p, int amount) {
 void OnPointEnter::GiveUserNormalDice(MapPoint& p, int amount) {
   Give(p, TagsAndPrefs::NormalDice, amount);
 }
-void OnPointEnter::GiveUserChest(MapPoint& p, std::string_view chestName) {
-  Give(p, chestName, 1);
-}
+void OnPointEnter::GiveUserChest(MapPoint& p, std::string_view chestName) { Give(p, chestName, 1); }
 
 bool OnPointEnter::PuzzleCanStart(const MapPoint& point) const {
   const PuzzleType type = point.pointDetails.puzzleType;
@@ -95,7 +111,8 @@ bool OnPointEnter::PuzzleCanStart(const MapPoint& point) const {
       "red");
   if (LoadingAndErrorPopups* popups = refs().loadingAndErrorPopups)
     popups->ShowErrorMessage("بازی «" + std::string(PuzzleTitle(type)) +
-                             "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی کنی.");
+                             "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
+                             "کنی.");
   return false;
 }
 
@@ -176,8 +193,7 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
 void OnPointEnter::ActivatePortal() {
   map_.TeleportToNearestCheckPoint();
   LevelManager* lm = refs().levelManager;
-  if (lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Map_05)
-    ++map_.portalTraps;
+  if (lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Map_05) ++map_.portalTraps;
 }
 
 void OnPointEnter::ShowPuzzleMenu(MapPoint& point) {

@@ -30,8 +30,7 @@ void OnUserClick::CheckClickResult(MapPoint& point) {
     // Travel between checkpoints is free; the record is saved by the next move.
     dice.currentPoint = &point;
     map_.MovePlayerToNewLocation(point.position.x, point.position.y);
-    if (point.pointDetails.itemType == ItemType::Puzzle)
-      map_.pointEnter().DoRelaitedAction(point);
+    if (point.pointDetails.itemType == ItemType::Puzzle) map_.pointEnter().DoRelaitedAction(point);
     CheckTutorialsActions();
     return;
   }

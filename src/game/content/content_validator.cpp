@@ -580,8 +580,8 @@ ValidationReport ContentValidator::CheckMaps(const GameContent& content,
                                              const MapsAndStairs& maps) const {
   ValidationReport report;
   auto fail = [&report](int stair, const std::string& entry, const std::string& what) {
-    report.failures.push_back(MapsAndStairs::MapFile(stair).generic_string() + ": " + entry +
-                              ": " + what);
+    report.failures.push_back(MapsAndStairs::MapFile(stair).generic_string() + ": " + entry + ": " +
+                              what);
   };
   if (maps.GetMapsCount() < rules_.minMaps)
     report.failures.push_back("maps: " + std::to_string(maps.GetMapsCount()) +
@@ -623,11 +623,10 @@ ValidationReport ContentValidator::CheckMaps(const GameContent& content,
         tutorialButton = true;
         if (!p.preDefineDice) fail(stair, entry, "Level_Button_07 needs a fixed tutorial roll");
       }
-      if (p.preDefineDice && (p.preDefineDice->NextDiceNumber < 1 ||
-                              p.preDefineDice->NextDiceNumber > 6 ||
-                              (p.preDefineDice->UseAlternative &&
-                               (p.preDefineDice->alternativeDiceNumber < 1 ||
-                                p.preDefineDice->alternativeDiceNumber > 6))))
+      if (p.preDefineDice &&
+          (p.preDefineDice->NextDiceNumber < 1 || p.preDefineDice->NextDiceNumber > 6 ||
+           (p.preDefineDice->UseAlternative && (p.preDefineDice->alternativeDiceNumber < 1 ||
+                                                p.preDefineDice->alternativeDiceNumber > 6))))
         fail(stair, entry, "a tutorial roll must be 1 to 6");
       if (d.itemType != ItemType::Puzzle) continue;
       const int length = static_cast<int>(d.puzzleLength);
@@ -649,16 +648,17 @@ ValidationReport ContentValidator::CheckMaps(const GameContent& content,
             bool found = false;
             for (const auto& level : content.vocabPassData.preMadeLevels)
               found = found || level.levelID == d.levelId;
-            if (!found) fail(stair, entry, "no pre-made VocabPass level " + std::to_string(d.levelId));
+            if (!found)
+              fail(stair, entry, "no pre-made VocabPass level " + std::to_string(d.levelId));
             break;
           }
           bool found = false;
           for (const auto& level : content.vocabPassData.randomLevels)
-            found = found || (level.vocabLength == length &&
-                              static_cast<int>(level.difficulty) ==
-                                  static_cast<int>(d.puzzleDifficulty) &&
-                              static_cast<int>(level.quantity) == static_cast<int>(d.quantity) &&
-                              (!d.description || level.withDescription));
+            found = found ||
+                    (level.vocabLength == length &&
+                     static_cast<int>(level.difficulty) == static_cast<int>(d.puzzleDifficulty) &&
+                     static_cast<int>(level.quantity) == static_cast<int>(d.quantity) &&
+                     (!d.description || level.withDescription));
           if (!found)
             fail(stair, entry,
                  "no VocabPass level of length " + std::to_string(length) + ", difficulty " +
@@ -719,7 +719,8 @@ ValidationReport ContentValidator::CheckMaps(const GameContent& content,
   }
   if (maps.GetMapsCount() > 0) {
     if (!tutorialButton)
-      report.failures.push_back("maps: no point is named Level_Button_07 (the tutorial looks for it)");
+      report.failures.push_back(
+          "maps: no point is named Level_Button_07 (the tutorial looks for it)");
     if (!maps.maps[0].points.empty() && !maps.maps[0].points[0].preDefineDice)
       report.failures.push_back(
           "maps/stair_01.json: point 0: the first stair starts with a fixed tutorial roll");

@@ -119,9 +119,9 @@ Game::Game(engine::Services services, GameOptions options)
   // ---- board: the stair's map with its dice, point actions and offers
   {
     MapsAndStairs maps;
-    for (const std::string& e : maps.Load(options_.contentDir.empty()
-                                              ? ContentLoader::DefaultContentDir()
-                                              : options_.contentDir))
+    for (const std::string& e :
+         maps.Load(options_.contentDir.empty() ? ContentLoader::DefaultContentDir()
+                                               : options_.contentDir))
       HandyLogger::Reference().Log("Map design: " + e, "red");
     board_ = std::make_unique<MapController>(context, *canvases.mapCanvas, std::move(maps));
     references_.mapController = board_.get();

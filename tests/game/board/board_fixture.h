@@ -19,10 +19,10 @@
 #include "game/board/golden_dice_popup.h"
 #include "game/board/golden_pin_popup.h"
 #include "game/board/map_camera.h"
+#include "game/board/map_controller.h"
 #include "game/board/normal_dice_refill_popup.h"
 #include "game/board/on_point_enter.h"
 #include "game/board/on_user_click.h"
-#include "game/board/map_controller.h"
 #include "game/core/level_manager.h"
 #include "game/core/mini_game_board.h"
 #include "game/core/tags_and_prefs.h"
@@ -72,8 +72,8 @@ class UnitScript final : public engine::Random {
 };
 
 // Design helpers.
-inline MapPointDesign Pt(float x, float y, std::vector<int> links, ItemType type = ItemType::EmptyPoint,
-                         int amount = 0) {
+inline MapPointDesign Pt(float x, float y, std::vector<int> links,
+                         ItemType type = ItemType::EmptyPoint, int amount = 0) {
   MapPointDesign p;
   p.x = x;
   p.y = y;
@@ -148,10 +148,12 @@ class BoardTest : public ::testing::Test {
     return entry ? entry->Quantity : -1;
   }
   bool WalkEnds() {
-    return driver->runUntil([this] { return !dice().playerIsMoving && dice().playerCanRollUpDice; });
+    return driver->runUntil(
+        [this] { return !dice().playerIsMoving && dice().playerCanRollUpDice; });
   }
   MapData StoredRecordOf(int mapId) {
-    auto parsed = engine::parseRecord<MapsAndTowersData>(services.prefs.getString(TagsAndPrefs::MapData));
+    auto parsed =
+        engine::parseRecord<MapsAndTowersData>(services.prefs.getString(TagsAndPrefs::MapData));
     if (parsed)
       for (const MapData& d : parsed->MapData)
         if (d.mapId == mapId) return d;

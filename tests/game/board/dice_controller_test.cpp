@@ -24,8 +24,7 @@ TEST_F(BoardTest, FacesComeUpWithTheirWeightsOverManySeededRolls) {
   for (int i = 0; i < rolls; ++i) ++counts[static_cast<std::size_t>(dice().DrawFace())];
   const double expected[] = {0, 0.23, 0.23, 0.23, 0.23, 0.05, 0.03};
   for (int f = 1; f <= 6; ++f)
-    EXPECT_NEAR(counts[static_cast<std::size_t>(f)] / static_cast<double>(rolls), expected[f],
-                0.01)
+    EXPECT_NEAR(counts[static_cast<std::size_t>(f)] / static_cast<double>(rolls), expected[f], 0.01)
         << "face " << f;
 }
 
@@ -48,8 +47,9 @@ TEST_F(BoardTest, TheThirdRepeatIsDrawnAgainWithoutItsFace) {
 
 TEST_F(BoardTest, ANormalRollSpendsADieWalksAndLands) {
   StartGame();
-  EnterMap({Design(1, {Pt(0, 2, {1}), Pt(0, 3, {2}), Pt(0, 4, {3}),
-                       Pt(0, 5, {4}, ItemType::Coin, 25), Puzzle(0, 6, {}, PuzzleType::VocabDoor)})});
+  EnterMap(
+      {Design(1, {Pt(0, 2, {1}), Pt(0, 3, {2}), Pt(0, 4, {3}), Pt(0, 5, {4}, ItemType::Coin, 25),
+                  Puzzle(0, 6, {}, PuzzleType::VocabDoor)})});
   Give(TagsAndPrefs::NormalDice, 1);
   UnitScript script;
   script.units.push_back(UnitScript::For(3));

@@ -14,9 +14,9 @@ MapDesign Line(int mapId = 1) {
 
 TEST(MapStars, EachPuzzleTypePaysItsStarsAndOnlyVocabPassOpensTheDoor) {
   std::vector<MapPointDesign> pts{Pt(0, 2, {1})};
-  for (PuzzleType t : {PuzzleType::VocabPass, PuzzleType::VocabPass, PuzzleType::VocabPass,
-                       PuzzleType::VocabPass, PuzzleType::Suduko, PuzzleType::Wakpad,
-                       PuzzleType::Wakpad, PuzzleType::ThreeLetter})
+  for (PuzzleType t :
+       {PuzzleType::VocabPass, PuzzleType::VocabPass, PuzzleType::VocabPass, PuzzleType::VocabPass,
+        PuzzleType::Suduko, PuzzleType::Wakpad, PuzzleType::Wakpad, PuzzleType::ThreeLetter})
     pts.push_back(Puzzle(0, 3, {}, t));
   pts.push_back(Pt(0, 4, {}, ItemType::Coin, 5));  // items pay no stars
   const auto totals = MapController::CountStars(Design(1, pts));
@@ -167,13 +167,15 @@ TEST_F(BoardTest, AGoldenPinMakesACoinPointACheckpointAndKeepsItsCoins) {
 TEST_F(BoardTest, APortalTakesThePieceToTheNearestCheckpointBelowIt) {
   StartGame();
   // Checkpoints at y 2 (start), 5 and 7; the portal at 8; a checkpoint above at 10.
-  MapDesign d = Design(1, {Pt(0, 2, {1}), Pt(0, 5, {2}), Pt(0, 7, {3}),
-                           Pt(0, 8, {4}, ItemType::Portal), Pt(0, 10, {5}),
-                           Puzzle(0, 12, {}, PuzzleType::VocabDoor)});
-  for (int i : {1, 2, 4}) d.points[static_cast<std::size_t>(i)].pointInformation.pointCondition.checkPoint = true;
+  MapDesign d =
+      Design(1, {Pt(0, 2, {1}), Pt(0, 5, {2}), Pt(0, 7, {3}), Pt(0, 8, {4}, ItemType::Portal),
+                 Pt(0, 10, {5}), Puzzle(0, 12, {}, PuzzleType::VocabDoor)});
+  for (int i : {1, 2, 4})
+    d.points[static_cast<std::size_t>(i)].pointInformation.pointCondition.checkPoint = true;
   MapsAndTowersData stored;
   stored.MapData.push_back(MapData{1, 3, 1, 0, 0, {}});
-  for (const auto& p : d.points) stored.MapData[0].pointConditions.push_back(p.pointInformation.pointCondition);
+  for (const auto& p : d.points)
+    stored.MapData[0].pointConditions.push_back(p.pointInformation.pointCondition);
   services.prefs.setString(TagsAndPrefs::MapData, engine::toJsonText(stored));
   driver.reset();
   StartGame();

@@ -114,16 +114,20 @@ struct PinCase {
 TEST_F(BoardTest, TheGoldenPinOfferShowsTheButtonThePlayerCanPay) {
   StartGame();
   EnterMap({Line()});
-  const std::vector<PinCase> cases{{0, 150, false, false}, {0, 199, false, false},
-                                   {0, 200, false, true},  {1, 0, true, false},
+  const std::vector<PinCase> cases{{0, 150, false, false},
+                                   {0, 199, false, false},
+                                   {0, 200, false, true},
+                                   {1, 0, true, false},
                                    {1, 500, true, false}};
   for (const PinCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.pins) + " pins, " + std::to_string(c.coins) + " coins");
     Give(TagsAndPrefs::GoldenPin, c.pins - Balance(TagsAndPrefs::GoldenPin));
     const int coinDelta = c.coins - Balance(TagsAndPrefs::Coin);
     auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
-    if (coinDelta > 0) ItemManager::Increase(coin->PlayerAsset, coinDelta, ItemManager::kTestSource);
-    if (coinDelta < 0) ItemManager::Decrease(coin->PlayerAsset, -coinDelta, ItemManager::kTestSource);
+    if (coinDelta > 0)
+      ItemManager::Increase(coin->PlayerAsset, coinDelta, ItemManager::kTestSource);
+    if (coinDelta < 0)
+      ItemManager::Decrease(coin->PlayerAsset, -coinDelta, ItemManager::kTestSource);
     map().goldenPinPopup().ShowGoldenPinPopup();
     ASSERT_TRUE(map().goldenPinPopup().shown());
     EXPECT_EQ(active(*driver, "#GoldenPinUseButton"), c.useShown);

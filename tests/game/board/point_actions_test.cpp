@@ -108,16 +108,17 @@ TEST_F(BoardTest, APuzzleWhoseBoardIsNotBuiltKeepsThePlayerOnTheMapAndSaysWhich)
   EXPECT_TRUE(logs.contains("No board is registered for Wakpad"));
   bool named = false;
   game().scene().forEachActiveNode([&named](engine::Node& n) {
-    if (const auto* t = n.text()) named = named || t->text.find("واک‌پد") != std::string::npos;
+    if (const auto* t = n.text())
+      named = named || t->text.find("واک‌پد") != std::string::npos;
   });
   EXPECT_TRUE(named);
 }
 
 TEST_F(BoardTest, TouchingAFarCheckpointTravelsThereWithoutARoll) {
   StartGame();
-  MapDesign d = Design(1, {Pt(0, 2, {1}), Pt(0, 3, {2}), Pt(0, 4, {3}),
-                           Puzzle(1, 5, {4}, PuzzleType::VocabPass),
-                           Puzzle(0, 6, {}, PuzzleType::VocabDoor)});
+  MapDesign d = Design(
+      1, {Pt(0, 2, {1}), Pt(0, 3, {2}), Pt(0, 4, {3}), Puzzle(1, 5, {4}, PuzzleType::VocabPass),
+          Puzzle(0, 6, {}, PuzzleType::VocabDoor)});
   EnterMap({d});
   // Point 3 was won: a solved checkpoint.
   dice().currentPoint = map().point(3);
@@ -162,7 +163,8 @@ TEST_F(BoardTest, AnInactiveMachineUnderThePieceAsksForATicket) {
   Give(TagsAndPrefs::Ticket, 1);
   map().activateMachinePopup().Confirm();
   EXPECT_EQ(Balance(TagsAndPrefs::Ticket), 0);
-  ASSERT_TRUE(driver->runUntil([this] { return lm().loadingState() == LoadingState::MiniGameLoaded; }));
+  ASSERT_TRUE(
+      driver->runUntil([this] { return lm().loadingState() == LoadingState::MiniGameLoaded; }));
 }
 
 TEST_F(BoardTest, TouchesAreIgnoredDuringAWalkAndOverAPopup) {
