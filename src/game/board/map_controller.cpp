@@ -109,6 +109,7 @@ std::string MachineSprite(PuzzleType type, PuzzleDifficulty difficulty) {
 
 MapController::MapController(ShellContext context, engine::Layer& mapLayer, MapsAndStairs maps)
     : Screen(context), mapsAndStairs(std::move(maps)), mapLayer_(mapLayer) {
+  LastActiveMapNumber = services().prefs->getInt(TagsAndPrefs::LastActiveMapNumber, 0);
   interface_ = &addLayer("MapInterface", engine::Space::Canvas, LayerOrder::MapInterface);
   interface_->setVisible(false);
   camera_ = std::make_unique<MapCamera>(context, scene().camera());

@@ -98,6 +98,8 @@ class MapController : public Screen, public MapScreen {
   int mapID = 0;
   int lastActivePoint = 0;
   int mapNumberToLoad = -1;
+  // "LastActiveMapNumber", read once when the map starts; nothing writes it.
+  int LastActiveMapNumber = 0;
   // Portal traps sprung during the portal tutorial (phase Map_05).
   int portalTraps = 0;
   // The request runner's connection flag, set by the online layer (offline until then).

@@ -110,9 +110,10 @@ bool OnPointEnter::PuzzleCanStart(const MapPoint& point) const {
       "No board is registered for " + std::string(toString(type)) + "; the player stays on the map",
       "red");
   if (LoadingAndErrorPopups* popups = refs().loadingAndErrorPopups)
-    popups->ShowErrorMessage("بازی «" + std::string(PuzzleTitle(type)) +
-                             "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
-                             "کنی.");
+    popups->ShowErrorMessage(
+        "بازی «" + std::string(PuzzleTitle(type)) +
+        "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
+        "کنی.");
   return false;
 }
 
