@@ -270,6 +270,11 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
   DestroyMap();
   designIndex_ = mapNumberToLoad;
   const MapDesign& design = *currentDesign();
+  // The flow's link to the last puzzle point must not outlive the points.
+  if (LevelManager* lm = refs().levelManager)
+    for (auto& p : points)
+      if (lm->loadedPoint.pointDetails == &p->pointDetails) lm->loadedPoint = LoadedPoint{};
+  dice_->currentPoint = nullptr;
   points.clear();
   checkPoints.clear();
   for (const MapPointDesign& d : design.points) {
