@@ -35,6 +35,7 @@ void ActivateMachinePopup::Confirm() {
   const auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) return;
   Hide();
+  if (puzzleCanStart && !puzzleCanStart()) return;
   if (LevelManager* lm = ReferencesManager::Reference->levelManager) lm->ActivateMachine();
 }
 

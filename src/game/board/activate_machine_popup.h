@@ -4,6 +4,8 @@
 // ticket; the confirm button pays it and starts the puzzle (the flow's
 // ActivateMachine). With no ticket the confirm button does nothing.
 
+#include <functional>
+
 #include "game/shell/popup_manager.h"
 #include "game/shell/screen.h"
 
@@ -16,6 +18,8 @@ class ActivateMachinePopup : public Screen {
   void Hide();
   void Confirm();
   bool shown() const { return popups_.IsOpen(*panel_); }
+  // Whether the machine's board is built (no ticket is taken for a game that cannot start).
+  std::function<bool()> puzzleCanStart;
 
  private:
   PopupManager& popups_;

@@ -122,6 +122,10 @@ MapController::MapController(ShellContext context, engine::Layer& mapLayer, Maps
   goldenPin_ = std::make_unique<GoldenPinPopup>(context, popups, *this);
   normalRefill_ = std::make_unique<NormalDiceRefillPopup>(context, popups, *this);
   activateMachine_ = std::make_unique<ActivateMachinePopup>(context, popups);
+  activateMachine_->puzzleCanStart = [this] {
+    MapPoint* p = currentPoint();
+    return p && pointEnter_->PuzzleCanStart(*p);
+  };
   engine::Node& piece = addRoot(mapLayer_.root(), "PlayerInMap");
   piece.setSprite("PlayerPiece", kPieceSize);
   piece.setActive(false);

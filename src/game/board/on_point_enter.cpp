@@ -10,6 +10,7 @@
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
+#include "game/records/item_manager.h"
 #include "game/records/player_inventory.h"
 #include "game/rewards/reward_batch.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -84,7 +85,15 @@ void OnPointEnter::Give(MapPoint& point, std::string_view itemName, int amount) 
   }
   RewardBatch batch;
   batch.Add(item->PlayerAsset, amount);
-  if (PopupManager* popups = refs().popupManager) popups->ShowCollectItemPopup(batch, "Map");
+  PopupManager* popups = refs().popupManager;
+  if (popups && popups->HasItemCollectPopup()) {
+    popups->ShowCollectItemPopup(batch, "Map");
+    return;
+  }
+  // Without the collection popup the point would empty and the item be lost: credit it here.
+  HandyLogger::Reference().Log(
+      "No item collection popup: " + std::string(itemName) + " credited at once", "red");
+  ItemManager::Increase(item->PlayerAsset, amount, "Map");
 }
 
 void OnPointEnter::GiveUserCoin(MapPoint& p, int amount) { Give(p, TagsAndPrefs::Coin, amount); }

@@ -53,6 +53,19 @@ TEST_F(BoardTest, EveryItemPointHandsOverItsItemOnceThroughTheCollectionPopup) {
   }
 }
 
+TEST_F(BoardTest, WithoutTheCollectionPopupTheItemIsCreditedAtOnce) {
+  StartGame();
+  popups().SetItemCollectPopup(nullptr);
+  EnterMap({Design(1, {Pt(0, 2, {1}), Pt(0, 3, {2}, ItemType::MultipleCoin, 40),
+                       Puzzle(0, 4, {}, PuzzleType::VocabDoor)})});
+  dice().currentPoint = map().point(1);
+  map().RunCurrentPointAction();
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), 40);
+  EXPECT_EQ(map().point(1)->condition(), Condition::Achieved);
+  map().RunCurrentPointAction();
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), 40);
+}
+
 TEST_F(BoardTest, OtherPointsOnlyWriteToTheLog) {
   StartGame();
   EnterMap({Design(1, {Pt(0, 2, {1}), Pt(0, 3, {2}, ItemType::SecretItem),
@@ -165,6 +178,22 @@ TEST_F(BoardTest, AnInactiveMachineUnderThePieceAsksForATicket) {
   EXPECT_EQ(Balance(TagsAndPrefs::Ticket), 0);
   ASSERT_TRUE(
       driver->runUntil([this] { return lm().loadingState() == LoadingState::MiniGameLoaded; }));
+}
+
+TEST_F(BoardTest, AMachineWhoseBoardIsNotBuiltTakesNoTicket) {
+  StartGame(15, true, /*withBoards=*/false);
+  MapDesign d = Design(1, {Pt(0, 2, {1}), Puzzle(0, 3, {2}, PuzzleType::ThreeLetter),
+                           Puzzle(0, 4, {}, PuzzleType::VocabDoor)});
+  d.points[1].pointInformation.pointCondition.condition = Condition::Inactive;
+  EnterMap({d});
+  Give(TagsAndPrefs::Ticket, 1);
+  dice().currentPoint = map().point(1);
+  map().userClick().CheckClickResult(*map().point(1));
+  map().activateMachinePopup().Confirm();
+  EXPECT_EQ(Balance(TagsAndPrefs::Ticket), 1);
+  EXPECT_EQ(game().loadingAndErrorPopups().openErrorBoxes(), 1);
+  driver->tick(3);
+  EXPECT_EQ(lm().loadingState(), LoadingState::MapLoaded);
 }
 
 TEST_F(BoardTest, TouchesAreIgnoredDuringAWalkAndOverAPopup) {
