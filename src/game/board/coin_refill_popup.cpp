@@ -10,7 +10,8 @@ CoinRefillPopup::CoinRefillPopup(ShellContext context, PopupManager& popups)
   engine::Node& root = *panel_->root.get();
   offer::title(root, "سکه کافی نیست");
   offer::line(root, "Text",
-              "سکه‌هایت کافی نیست. با بردن معماها و باز کردن صندوق‌ها "
+              "سکه‌هایت کافی نیست. با بردن معماها و باز کردن "
+              "صندوق‌ها "
               "سکه "
               "جمع "
               "کن.",

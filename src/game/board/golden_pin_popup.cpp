@@ -34,7 +34,8 @@ GoldenPinPopup::GoldenPinPopup(ShellContext context, PopupManager& popups, MapCo
   offer::title(root, "سنجاق طلایی");
   ui::picture(root, "Icon", "GoldenPin", {200, 200}, {0, 190});
   offer::line(root, "Text",
-              "این خانه ایستگاه می‌شود؛ تله‌ها تو را دیگر پایین‌تر "
+              "این خانه ایستگاه می‌شود؛ تله‌ها تو را دیگر "
+              "پایین‌تر "
               "از "
               "آن "
               "نمی‌برند.",

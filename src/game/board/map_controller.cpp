@@ -634,17 +634,29 @@ void MapController::SetSecretItems() {
   PlayerInventory* inventory = PlayerInventory::refrence;
   if (!inventory || inventory->secretItemsID.empty()) return;
   const int asset = FindSecretItemID();
-  for (auto& p : points) {
-    if (p->pointDetails.itemType != ItemType::SecretItem || p->condition() != Condition::None)
-      continue;
-    log("Secret item point " + std::to_string(p->id()) + " shows asset " + std::to_string(asset));
-  }
+  // The catalogue's cached pictures are the online layer's; until it draws them the
+  // point keeps its puzzle icon and remembers the asset it shows.
+  for (auto& p : points)
+    if (p->pointDetails.itemType == ItemType::SecretItem && p->condition() == Condition::None)
+      p->secretAssetId = asset;
 }
 
 int MapController::FindSecretItemID() const {
   PlayerInventory* inventory = PlayerInventory::refrence;
-  if (!inventory || inventory->secretItemsID.empty()) return 0;
-  return inventory->secretItemsID.back();
+  if (!inventory) return 0;
+  int chosen = 0;
+  for (int id : inventory->secretItemsID) {
+    const auto secret = inventory->compositeData.find(id);
+    if (secret == inventory->compositeData.end() || secret->second.response.empty()) continue;
+    const int inner = secret->second.response.front().asset_id;
+    const auto members = inventory->compositeData.find(inner);
+    if (members == inventory->compositeData.end()) continue;
+    for (const auto& m : members->second.response) {
+      log("asset id " + std::to_string(m.asset_id) + " Percent " + std::to_string(m.pecnt));
+      chosen = m.asset_id;
+    }
+  }
+  return chosen;
 }
 
 void MapController::LoadPuzzleGame(MapPoint& p) {

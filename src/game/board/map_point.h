@@ -26,6 +26,8 @@ struct MapPoint {
   engine::NodeRef item;
   engine::NodeRef machine;
   bool portalEffectShown = false;
+  // The catalogue asset a secret-item point shows (0: none).
+  int secretAssetId = 0;
 
   int id() const { return pointInformation.pointId; }
   const std::vector<int>& links() const { return pointInformation.nextPoint; }

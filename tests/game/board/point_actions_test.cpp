@@ -1,6 +1,7 @@
 // What points do when the piece lands on them or the player touches them.
 
 #include "board_fixture.h"
+#include "game/records/player_inventory.h"
 #include "game/shell/loading_and_error_popups.h"
 
 namespace kalvor::test {
@@ -64,6 +65,25 @@ TEST_F(BoardTest, WithoutTheCollectionPopupTheItemIsCreditedAtOnce) {
   EXPECT_EQ(map().point(1)->condition(), Condition::Achieved);
   map().RunCurrentPointAction();
   EXPECT_EQ(Balance(TagsAndPrefs::Coin), 40);
+}
+
+TEST_F(BoardTest, SecretPointsShowTheLastMemberOfTheSecretComposites) {
+  StartGame();
+  EnterMap({Design(1, {Pt(0, 2, {1}), Pt(0, 3, {2}, ItemType::SecretItem),
+                       Puzzle(0, 4, {}, PuzzleType::VocabDoor)})});
+  PlayerInventory& inventory = *PlayerInventory::refrence;
+  CompositeData::Root secret;
+  secret.response.push_back(CompositeData::Composite{1, 900, 901, 0, 100, 1});
+  CompositeData::Root members;
+  members.response.push_back(CompositeData::Composite{2, 901, 6947, 0, 60, 5});
+  members.response.push_back(CompositeData::Composite{3, 901, 6948, 0, 40, 1});
+  inventory.compositeData[900] = secret;
+  inventory.compositeData[901] = members;
+  inventory.secretItemsID = {900};
+  map().SetSecretItems();
+  EXPECT_EQ(map().point(1)->secretAssetId, 6948);
+  EXPECT_TRUE(logs.contains("asset id 6947 Percent 60"));
+  inventory.secretItemsID.clear();
 }
 
 TEST_F(BoardTest, OtherPointsOnlyWriteToTheLog) {
