@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/utf8.h"
+#include "game/board/maps_and_stairs.h"
 
 namespace kalvor {
 
@@ -539,6 +540,13 @@ ValidationReport ContentValidator::Validate(const std::filesystem::path& content
   ValidationReport checked = Check(loaded.value, dictionary ? &*dictionary : nullptr);
   report.failures.insert(report.failures.end(), checked.failures.begin(), checked.failures.end());
   report.warnings.insert(report.warnings.end(), checked.warnings.begin(), checked.warnings.end());
+  if (std::filesystem::is_directory(contentDir / "maps")) {
+    MapsAndStairs maps;
+    for (const std::string& e : maps.Load(contentDir)) report.failures.push_back(e);
+    ValidationReport mapReport = CheckMaps(loaded.value, maps);
+    report.failures.insert(report.failures.end(), mapReport.failures.begin(),
+                           mapReport.failures.end());
+  }
   return report;
 }
 
@@ -546,6 +554,177 @@ ValidationReport ContentValidator::Check(const GameContent& content,
                                          const PersianDictionary* dictionary) const {
   ValidationReport report;
   Checker(rules_, content, dictionary, report).run();
+  return report;
+}
+
+}  // namespace kalvor
+
+namespace kalvor {
+
+namespace {
+
+// Described words of a length per grade, as the boards draw them.
+std::array<int, 4> describedBuckets(const GameContent& content, int length) {
+  std::array<int, 4> counts{};
+  if (const VocabDB* db = content.WordsOfLength(length))
+    for (const auto& v : db->vocabs) {
+      const int g = static_cast<int>(v.vocabDifficulty);
+      if (!v.description.empty() && g >= 0 && g < 4) ++counts[static_cast<std::size_t>(g)];
+    }
+  return counts;
+}
+
+}  // namespace
+
+ValidationReport ContentValidator::CheckMaps(const GameContent& content,
+                                             const MapsAndStairs& maps) const {
+  ValidationReport report;
+  auto fail = [&report](int stair, const std::string& entry, const std::string& what) {
+    report.failures.push_back(MapsAndStairs::MapFile(stair).generic_string() + ": " + entry + ": " +
+                              what);
+  };
+  if (maps.GetMapsCount() < rules_.minMaps)
+    report.failures.push_back("maps: " + std::to_string(maps.GetMapsCount()) +
+                              " stairs, at least " + std::to_string(rules_.minMaps) + " needed");
+  bool tutorialButton = false;
+  for (const MapDesign& map : maps.maps) {
+    const int stair = map.mapId;
+    const int n = static_cast<int>(map.points.size());
+    if (n < 2) {
+      fail(stair, "points", "a map needs a start and a door");
+      continue;
+    }
+    if (map.BotBound > map.TopBound || map.BotBound < 0 || map.TopBound > map.height)
+      fail(stair, "bounds", "BotBound and TopBound must lie in the map, bottom first");
+    std::set<std::string> names;
+    for (int i = 0; i < n; ++i) {
+      const MapPointDesign& p = map.points[static_cast<std::size_t>(i)];
+      const PointDetails& d = p.pointDetails;
+      const std::string entry = "point " + std::to_string(i);
+      if (p.x < -5 || p.x > 5 || p.y < 0 || p.y > map.height)
+        fail(stair, entry, "lies outside the map");
+      const auto& links = p.pointInformation.nextPoint;
+      if (links.size() > 2) fail(stair, entry, "has more than two links");
+      for (int l : links)
+        if (l < 0 || l >= n || l == i) fail(stair, entry, "links to " + std::to_string(l));
+      const int type = static_cast<int>(d.itemType);
+      if (type < 0 || type > static_cast<int>(ItemType::Checkpoint))
+        fail(stair, entry, "unknown item type " + std::to_string(type));
+      if (type >= 1 && type <= 13 && d.ItemAmount <= 0)
+        fail(stair, entry, "an item point hands over nothing");
+      if (p.pointInformation.pointCondition.condition == Condition::Inactive &&
+          d.itemType != ItemType::Puzzle)
+        fail(stair, entry, "only machines can be inactive");
+      if (d.itemType == ItemType::Portal && (i == 0 || p.y <= map.points[0].y))
+        fail(stair, entry, "a portal must lie above the start");
+      if (!p.objectName.empty() && !names.insert(p.objectName).second)
+        fail(stair, entry, "object name " + p.objectName + " is used twice");
+      if (p.objectName == "Level_Button_07") {
+        tutorialButton = true;
+        if (!p.preDefineDice) fail(stair, entry, "Level_Button_07 needs a fixed tutorial roll");
+      }
+      if (p.preDefineDice &&
+          (p.preDefineDice->NextDiceNumber < 1 || p.preDefineDice->NextDiceNumber > 6 ||
+           (p.preDefineDice->UseAlternative && (p.preDefineDice->alternativeDiceNumber < 1 ||
+                                                p.preDefineDice->alternativeDiceNumber > 6))))
+        fail(stair, entry, "a tutorial roll must be 1 to 6");
+      if (d.itemType != ItemType::Puzzle) continue;
+      const int length = static_cast<int>(d.puzzleLength);
+      const std::array<int, 4> asked{d.totalEasyVocab, d.totalNormalVocab, d.totalHardVocab,
+                                     d.totalVeryHardVocab};
+      auto checkBuckets = [&](int wordLength) {
+        const std::array<int, 4> have = describedBuckets(content, wordLength);
+        for (std::size_t g = 0; g < 4; ++g)
+          if (asked[g] < 0 || asked[g] > have[g])
+            fail(stair, entry,
+                 "asks for " + std::to_string(asked[g]) + " " +
+                     VocabDifficultyName(static_cast<VocabDifficulty>(g)) + " words of " +
+                     std::to_string(wordLength) + " letters, the content has " +
+                     std::to_string(have[g]));
+      };
+      switch (d.puzzleType) {
+        case PuzzleType::VocabPass: {
+          if (!d.randomContent) {
+            bool found = false;
+            for (const auto& level : content.vocabPassData.preMadeLevels)
+              found = found || level.levelID == d.levelId;
+            if (!found)
+              fail(stair, entry, "no pre-made VocabPass level " + std::to_string(d.levelId));
+            break;
+          }
+          bool found = false;
+          for (const auto& level : content.vocabPassData.randomLevels)
+            found = found ||
+                    (level.vocabLength == length &&
+                     static_cast<int>(level.difficulty) == static_cast<int>(d.puzzleDifficulty) &&
+                     static_cast<int>(level.quantity) == static_cast<int>(d.quantity) &&
+                     (!d.description || level.withDescription));
+          if (!found)
+            fail(stair, entry,
+                 "no VocabPass level of length " + std::to_string(length) + ", difficulty " +
+                     std::to_string(static_cast<int>(d.puzzleDifficulty)) + ", quantity " +
+                     std::to_string(static_cast<int>(d.quantity)) +
+                     (d.description ? " with clues" : ""));
+          break;
+        }
+        case PuzzleType::Wakpad: {
+          if (d.puzzleSize < 3 || d.puzzleSize > 7) {
+            fail(stair, entry, "Wakpad word length " + std::to_string(d.puzzleSize));
+            break;
+          }
+          checkBuckets(d.puzzleSize);
+          if (asked[0] + asked[1] + asked[2] + asked[3] < d.maxScore || d.maxScore < 1)
+            fail(stair, entry, "Wakpad asks for fewer words than its score");
+          break;
+        }
+        case PuzzleType::ThreeLetter:
+          checkBuckets(3);
+          break;
+        case PuzzleType::Suduko:
+          if (d.levelId < 0 || d.levelId >= static_cast<int>(content.sodoko.size()))
+            fail(stair, entry, "no sudoku puzzle " + std::to_string(d.levelId));
+          break;
+        case PuzzleType::VocabDoor:
+          if (d.levelId < 0 || d.levelId >= static_cast<int>(content.vocabDoors.size()))
+            fail(stair, entry, "no door set " + std::to_string(d.levelId));
+          break;
+        case PuzzleType::None:
+          fail(stair, entry, "a puzzle point without a puzzle type");
+          break;
+      }
+    }
+    const MapPointDesign& door = map.points.back();
+    if (door.pointDetails.itemType != ItemType::Puzzle ||
+        door.pointDetails.puzzleType != PuzzleType::VocabDoor)
+      fail(stair, "point " + std::to_string(n - 1), "the last point must be the door (VocabDoor)");
+    if (map.points[0].pointDetails.itemType == ItemType::Puzzle ||
+        map.points[0].pointDetails.itemType == ItemType::Portal)
+      fail(stair, "point 0", "the start must be a plain point");
+    // Every point can be walked to from the start.
+    std::vector<bool> seen(static_cast<std::size_t>(n), false);
+    std::vector<int> todo{0};
+    seen[0] = true;
+    while (!todo.empty()) {
+      const int at = todo.back();
+      todo.pop_back();
+      for (int l : map.points[static_cast<std::size_t>(at)].pointInformation.nextPoint)
+        if (l >= 0 && l < n && !seen[static_cast<std::size_t>(l)]) {
+          seen[static_cast<std::size_t>(l)] = true;
+          todo.push_back(l);
+        }
+    }
+    for (int i = 0; i < n; ++i)
+      if (!seen[static_cast<std::size_t>(i)])
+        fail(stair, "point " + std::to_string(i), "cannot be reached from the start");
+  }
+  if (maps.GetMapsCount() > 0) {
+    if (!tutorialButton)
+      report.failures.push_back(
+          "maps: no point is named Level_Button_07 (the tutorial looks for it)");
+    if (!maps.maps[0].points.empty() && !maps.maps[0].points[0].preDefineDice)
+      report.failures.push_back(
+          "maps/stair_01.json: point 0: the first stair starts with a fixed tutorial roll");
+  }
   return report;
 }
 

@@ -15,6 +15,10 @@
 #include "game/content/persian_dictionary.h"
 
 namespace kalvor {
+class MapsAndStairs;
+}
+
+namespace kalvor {
 
 struct ContentRules {
   // Described words needed per (length 3 ... 7, grade Easy ... VeryHard).
@@ -33,6 +37,8 @@ struct ContentRules {
   int maxColumnLetters = 9;
   int minDoorSets = 24;
   int minSudokuPuzzles = 12;
+  // Map designs (content/maps): at least this many stairs when the folder is there.
+  int minMaps = 30;
 };
 
 struct ValidationReport {
@@ -55,6 +61,11 @@ class ContentValidator {
   // Checks loaded content; without a dictionary the word check is skipped.
   ValidationReport Check(const GameContent& content, const PersianDictionary* dictionary) const;
 
+  // Checks the map designs against the content they ask for: links and
+  // reachability, the start, the door and the portals, camera bounds, word
+  // counts within the buckets, VocabPass level kinds, door-set and sudoku ids,
+  // and the names and fixed rolls the tutorial looks for.
+  ValidationReport CheckMaps(const GameContent& content, const MapsAndStairs& maps) const;
   // The six words the tutorial writes over the door's slots, by slot.
   static const std::array<std::pair<int, const char*>, 6>& TutorialDoorOverrides();
   // Answers a random level needs, bounded by its quantity class (as the board counts).

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/scene/camera.h"
+#include "game/board/map_controller.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
@@ -157,6 +158,18 @@ Game::Game(engine::Services services, GameOptions options)
         std::make_unique<VocabPassDebugPoint>(*loop_, *levelManager_, services_.prefs);
   }
   // ---- VocabPass and the victory popup (end)
+  // ---- board: the stair's map with its dice, point actions and offers
+  {
+    MapsAndStairs maps;
+    for (const std::string& e :
+         maps.Load(options_.contentDir.empty() ? ContentLoader::DefaultContentDir()
+                                               : options_.contentDir))
+      HandyLogger::Reference().Log("Map design: " + e, "red");
+    board_ = std::make_unique<MapController>(context, *canvases.mapCanvas, std::move(maps));
+    references_.mapController = board_.get();
+    references_.diceController = board_.get();
+  }
+  // ---- end board
 
   // The back key goes to the top of the stack once per frame.
   loop_->addUpdate(owner_, [this](const engine::Time&) {
@@ -170,6 +183,7 @@ Game::~Game() {
   vocabPassDebug_.reset();  // VocabPass block: before what they use goes
   victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
+  board_.reset();
   levelManager_.reset();
   tutorial_.reset();
   mainMenu_.reset();
@@ -202,6 +216,7 @@ void Game::StartSteps() {
   levelManager_->Start();
   tutorial_->CheckForTutorialLevel();
   levelManager_->LoadingActions();
+  board_->WireIndicators();  // board
 
   // Offline start-up: the splash, then the intro once, then the main menu.
   loading_->ShowSplashScreen();

@@ -30,6 +30,7 @@ class TutorialAndDialogManager;
 class Screen;
 class VictoryPopup;
 class VocabPassDebugPoint;
+class MapController;
 
 struct GameOptions {
   // Where the word content is read; empty skips it (shell tests).
@@ -67,6 +68,7 @@ class Game {
   PlayerInventory& inventory() { return *inventory_; }
   ProgressData& progress() { return *progress_; }
   LevelContentManager& content() { return *content_; }
+  MapController& mapController() { return *board_; }
 
  private:
   void BuildScreenLayers();
@@ -92,6 +94,7 @@ class Game {
   std::unique_ptr<LevelManager> levelManager_;
   std::unique_ptr<VictoryPopup> victoryPopup_;           // VocabPass block
   std::unique_ptr<VocabPassDebugPoint> vocabPassDebug_;  // VocabPass block
+  std::unique_ptr<MapController> board_;
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
   BackKeys::Registration shopBack_;

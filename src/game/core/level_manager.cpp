@@ -253,6 +253,11 @@ void LevelManager::RegisterBoard(PuzzleType type, BoardBuilder builder) {
   if (Slot* s = slot(type)) s->builder = std::move(builder);
 }
 
+bool LevelManager::HasBoard(PuzzleType type) const {
+  const Slot* s = slot(type);
+  return s && static_cast<bool>(s->builder);
+}
+
 MiniGameBoard* LevelManager::board(PuzzleType type) const {
   const Slot* s = slot(type);
   return s ? s->board.get() : nullptr;

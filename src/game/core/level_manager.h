@@ -62,6 +62,9 @@ class LevelManager : public Screen {
   void LoadWakpad(LoadedPoint point);
   void LoadSodoko(LoadedPoint point);
   void LoadThreeLetter(LoadedPoint point);
+  // Whether a board builder is registered for the type (the map keeps the
+  // player on the map for a puzzle whose board is not built yet).
+  bool HasBoard(PuzzleType type) const;
   // The board under a mini-game's layer, if one is loaded.
   MiniGameBoard* board(PuzzleType type) const;
 

@@ -12,6 +12,8 @@ enum class LayerOrder : int {
   // Full-screen interface screens.
   MainMenu = 2,
   MiniGame = 3,
+  // The map's own buttons (the die, the fork arrows), under the HUD.
+  MapInterface = 4,
   Hud = 6,
   SideMenu = 7,
   // The splash and the first-loading doors; popups of the start-up (first

@@ -72,6 +72,7 @@ class PopupManager : public Screen {
   void SetItemCollectPopup(ItemCollectPopupView* view) { itemCollect_ = view; }
   void SetEnterPuzzlePopup(EnterPuzzlePopupView* view) { enterPuzzle_ = view; }
   void SetVictoryPopup(VictoryPopupView* view) { victory_ = view; }
+  bool HasItemCollectPopup() const { return itemCollect_ != nullptr; }
   // Background (no wait), all indicators hidden, the collection routine.
   void ShowCollectItemPopup(RewardBatch items, std::string_view source);
   // After closing: background off 0.5 s later.

@@ -658,6 +658,7 @@ TEST_F(GameFlowTest, TheBazaarTakesTheBackKeyWhileOpen) {
 
 TEST_F(GameFlowTest, ActivateMachineWithoutAMapTakesNoTicket) {
   startAt(15, true);
+  game().references().mapController = nullptr;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   ItemManager::Increase(ticket->PlayerAsset, 2, ItemManager::kTestSource);
   lm().ActivateMachine();

@@ -1,0 +1,263 @@
+#include "game/board/on_point_enter.h"
+
+#include <string>
+
+#include "game/board/dice_controller.h"
+#include "game/board/map_controller.h"
+#include "game/core/flow_interfaces.h"
+#include "game/core/handy_logger.h"
+#include "game/core/level_manager.h"
+#include "game/core/references_manager.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/records/asset_finder.h"
+#include "game/records/item_manager.h"
+#include "game/records/player_inventory.h"
+#include "game/rewards/reward_batch.h"
+#include "game/shell/loading_and_error_popups.h"
+#include "game/shell/popup_manager.h"
+#include "game/shell/ui_hud.h"
+#include "game/tutorial/tutorial_and_dialog_manager.h"
+
+namespace kalvor {
+
+namespace {
+
+void log(std::string_view text) { HandyLogger::Reference().Log(text); }
+
+constexpr int kFirstPuzzleMenuPhase = 12;
+
+}  // namespace
+
+std::string_view OnPointEnter::ItemTypeName(ItemType type) {
+  static constexpr std::string_view names[] = {"EmptyPoint",
+                                               "Coin",
+                                               "MultipleCoin",
+                                               "BagOfCoin",
+                                               "BarrelOfCoin",
+                                               "Ticket",
+                                               "MultipleTicket",
+                                               "RollOfTicket",
+                                               "GoldenPin",
+                                               "MultipleGoldenPin",
+                                               "GoldenDice",
+                                               "MultipleGoldenDice",
+                                               "NormalDice",
+                                               "MultipleNormalDice",
+                                               "WoodenChest",
+                                               "SilverChest",
+                                               "GoldenChest",
+                                               "RoyalChest",
+                                               "LegendaryChest",
+                                               "Portal",
+                                               "TutorialActionPoint",
+                                               "SecretItem",
+                                               "Puzzle",
+                                               "Checkpoint"};
+  const int i = static_cast<int>(type);
+  return i >= 0 && i < 24 ? names[i] : std::string_view("Unknown");
+}
+
+std::string_view OnPointEnter::PuzzleTitle(PuzzleType type) {
+  switch (type) {
+    case PuzzleType::VocabPass:
+      return "گذر واژه";
+    case PuzzleType::Wakpad:
+      return "واک‌پد";
+    case PuzzleType::VocabDoor:
+      return "در واژه‌ها";
+    case PuzzleType::Suduko:
+      return "سودوکوی حروف";
+    case PuzzleType::ThreeLetter:
+      return "ماشین سه‌حرفی";
+    case PuzzleType::None:
+      break;
+  }
+  return "معما";
+}
+
+void OnPointEnter::Give(MapPoint& point, std::string_view itemName, int amount) {
+  point.pointInformation.pointCondition.condition = Condition::Achieved;
+  auto* item = AssetFinder::FindPlayerItemByName(itemName);
+  if (!item) {
+    HandyLogger::Reference().Log("No inventory item named " + std::string(itemName), "red");
+    return;
+  }
+  RewardBatch batch;
+  batch.Add(item->PlayerAsset, amount);
+  PopupManager* popups = refs().popupManager;
+  if (popups && popups->HasItemCollectPopup()) {
+    popups->ShowCollectItemPopup(batch, "Map");
+    return;
+  }
+  // Without the collection popup the point would empty and the item be lost: credit it here.
+  HandyLogger::Reference().Log(
+      "No item collection popup: " + std::string(itemName) + " credited at once", "red");
+  ItemManager::Increase(item->PlayerAsset, amount, "Map");
+}
+
+void OnPointEnter::GiveUserCoin(MapPoint& p, int amount) { Give(p, TagsAndPrefs::Coin, amount); }
+void OnPointEnter::GiveUserTicket(MapPoint& p, int amount) {
+  Give(p, TagsAndPrefs::Ticket, amount);
+}
+void OnPointEnter::GiveUserGoldenPin(MapPoint& p, int amount) {
+  Give(p, TagsAndPrefs::GoldenPin, amount);
+}
+void OnPointEnter::GiveUserGoldenDice(MapPoint& p, int amount) {
+  Give(p, TagsAndPrefs::GoldenDice, amount);
+}
+void OnPointEnter::GiveUserNormalDice(MapPoint& p, int amount) {
+  Give(p, TagsAndPrefs::NormalDice, amount);
+}
+void OnPointEnter::GiveUserChest(MapPoint& p, std::string_view chestName) { Give(p, chestName, 1); }
+
+bool OnPointEnter::PuzzleCanStart(const MapPoint& point) const {
+  const PuzzleType type = point.pointDetails.puzzleType;
+  LevelManager* lm = refs().levelManager;
+  if (lm && lm->HasBoard(type)) return true;
+  HandyLogger::Reference().Log(
+      "No board is registered for " + std::string(toString(type)) + "; the player stays on the map",
+      "red");
+  if (LoadingAndErrorPopups* popups = refs().loadingAndErrorPopups)
+    popups->ShowErrorMessage(
+        "بازی «" + std::string(PuzzleTitle(type)) +
+        "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
+        "کنی.");
+  return false;
+}
+
+void OnPointEnter::DoRelaitedAction(MapPoint& point) {
+  const int amount = point.pointDetails.ItemAmount;
+  switch (point.pointDetails.itemType) {
+    case ItemType::EmptyPoint:
+      log("Standing on empty point");
+      break;
+    case ItemType::Coin:
+    case ItemType::MultipleCoin:
+    case ItemType::BagOfCoin:
+    case ItemType::BarrelOfCoin:
+      GiveUserCoin(point, amount);
+      break;
+    case ItemType::Ticket:
+    case ItemType::MultipleTicket:
+    case ItemType::RollOfTicket:
+      GiveUserTicket(point, amount);
+      break;
+    case ItemType::GoldenPin:
+    case ItemType::MultipleGoldenPin:
+      GiveUserGoldenPin(point, amount);
+      break;
+    case ItemType::GoldenDice:
+    case ItemType::MultipleGoldenDice:
+      GiveUserGoldenDice(point, amount);
+      break;
+    case ItemType::NormalDice:
+    case ItemType::MultipleNormalDice:
+      GiveUserNormalDice(point, amount);
+      break;
+    case ItemType::WoodenChest:
+      GiveUserChest(point, TagsAndPrefs::WoodenChest);
+      break;
+    case ItemType::SilverChest:
+      GiveUserChest(point, TagsAndPrefs::SilverChest);
+      break;
+    case ItemType::GoldenChest:
+      GiveUserChest(point, TagsAndPrefs::GoldenChest);
+      break;
+    case ItemType::RoyalChest:
+      GiveUserChest(point, TagsAndPrefs::RoyalChest);
+      break;
+    case ItemType::LegendaryChest:
+      GiveUserChest(point, TagsAndPrefs::LegendaryChest);
+      break;
+    case ItemType::Portal:
+      ActivatePortal();
+      break;
+    case ItemType::Puzzle: {
+      if (!PuzzleCanStart(point)) break;
+      LevelManager& lm = *refs().levelManager;
+      if (!lm.isTutorialPhase || static_cast<int>(lm.tutorialPhase) >= kFirstPuzzleMenuPhase) {
+        ShowPuzzleMenu(point);
+      } else {
+        lm.LoadPuzzleGame(point.loaded());
+        if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
+      }
+      break;
+    }
+    case ItemType::SecretItem:
+      log("SecretItem is under development");
+      break;
+    default:
+      log("Out Of State : " + std::string(ItemTypeName(point.pointDetails.itemType)));
+      break;
+  }
+  CheckForTutorialActions(point);
+  map_.CheckItemType(point);
+  map_.SavePointData();
+  if (PlayerInventory* inventory = PlayerInventory::refrence) {
+    inventory->SavePlayerInventory();
+    inventory->SaveUnbalancedData();
+  }
+}
+
+void OnPointEnter::ActivatePortal() {
+  map_.TeleportToNearestCheckPoint();
+  LevelManager* lm = refs().levelManager;
+  if (lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Map_05) ++map_.portalTraps;
+}
+
+void OnPointEnter::ShowPuzzleMenu(MapPoint& point) {
+  if (PopupManager* popups = refs().popupManager) popups->ShowEnterPuzzlePopup(point.loaded());
+}
+
+void OnPointEnter::CheckForTutorialActions(MapPoint& point) {
+  LevelManager* lm = refs().levelManager;
+  TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
+  if (!lm || !lm->isTutorialPhase || !tutorial) return;
+  log("Check for tutorial actions");
+  const ItemType type = point.pointDetails.itemType;
+  const int amount = point.pointDetails.ItemAmount;
+  const bool action = type == ItemType::TutorialActionPoint;
+  switch (lm->tutorialPhase) {
+    case TutorialPhase::VP_02:
+      if (action && amount == 0) {
+        tutorial->IncreaseAndSetActiveTutorial();
+        tutorial->IncreaseTutorialStep();
+      }
+      break;
+    case TutorialPhase::Map_04:
+      if (type == ItemType::Puzzle && point.pointDetails.levelNumber == 3) {
+        tutorial->IncreaseTutorialStep();
+      } else if (action && amount == 0) {
+        tutorial->IncreaseAndSetActiveTutorial();
+      } else if (action && amount == 2) {
+        point.pointDetails.itemType = ItemType::EmptyPoint;
+        if (MapPoint* button = map_.FindPointByObjectName("Level_Button_07"))
+          if (button->preDefineDice) button->preDefineDice->Passed = true;
+        tutorial->IncreaseTutorialStep();
+      } else if (action && amount == 1) {
+        point.pointDetails.itemType = ItemType::EmptyPoint;
+        tutorial->IncreaseTutorialStep();
+      } else if (type == ItemType::BagOfCoin) {
+        tutorial->IncreaseTutorialStep();
+      }
+      break;
+    case TutorialPhase::Map_05:
+      if (action && amount == 1) tutorial->IncreaseTutorialStep();
+      break;
+    case TutorialPhase::Map_06:
+      if (action && amount == 2 && tutorial->Step == 0)
+        tutorial->IncreaseTutorialStep();
+      else if (action && amount == 1 && tutorial->Step == 1)
+        tutorial->IncreaseTutorialStep();
+      break;
+    default:
+      break;
+  }
+  if (point.pointDetails.itemType == ItemType::TutorialActionPoint && amount == 0) {
+    if (StairsScreen* stairs = refs().towerAndStairHandler) stairs->IncreaseCurrentStair();
+    lm->LoadLevelSelection();
+    log("Load Stair And Scape VocabDoor");
+  }
+}
+
+}  // namespace kalvor

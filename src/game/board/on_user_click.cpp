@@ -1,0 +1,57 @@
+#include "game/board/on_user_click.h"
+
+#include "game/board/activate_machine_popup.h"
+#include "game/board/dice_controller.h"
+#include "game/board/map_controller.h"
+#include "game/board/on_point_enter.h"
+#include "game/core/level_manager.h"
+#include "game/core/references_manager.h"
+#include "game/shell/popup_manager.h"
+#include "game/tutorial/tutorial_and_dialog_manager.h"
+
+namespace kalvor {
+
+namespace {
+}  // namespace
+
+bool OnUserClick::TouchesAllowed() const {
+  LevelManager* lm = refs().levelManager;
+  if (!lm || lm->loadingState() != LoadingState::MapLoaded) return false;
+  if (map_.dice().playerIsMoving) return false;
+  PopupManager* popups = refs().popupManager;
+  return !(popups && popups->IsAnyPopupActive());
+}
+
+void OnUserClick::CheckClickResult(MapPoint& point) {
+  if (!TouchesAllowed()) return;
+  DiceController& dice = map_.dice();
+  if (point.isCheckPoint()) {
+    // Travel between checkpoints is free; the record is saved by the next move.
+    dice.currentPoint = &point;
+    map_.MovePlayerToNewLocation(point.position.x, point.position.y);
+    if (point.pointDetails.itemType == ItemType::Puzzle) map_.pointEnter().DoRelaitedAction(point);
+    CheckTutorialsActions();
+    return;
+  }
+  if (point.pointDetails.itemType != ItemType::Puzzle || dice.currentPoint != &point) return;
+  switch (point.condition()) {
+    case Condition::Inactive:
+      map_.activateMachinePopup().Show();
+      break;
+    case Condition::None:
+      map_.pointEnter().DoRelaitedAction(point);
+      break;
+    default:
+      break;
+  }
+  CheckTutorialsActions();
+}
+
+void OnUserClick::CheckTutorialsActions() {
+  LevelManager* lm = refs().levelManager;
+  TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
+  if (!lm || !lm->isTutorialPhase || !tutorial) return;
+  if (lm->tutorialPhase == TutorialPhase::Stairs_01) tutorial->IncreaseTutorialStep();
+}
+
+}  // namespace kalvor
