@@ -84,6 +84,7 @@ bool App::start(std::string& error) {
 
   GameOptions gameOptions;
   gameOptions.contentDir = ContentLoader::DefaultContentDir();
+  gameOptions.debugPanels = options_.debug;
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
   game_->scene().setTextMeasurer(measurer_.get());
   const auto out = window_->outputSize();

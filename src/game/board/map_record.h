@@ -23,7 +23,7 @@ KALVOR_JSON_RECORD(MapData, Nulls::Keep, mapId, lastActivePoint, maxStars, requi
                    claimedStars, pointConditions)
 
 struct MapsAndTowersData {
-  std::vector<MapData> MapData;
+  std::vector<::kalvor::MapData> MapData;  // qualified: the member shares the type's name
 };
 KALVOR_JSON_RECORD(MapsAndTowersData, Nulls::Keep, MapData)
 

@@ -13,6 +13,7 @@
 
 #include "game/content/content_loader.h"
 #include "game/content/persian_dictionary.h"
+#include "game/palace/tower_designs.h"
 
 namespace kalvor {
 
@@ -54,6 +55,10 @@ class ContentValidator {
 
   // Checks loaded content; without a dictionary the word check is skipped.
   ValidationReport Check(const GameContent& content, const PersianDictionary* dictionary) const;
+
+  // The palace: tower 0 holds stairs 1 to 4, every later tower five, numbered
+  // on without gaps, at least `minStairs` in all, each inside its tower.
+  static ValidationReport CheckTowers(const TowerDesigns& designs, int minStairs = 30);
 
   // The six words the tutorial writes over the door's slots, by slot.
   static const std::array<std::pair<int, const char*>, 6>& TutorialDoorOverrides();

@@ -5,6 +5,7 @@
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/platform.h"
+#include "game/palace/palace_controllers.h"
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -115,6 +116,10 @@ Game::Game(engine::Services services, GameOptions options)
   references_.sideMenu = sideMenu_.get();
   progress_->SetLoadedPoint(&levelManager_->loadedPoint);
 
+  // ---- palace: towers and stairs, the enter-puzzle and collection popups (registers itself)
+  palace_ = std::make_unique<PalaceControllers>(*this, options_.contentDir, options_.debugPanels);
+  // ---- end palace
+
   // The back key goes to the top of the stack once per frame.
   loop_->addUpdate(owner_, [this](const engine::Time&) {
     if (scene_->input().takeBack()) backKeys_.dispatch();
@@ -125,6 +130,7 @@ Game::Game(engine::Services services, GameOptions options)
 Game::~Game() {
   owner_.release();
   // Screens before the registry they read, the loop and the scene.
+  palace_.reset();
   levelManager_.reset();
   tutorial_.reset();
   mainMenu_.reset();

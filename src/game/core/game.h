@@ -28,12 +28,15 @@ class MainMenuUI;
 class SoundManager;
 class TutorialAndDialogManager;
 class Screen;
+class PalaceControllers;
 
 struct GameOptions {
   // Where the word content is read; empty skips it (shell tests).
   std::filesystem::path contentDir;
   // Seconds the splash stays before it fades (start-up, offline).
   double splashSeconds = 2.0;
+  // The developers' panels (the stair jump), from the --debug flag.
+  bool debugPanels = false;
 };
 
 class Game {
@@ -62,6 +65,7 @@ class Game {
   TutorialAndDialogManager& tutorial() { return *tutorial_; }
   PlayerInventory& inventory() { return *inventory_; }
   ProgressData& progress() { return *progress_; }
+  PalaceControllers& palace() { return *palace_; }
   LevelContentManager& content() { return *content_; }
 
  private:
@@ -86,6 +90,7 @@ class Game {
   std::unique_ptr<MainMenuUI> mainMenu_;
   std::unique_ptr<TutorialAndDialogManager> tutorial_;
   std::unique_ptr<LevelManager> levelManager_;
+  std::unique_ptr<PalaceControllers> palace_;
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
 };
