@@ -38,6 +38,7 @@ constexpr Vec2 kPlayerOffsetY{0, -0.1f};
 constexpr Vec2 kStarSize{0.5f, 0.5f};
 constexpr float kStarGap = 0.55f;
 constexpr Vec2 kStarsPosition{0, 1.15f};
+constexpr Vec2 kPassedStarsPosition{0, -0.2f};  // where the door stood
 constexpr Vec2 kCloudSize{3.6f, 2.4f};
 constexpr Vec2 kCloudPosition{0, 0.1f};
 constexpr float kCloudDrift = 0.25f;
@@ -229,6 +230,7 @@ void TowerAndStairHandler::ApplyLook(Stair& s, StairLook look, const PlayerProgr
       int lit = kMarks;
       if (total > 0 && claimed < total) lit = (claimed * kMarks) / total;
       s.stars->setActive(true);
+      s.stars->setPosition(kPassedStarsPosition);
       for (int m = 0; m < kMarks; ++m)
         if (engine::Node* mark = s.stars->child(m))
           mark->setSprite(m < lit ? "StarMark_On" : "StarMark_Off", kStarSize);
@@ -252,6 +254,9 @@ void TowerAndStairHandler::ApplyLook(Stair& s, StairLook look, const PlayerProgr
       break;
     }
     case StairLook::AsDesigned:
+      // A shut door beyond the current stair: seen, not entered.
+      door.clearHitShape();
+      door.setColor(kLockedDoorTint);
       break;
   }
 }
