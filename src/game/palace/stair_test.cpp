@@ -22,9 +22,9 @@ namespace {
 using engine::Vec2;
 
 constexpr Vec2 kOpenSize{150, 90};
-constexpr Vec2 kOpenPosition{940, 1560};
+constexpr Vec2 kOpenPosition{150, 1700};
 constexpr Vec2 kPanelSize{520, 380};
-constexpr Vec2 kPanelPosition{760, 1300};
+constexpr Vec2 kPanelPosition{540, 1180};
 constexpr Vec2 kStepSize{110, 110};
 constexpr Vec2 kGoSize{300, 110};
 
