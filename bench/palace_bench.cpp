@@ -28,7 +28,8 @@ void BM_GameFrameOnTheStairsWhileTheCameraGlides(benchmark::State& state) {
     m.mapId = id;
     m.maxStars = 9;
     m.claimedStars = 6;
-    m.pointConditions = {{}, {id < 30 ? kalvor::Condition::Solved : kalvor::Condition::None, false}};
+    m.pointConditions = {{},
+                         {id < 30 ? kalvor::Condition::Solved : kalvor::Condition::None, false}};
     maps.MapData.push_back(m);
   }
   services.prefs.setString(kalvor::TagsAndPrefs::MapData, kalvor::engine::toJsonText(maps));

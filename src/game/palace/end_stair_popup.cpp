@@ -7,11 +7,11 @@
 
 namespace kalvor {
 
-void EndStairPopup::ShowLastStairDialog() {
+void EndStairPopup::ShowLastStairDialog() const {
   dialogs_.ShowDialog(Speakers::Minister_Excited, std::string(kLastStairText), true, true, false);
 }
 
-void EndStairPopup::OnFinalTowerTouched() {
+void EndStairPopup::OnFinalTowerTouched() const {
   HandyLogger::Reference().Log("Wait For Update or show finish popup");
 }
 

@@ -12,13 +12,14 @@ class TutorialAndDialogManager;
 class EndStairPopup {
  public:
   static constexpr std::string_view kLastStairText =
-      "هاها! از این بالاتر هنوز پله‌ای ساخته نشده، کالور!\n"
-      "تا پله‌های تازهٔ کاخ آماده شوند صبر کن؛ آن‌وقت دوباره با هم روبه‌رو می‌شویم.";
+      "هاها! بالاتر از این، هنوز پله‌ای ساخته نشده، "
+      "کالور!\n"
+      "صبر کن تا پله‌های تازهٔ کاخ آماده شوند.";
 
   explicit EndStairPopup(TutorialAndDialogManager& dialogs) : dialogs_(dialogs) {}
-  void ShowLastStairDialog();
+  void ShowLastStairDialog() const;
   // The button on top of the final tower.
-  void OnFinalTowerTouched();
+  void OnFinalTowerTouched() const;
 
  private:
   TutorialAndDialogManager& dialogs_;

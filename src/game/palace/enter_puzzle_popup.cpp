@@ -43,18 +43,23 @@ std::string EnterPuzzlePopup::DoorText(int missingStars) {
 std::string_view EnterPuzzlePopup::InvitationText(PuzzleType type) {
   switch (type) {
     case PuzzleType::VocabPass:
-      return "حروف ستون‌ها را بچرخانید، واژه‌ها را بسازید و ستاره بگیرید!";
+      return "حروف ستون‌ها را بچرخانید، واژه‌ها را بسازید و ستاره "
+             "بگیرید!";
     case PuzzleType::Wakpad:
-      return "پیش از تمام شدن زمان، واژه‌ها را روی صفحهٔ چرخان پیدا کنید!";
+      return "پیش از تمام شدن زمان، واژه‌ها را روی صفحهٔ چرخان پیدا "
+             "کنید!";
     case PuzzleType::Suduko:
-      return "جدول حروف را کامل کنید تا هر سطر و ستون واژه‌ای درست شود!";
+      return "جدول حروف را کامل کنید تا هر سطر و ستون واژه‌ای درست "
+             "شود!";
     case PuzzleType::ThreeLetter:
-      return "دستگاه سه‌حرفی آماده است؛ واژه‌ها را شکار کنید و جایزه ببرید!";
+      return "دستگاه سه‌حرفی آماده است؛ واژه‌ها را شکار کنید و جایزه "
+             "ببرید!";
     case PuzzleType::VocabDoor:
     case PuzzleType::None:
       break;
   }
-  return "درب باز است! واژه‌ها را در دسته‌های درست بچینید و به پلهٔ بعد بروید.";
+  return "درب باز است! واژه‌ها را در دسته‌های درست بچینید و به پلهٔ بعد "
+         "بروید.";
 }
 
 std::string_view EnterPuzzlePopup::LogoOf(PuzzleType type) {
@@ -74,12 +79,11 @@ std::string_view EnterPuzzlePopup::LogoOf(PuzzleType type) {
   return "Logo_VocabDoor";
 }
 
-EnterPuzzlePopup::EnterPuzzlePopup(ShellContext context, PopupManager& popups,
-                                   BackKeys& backKeys)
+EnterPuzzlePopup::EnterPuzzlePopup(ShellContext context, PopupManager& popups, BackKeys& backKeys)
     : Screen(context), backKeys_(backKeys) {
-  engine::Node& root = ui::picture(addRoot(popups.layer().root(), "EnterPuzzle"),
-                                   "EnterPuzzlePopup", "PopupFrame", kPanelSize,
-                                   {ui::kCanvasCentreX, ui::kCanvasCentreY});
+  engine::Node& root =
+      ui::picture(addRoot(popups.layer().root(), "EnterPuzzle"), "EnterPuzzlePopup", "PopupFrame",
+                  kPanelSize, {ui::kCanvasCentreX, ui::kCanvasCentreY});
   root.parent()->setActive(false);
   root_ = root.parent();
   panel_ = &root;
@@ -104,8 +108,8 @@ bool EnterPuzzlePopup::open() const {
 }
 
 void EnterPuzzlePopup::HideContents() {
-  for (engine::Node* n : {logo_.get(), level_.get(), invitation_.get(), doorText_.get(),
-                          enter_.get()})
+  for (engine::Node* n :
+       {logo_.get(), level_.get(), invitation_.get(), doorText_.get(), enter_.get()})
     if (n) n->setActive(false);
 }
 

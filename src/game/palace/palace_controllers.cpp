@@ -15,12 +15,11 @@ PalaceControllers::PalaceControllers(Game& game, const std::filesystem::path& co
   const ShellContext context{game.scene(), game.loop(), game.services()};
   TowerDesignsLoad towers =
       LoadTowerDesigns(contentDir.empty() ? ContentLoader::DefaultContentDir() : contentDir);
-  for (const std::string& e : towers.errors)
-    HandyLogger::Reference().Log("Towers: " + e, "red");
+  for (const std::string& e : towers.errors) HandyLogger::Reference().Log("Towers: " + e, "red");
   LevelManager& flow = game.levelManager();
-  stairs_ = std::make_unique<TowerAndStairHandler>(
-      context, *flow.canvases().levelSelectionCanvas, game.scene().camera(),
-      std::move(towers.value), game.popupManager(), game.tutorial());
+  stairs_ = std::make_unique<TowerAndStairHandler>(context, *flow.canvases().levelSelectionCanvas,
+                                                   game.scene().camera(), std::move(towers.value),
+                                                   game.popupManager(), game.tutorial());
   enterPuzzle_ = std::make_unique<EnterPuzzlePopup>(context, game.popupManager(), game.backKeys());
   itemCollect_ = std::make_unique<ItemCollectPopup>(context, game.popupManager(), game.backKeys());
   if (debugPanels)

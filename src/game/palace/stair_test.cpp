@@ -11,7 +11,10 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/palace/stair_rules.h"
 #include "game/palace/tower_and_stair_handler.h"
+#include "game/records/asset_finder.h"
+#include "game/records/item_manager.h"
 #include "game/records/progress_data.h"
+#include "game/shell/popup_manager.h"
 #include "game/shell/widgets.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
@@ -32,8 +35,7 @@ ReferencesManager& refs() { return *ReferencesManager::Reference; }
 
 }  // namespace
 
-StairTest::StairTest(ShellContext context, engine::Node& parent,
-                     const TowerAndStairHandler& stairs)
+StairTest::StairTest(ShellContext context, engine::Node& parent, const TowerAndStairHandler& stairs)
     : Screen(context), stairs_(stairs) {
   engine::Node& root = addRoot(parent, "StairTest");
   engine::Node& open = ui::button(root, "StairTestButton", "Button", kOpenSize, kOpenPosition,
@@ -62,6 +64,25 @@ StairTest::StairTest(ShellContext context, engine::Node& parent,
   onTap(ui::button(panel, "StairTestGo", "ButtonConfirm", kGoSize, {0, -120}, "برو",
                    {48, ui::kWhite, 0, true}),
         [this](const engine::PointerEventData&) { SetupLevel(typedStair); });
+  // Samples of the popups, for looking at them without playing to them.
+  onTap(ui::button(root, "StairTestReward", "Button", kOpenSize, kOpenPosition - Vec2{0, 110},
+                   "جایزه", {36, ui::kWhite, 0, true}),
+        [](const engine::PointerEventData&) { ShowSampleRewards(); });
+  onTap(ui::button(root, "StairTestDialog", "Button", kOpenSize, kOpenPosition - Vec2{0, 220},
+                   "گفتگو", {36, ui::kWhite, 0, true}),
+        [this](const engine::PointerEventData&) { stairs_.ShowLastStairDialogSample(); });
+}
+
+void StairTest::ShowSampleRewards() {
+  RewardBatch batch;
+  for (auto [name, amount] : {std::pair{TagsAndPrefs::Coin, 150},
+                              {TagsAndPrefs::Ticket, 2},
+                              {TagsAndPrefs::GoldenPin, 2},
+                              {TagsAndPrefs::NormalDice, 5},
+                              {TagsAndPrefs::GoldenChest, 1}})
+    if (auto* item = AssetFinder::FindPlayerItemByName(name)) batch.Add(item->PlayerAsset, amount);
+  if (PopupManager* popups = refs().popupManager)
+    popups->ShowCollectItemPopup(std::move(batch), ItemManager::kTestSource);
 }
 
 bool StairTest::panelShown() const { return panel_->activeSelf(); }

@@ -15,6 +15,7 @@ class StairTest : public Screen {
   StairTest(ShellContext context, engine::Node& parent, const TowerAndStairHandler& stairs);
 
   void SetupLevel(int stair);
+  static void ShowSampleRewards();
   int typedStair = 1;
   bool panelShown() const;
 

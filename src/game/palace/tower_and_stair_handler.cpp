@@ -57,8 +57,7 @@ void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 
 TowerAndStairHandler::TowerAndStairHandler(ShellContext context, engine::Layer& stairsLayer,
                                            engine::Camera& camera, TowerDesigns designs,
-                                           PopupManager& popups,
-                                           TutorialAndDialogManager& dialogs)
+                                           PopupManager& popups, TutorialAndDialogManager& dialogs)
     : Screen(context),
       layer_(stairsLayer),
       camera_(camera),
@@ -179,15 +178,16 @@ void TowerAndStairHandler::AddTower(int towerIndex) {
     s.shadow = &ui::picture(st, "Shadow", "StairShadow", kShadowSize, kShadowPosition);
     s.shadow->setActive(false);
     ui::picture(st, "Plate", "StairPlate", kPlateSize, kPlatePosition);
-    engine::Node& door = ui::picture(st, "Door_" + std::to_string(sd.stairNumber), "StairDoor",
-                                     kDoorSize);
+    engine::Node& door =
+        ui::picture(st, "Door_" + std::to_string(sd.stairNumber), "StairDoor", kDoorSize);
     door.setTag("Door");
     door.setHitShape(engine::HitShape::rectangle());
     const int number = sd.stairNumber;
     onTap(door, [this, number](const engine::PointerEventData&) { OnDoorTouched(number); });
     s.door = &door;
     const float side = sd.x > 0 ? -kPlayerSide : kPlayerSide;
-    s.player = &ui::picture(st, "Player", "PlayerPiece", kPlayerSize, Vec2{side, 0} + kPlayerOffsetY);
+    s.player =
+        &ui::picture(st, "Player", "PlayerPiece", kPlayerSize, Vec2{side, 0} + kPlayerOffsetY);
     s.player->setActive(false);
     engine::Node& stars = st.createChild("Stars");
     stars.setPosition(kStarsPosition);
@@ -283,8 +283,7 @@ void TowerAndStairHandler::SetStairsCameraBound() {
   const Stair* current = GetCurrentStairTransform();
   const float height = current && current->node ? current->node->worldPosition().y : 1.f;
   cameraMove_.kill();
-  cameraMove_ = own(tweens().move(camera_.node(),
-                                  {0, std::clamp(height, botBound, topBound)},
+  cameraMove_ = own(tweens().move(camera_.node(), {0, std::clamp(height, botBound, topBound)},
                                   kCameraMoveSeconds))
                     .setEase(engine::Ease::OutQuad);
   const LevelManager* lm = refs().levelManager;
@@ -340,7 +339,8 @@ void TowerAndStairHandler::IncreaseCurrentStair() {
   // inside the tower that holds the stair (tower 0 has four).
   int tower = 0, index = 0;
   if (PositionOfStair(p.CurrentStairNumber, tower, index)) {
-    if (tower != p.CurrentTowerIndex) Log("Increasing Tower Index .....................................");
+    if (tower != p.CurrentTowerIndex)
+      Log("Increasing Tower Index .....................................");
     p.CurrentTowerIndex = tower;
     p.CurrentStairIndex = index;
   } else {
@@ -358,7 +358,8 @@ void TowerAndStairHandler::CorrectPlayerStars() {
     sum += std::min(m.claimedStars, m.maxStars);
     if (!progress) continue;
     for (auto& e : progress->playerProgress.StairsProgressDatas)
-      if (e.StairNumber == m.mapId && e.ClaimedStar > m.claimedStars) e.ClaimedStar = m.claimedStars;
+      if (e.StairNumber == m.mapId && e.ClaimedStar > m.claimedStars)
+        e.ClaimedStar = m.claimedStars;
   }
   if (progress) progress->SaveStairsProgress();
   ItemManager::CorrectAmountOfStars(sum);

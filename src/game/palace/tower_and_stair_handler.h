@@ -78,6 +78,7 @@ class TowerAndStairHandler : public Screen, public StairsScreen {
   int designedStairCount() const;
   UIVotePopup& votePopup() { return *vote_; }
   EndStairPopup& endStairPopup() { return endStair_; }
+  void ShowLastStairDialogSample() const { endStair_.ShowLastStairDialog(); }
 
  private:
   engine::Routine SetupTower();

@@ -15,7 +15,8 @@ using engine::Vec2;
 constexpr std::string_view kTitle = "به کالور امتیاز بدهید";
 constexpr std::string_view kMessage =
     "از بالا رفتن از پله‌های کاخ لذت می‌برید؟\n"
-    "با امتیاز و نظر خود به ما کمک کنید تا پله‌های تازه بسازیم.";
+    "با امتیاز و نظر خود به ما کمک کنید تا پله‌های تازه "
+    "بسازیم.";
 constexpr std::string_view kRateText = "امتیاز می‌دهم";
 constexpr std::string_view kLaterText = "بعداً";
 

@@ -26,7 +26,8 @@ CoinMakerParticleHandler::CoinMakerParticleHandler(ShellContext context, engine:
   root_ = &root;
   for (int e = 0; e < kEffects; ++e) {
     engine::Node& effect = root.createChild("CoinEffect_" + std::to_string(e));
-    for (int c = 0; c < kCoinsPerEffect; ++c) ui::picture(effect, "Coin_" + std::to_string(c), "Coin", kCoinSize);
+    for (int c = 0; c < kCoinsPerEffect; ++c)
+      ui::picture(effect, "Coin_" + std::to_string(c), "Coin", kCoinSize);
     effect.setActive(false);
     effects_[static_cast<std::size_t>(e)] = &effect;
   }

@@ -93,7 +93,8 @@ ItemCollectPopup::ItemCollectPopup(ShellContext context, PopupManager& popups, B
   next_ = &next;
   engine::Node& title =
       ui::picture(root, "CollectTitlePlate", "PopupTitlePlate", kTitleSize, kTitlePosition);
-  ui::label(title, "CollectTitle", kTitleText, {0, 10}, {56, ui::kIvory, kTitleSize.x * 0.9f, true});
+  ui::label(title, "CollectTitle", kTitleText, {0, 10},
+            {56, ui::kIvory, kTitleSize.x * 0.9f, true});
   coins_ = std::make_unique<CoinMakerParticleHandler>(context, root, kCoinsPosition);
   rowsRoot_ = &root.createChild("Rows");
   chest_ = &ui::picture(root, "ChestView", "WoodenChest", kChestSize, kChestPosition);
@@ -294,7 +295,8 @@ engine::Routine ItemCollectPopup::OpenChest(Chest chest) {
         if (engine::Node* c = chest_.get()) {
           c->setSprite(closedSprite, kChestSize);
           own(tweens().scale(*c, kChestGrow * kPulseScale, kPulseSeconds)).onComplete([this] {
-            if (engine::Node* c2 = chest_.get()) own(tweens().scale(*c2, kChestGrow, kPulseSeconds));
+            if (engine::Node* c2 = chest_.get())
+              own(tweens().scale(*c2, kChestGrow, kPulseSeconds));
           });
         }
       });
@@ -307,7 +309,8 @@ engine::Routine ItemCollectPopup::OpenChest(Chest chest) {
       to = target->node().position();
     } else {
       const auto& row = rows_[static_cast<std::size_t>(layoutIndex)];
-      to = SlotPosition(layoutIndex, static_cast<int>(row.size()) - 1, static_cast<int>(row.size()));
+      to =
+          SlotPosition(layoutIndex, static_cast<int>(row.size()) - 1, static_cast<int>(row.size()));
     }
     co_await own(tweens().jump(node, to, kJumpHeight, 1, kJumpSeconds));
     if (!playerTappedOnScreen) co_await engine::Wait{kAfterEntryWait};
@@ -352,10 +355,9 @@ engine::Routine ItemCollectPopup::Collect() {
       Vec2 to = hud ? hud->GetItemDestinationPosition(id) : kFallbackDestination;
       if (to.y < 0) to = kFallbackDestination;
       own(tweens().jump(node, to, kJumpHeight, 1, kJumpSeconds));
-      own(tweens().scale(node, 0, kFlightShrinkSeconds))
-          .onComplete([ref = engine::NodeRef(&node)] {
-            if (engine::Node* n = ref.get()) n->setActive(false);
-          });
+      own(tweens().scale(node, 0, kFlightShrinkSeconds)).onComplete([ref = engine::NodeRef(&node)] {
+        if (engine::Node* n = ref.get()) n->setActive(false);
+      });
     }
     auto* item = AssetFinder::FindPlayerItemByID(id);
     if (!item) {
@@ -410,7 +412,8 @@ engine::Routine ItemCollectPopup::Collect() {
 
 void ItemCollectPopup::Close() {
   if (!open()) return;
-  if (!claimedItemsAmount.empty()) Log("The collection popup closed before collect: nothing credited");
+  if (!claimedItemsAmount.empty())
+    Log("The collection popup closed before collect: nothing credited");
   Reset();
   Finish();
 }

@@ -22,8 +22,7 @@ RewardItem::RewardItem(ShellContext context, engine::Node& parent, std::string n
   engine::Node& root = addRoot(parent, std::move(name));
   root_ = &root;
   image_ = &ui::picture(root, "Image", std::string(kTemplateSprite), kImageSize);
-  amount_ = &ui::label(root, "Amount", "", kAmountPosition,
-                       {kAmountFontSize, ui::kIvory, 0, true});
+  amount_ = &ui::label(root, "Amount", "", kAmountPosition, {kAmountFontSize, ui::kIvory, 0, true});
 }
 
 std::string RewardItem::SpriteOf(std::string_view name) {
@@ -67,14 +66,15 @@ void RewardItem::RevealItem(const GameAssetData::GameAsset& item, int amount) {
 void RewardItem::SetText(int previous, int final) {
   count_.kill();
   ui::setLabelText(*amount_.get(), std::to_string(previous));
-  count_ = own(tweens().value(static_cast<float>(previous), static_cast<float>(final),
-                              kCountSeconds, [this](float v) {
-                                if (engine::Node* a = amount_.get())
-                                  ui::setLabelText(*a, std::to_string(static_cast<int>(v)));
-                              }))
-               .onComplete([this, final] {
-                 if (engine::Node* a = amount_.get()) ui::setLabelText(*a, std::to_string(final));
-               });
+  count_ =
+      own(tweens().value(static_cast<float>(previous), static_cast<float>(final), kCountSeconds,
+                         [this](float v) {
+                           if (engine::Node* a = amount_.get())
+                             ui::setLabelText(*a, std::to_string(static_cast<int>(v)));
+                         }))
+          .onComplete([this, final] {
+            if (engine::Node* a = amount_.get()) ui::setLabelText(*a, std::to_string(final));
+          });
   ticks_.stop();
   ticks_ = start(Ticks(std::max(0, final - previous)));
 }
@@ -85,8 +85,8 @@ void RewardItem::IncreaseItemAmountText(int amount) {
 }
 
 engine::Routine RewardItem::Ticks(int units) {
-  SoundManager* sound = ReferencesManager::Reference ? ReferencesManager::Reference->soundManager
-                                                     : nullptr;
+  SoundManager* sound =
+      ReferencesManager::Reference ? ReferencesManager::Reference->soundManager : nullptr;
   co_await engine::Wait{kTickDelay};
   for (int i = 0; i < std::min(units, kMaxTicks); ++i) {
     if (sound) sound->PlayAddScoreLoop();

@@ -15,8 +15,8 @@ constexpr double kPulseSeconds = 0.6;
 
 ActionCircleHandler::ActionCircleHandler(ShellContext context, engine::Node& parent)
     : Screen(context) {
-  engine::Node& bg = ui::screenFill(addRoot(parent, "ActionCircleHandler"), "ActionCircleBackground",
-                                    {0, 0, 0, kBackdropAlpha}, false);
+  engine::Node& bg = ui::screenFill(addRoot(parent, "ActionCircleHandler"),
+                                    "ActionCircleBackground", {0, 0, 0, kBackdropAlpha}, false);
   bg.setActive(false);
   background_ = &bg;
   engine::Node& ring = ui::picture(*bg.parent(), "ActionCircle", "ActionRing", kRingSize);

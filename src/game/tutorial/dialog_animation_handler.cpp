@@ -12,20 +12,20 @@ using engine::Vec2;
 
 // Layout (canvas units, y up): the panel across the lower screen, the speaker
 // standing on its top edge at one side, the name plate on the other.
-constexpr Vec2 kPanelSize{1000, 440};
-constexpr Vec2 kPanelPosition{540, 330};
+constexpr Vec2 kPanelSize{1000, 520};
+constexpr Vec2 kPanelPosition{540, 370};
 constexpr Vec2 kCharacterSize{400, 400};
-constexpr float kCharacterY = 700;
+constexpr float kCharacterY = 810;
 constexpr float kRightX = 800;
 constexpr float kLeftX = 280;
 constexpr Vec2 kNameSize{420, 110};
-constexpr float kNameY = 570;
+constexpr float kNameY = 650;
 constexpr float kNameFontSize = 50;
-constexpr Vec2 kTextPosition{540, 330};
-constexpr float kTextFontSize = 50;
-constexpr float kTextWidth = 820;
-constexpr Vec2 kContinueSize{300, 110};
-constexpr Vec2 kContinuePosition{540, 160};
+constexpr Vec2 kTextPosition{540, 410};
+constexpr float kTextFontSize = 44;
+constexpr float kTextWidth = 860;
+constexpr Vec2 kContinueSize{280, 100};
+constexpr Vec2 kContinuePosition{290, 130};  // where a right-to-left reader ends
 constexpr float kContinueFontSize = 48;
 constexpr float kBounceScale = 1.1f;
 constexpr double kBounceUpSeconds = 0.2;
@@ -49,9 +49,9 @@ DialogAnimationHandler::DialogAnimationHandler(ShellContext context, engine::Nod
                      {kNameFontSize, ui::kIvory, kNameSize.x * 0.9f, true});
   text_ = &ui::label(root, "DialogText", "", kTextPosition,
                      {kTextFontSize, ui::kInk, kTextWidth, false});
-  engine::Node& next = ui::button(root, "DialogContinue", "Button", kContinueSize,
-                                  kContinuePosition, kContinueText,
-                                  {kContinueFontSize, ui::kWhite, 0, true});
+  engine::Node& next =
+      ui::button(root, "DialogContinue", "Button", kContinueSize, kContinuePosition, kContinueText,
+                 {kContinueFontSize, ui::kWhite, 0, true});
   continue_ = &next;
   onTap(next, [this](const engine::PointerEventData&) {
     if (onContinue_) onContinue_();
@@ -111,7 +111,8 @@ void DialogAnimationHandler::HideDialog(std::function<void()> ready) {
   const float facing = previous.x < 0 ? -1.f : 1.f;
   own(tweens().scale(character, Vec2{kBounceScale * facing, kBounceScale}, kBounceUpSeconds))
       .onComplete([this, previous] {
-        if (engine::Node* c = character_.get()) own(tweens().scale(*c, previous, kBounceBackSeconds));
+        if (engine::Node* c = character_.get())
+          own(tweens().scale(*c, previous, kBounceBackSeconds));
       });
   own(tweens().punchScale(*panel_.get(), {0.04f, 0.04f}, 0.3));
   ClearTexts();

@@ -29,9 +29,8 @@ float RotationToward(Vec2 offset) {
 
 PointerFingerAnimations::PointerFingerAnimations(ShellContext context, engine::Node& parent)
     : Screen(context) {
-  engine::Node& finger =
-      ui::picture(addRoot(parent, "PointerFingerAnimations"), "PointerFinger", "PointerFinger",
-                  kFingerSize);
+  engine::Node& finger = ui::picture(addRoot(parent, "PointerFingerAnimations"), "PointerFinger",
+                                     "PointerFinger", kFingerSize);
   finger.setActive(false);
   finger_ = &finger;
 }
@@ -64,8 +63,8 @@ Vec2 PointerFingerAnimations::Offset(ShowDirection direction) {
 
 bool PointerFingerAnimations::shown() const { return finger_->activeSelf(); }
 
-void PointerFingerAnimations::ShowClickOn(engine::Node& target, ShowDirection direction,
-                                          float fixX, float fixY) {
+void PointerFingerAnimations::ShowClickOn(engine::Node& target, ShowDirection direction, float fixX,
+                                          float fixY) {
   Begin(Motion::Click, target, nullptr, Offset(direction) + Vec2{fixX, fixY}, 1, 1);
 }
 

@@ -1,6 +1,8 @@
 // The palace's tower designs: the authored file loads and passes, and each
 // broken rule is named.
 
+#include "game/palace/tower_designs.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 
 #include "game/content/content_loader.h"
 #include "game/content/content_validator.h"
-#include "game/palace/tower_designs.h"
 
 namespace kalvor {
 namespace {
@@ -40,7 +41,10 @@ TEST(TowerDesigns, EachBrokenRuleIsReported) {
     const char* expected;
   } cases[] = {
       {"tower 0 with five stairs",
-       [](TowerDesigns& d) { d.towers[0].stairs.push_back({5, 0, 5}); }, "tower 0: holds 5 stairs"},
+       [](TowerDesigns& d) {
+         d.towers[0].stairs.push_back({5, 0, 5});
+       },
+       "tower 0: holds 5 stairs"},
       {"a gap in the numbers", [](TowerDesigns& d) { d.towers[1].stairs[2].stairNumber = 40; },
        "stair 40 where stair 7 belongs"},
       {"a wrong tower number", [](TowerDesigns& d) { d.towers[2].towerNumber = 9; },

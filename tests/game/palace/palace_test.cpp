@@ -217,8 +217,8 @@ TEST_F(PalaceTest, TheCameraGlidesToTheCurrentStairAndStaysInsideThePalace) {
   EXPECT_FLOAT_EQ(camera.position().y, stairs().botBound);
   EXPECT_FLOAT_EQ(stairs().botBound, stairs().towers().front().botAnchor + 6);
   EXPECT_FALSE(stairs().cameraEnabled());
-  const float target = std::clamp(driver->find("#Stair_7")->worldPosition().y,
-                                  stairs().botBound, stairs().topBound);
+  const float target =
+      std::clamp(driver->find("#Stair_7")->worldPosition().y, stairs().botBound, stairs().topBound);
   driver->tick(0.75 + 0.35);
   const float halfway = camera.position().y;
   EXPECT_GT(halfway, stairs().botBound);

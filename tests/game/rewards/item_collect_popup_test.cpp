@@ -2,6 +2,8 @@
 // merging by name, crediting as each collect flight starts, and nothing
 // credited when the popup closes any other way.
 
+#include "game/rewards/item_collect_popup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/palace/palace_controllers.h"
 #include "game/records/asset_finder.h"
-#include "game/rewards/item_collect_popup.h"
 #include "game/shell/popup_manager.h"
 #include "game/testing/game_driver.h"
 
@@ -41,11 +42,13 @@ class ItemCollectTest : public ::testing::Test {
   }
   // Through the chests (a tap each) until the collect button can be used.
   bool OpenAll() {
-    return driver->runUntil([this] {
-      if (popup().collectUsable()) return true;
-      if (driver->find("#ChestHint")->activeInHierarchy()) driver->tap("#NextButton");
-      return false;
-    }, 60);
+    return driver->runUntil(
+        [this] {
+          if (popup().collectUsable()) return true;
+          if (driver->find("#ChestHint")->activeInHierarchy()) driver->tap("#NextButton");
+          return false;
+        },
+        60);
   }
   ItemCollectPopup& popup() { return driver->game().palace().itemCollect(); }
 
@@ -72,8 +75,10 @@ TEST_F(ItemCollectTest, FivePlainItemsFillTwoRowsAndAreCreditedAsTheirFlightsSta
   EXPECT_EQ(popup().rowItems(0)[0]->itemName, "Coin");
   EXPECT_EQ(popup().rowItems(1)[1]->itemName, "Normal Dice");
   // The row's views stand side by side on one line.
-  EXPECT_EQ(popup().rowItems(1)[0]->node().position().y, popup().rowItems(1)[1]->node().position().y);
-  EXPECT_LT(popup().rowItems(1)[0]->node().position().y, popup().rowItems(0)[0]->node().position().y);
+  EXPECT_EQ(popup().rowItems(1)[0]->node().position().y,
+            popup().rowItems(1)[1]->node().position().y);
+  EXPECT_LT(popup().rowItems(1)[0]->node().position().y,
+            popup().rowItems(0)[0]->node().position().y);
   // The collect button is not usable while it grows.
   EXPECT_FALSE(popup().collectUsable());
   EXPECT_FALSE(driver->tap("#CollectButton") && Balance(TagsAndPrefs::Coin) != coins);
@@ -217,9 +222,15 @@ TEST_F(ItemCollectTest, TheCoinMakerPlaysOneEffectAtATimeWhileShown) {
 
 TEST(RewardItemSprites, ByItemName) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"Coin", "Coin"},           {"Normal Dice", "Dice_6"},          {"Golden Dice", "GoldenDice"},
-      {"Golden Pin", "GoldenPin"}, {"Ticket", "Ticket"},               {"Royal Chest", "RoyalChest"},
-      {"Recruitee", "Hat"},        {"Magic Machine LV3", "MagicMachine_3"}, {"Something", ""}};
+      {"Coin", "Coin"},
+      {"Normal Dice", "Dice_6"},
+      {"Golden Dice", "GoldenDice"},
+      {"Golden Pin", "GoldenPin"},
+      {"Ticket", "Ticket"},
+      {"Royal Chest", "RoyalChest"},
+      {"Recruitee", "Hat"},
+      {"Magic Machine LV3", "MagicMachine_3"},
+      {"Something", ""}};
   for (auto [name, sprite] : cases) EXPECT_EQ(RewardItem::SpriteOf(name), sprite) << name;
 }
 
