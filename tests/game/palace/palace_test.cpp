@@ -253,6 +253,19 @@ TEST_F(PalaceTest, TheCurrentDoorOpensItsMapAtTheStairsPosition) {
   EXPECT_EQ(stored->CurrentStairNumber, 7);
 }
 
+TEST_F(PalaceTest, InTheStairsTutorialTheDoorTouchAdvancesTheStep) {
+  services.prefs.setString(TagsAndPrefs::TutorialProgressData,
+                           R"({"is_complete":0,"tutorial_level":6,"tutorial_step":1})");
+  StartOnStair(2);
+  OpenStairs();
+  ASSERT_EQ(lm().tutorialPhase, TutorialPhase::Stairs_01);
+  ASSERT_EQ(game().tutorial().Step, 1);
+  ASSERT_TRUE(driver->tap("#Door_2"));
+  EXPECT_EQ(game().tutorial().Step, 2);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(map.setUps, std::vector<int>{1});
+}
+
 TEST_F(PalaceTest, ADoorBeyondTheLastMapShowsTheMinistersDialogInstead) {
   StartOnStair(7);
   map.mapsCount = 6;
