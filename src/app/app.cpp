@@ -88,6 +88,7 @@ bool App::start(std::string& error) {
   GameOptions gameOptions;
   gameOptions.contentDir = ContentLoader::DefaultContentDir();
   gameOptions.mute = options_.mute;
+  gameOptions.debugPanels = options_.debug;
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
   if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
     mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());

@@ -83,6 +83,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args,
       options.audio = true;
     } else if (flag == "--dump-tree" && takesNoValue()) {
       options.dumpTree = true;
+    } else if (flag == "--debug" && takesNoValue()) {
+      options.debug = true;
     } else if ((flag == "--help" || flag == "-h") && takesNoValue()) {
       options.help = true;
     } else if (flag == "--version" && takesNoValue()) {
@@ -130,6 +132,7 @@ std::string usageText() {
          "  --seed N              seed of the random service\n"
          "  --size WxH            window size (and screenshot size)\n"
          "  --dump-tree           print the node tree after start and exit\n"
+         "  --debug               the developers' panels (stair jump)\n"
          "  --help                this text\n"
          "  --version             the game's version\n";
 }

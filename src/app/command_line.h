@@ -27,6 +27,7 @@ struct AppOptions {
   std::optional<std::filesystem::path> screenshotDir;
   std::optional<std::uint64_t> seed;
   bool dumpTree = false;
+  bool debug = false;  // the developers' panels (the stair jump)
   std::optional<PixelSize> size;
   bool help = false;
   bool version = false;

@@ -43,6 +43,13 @@ TEST(CommandLineTest, EveryFlagIsRead) {
   EXPECT_EQ(o.serverUrl, "http://127.0.0.1:7000");
 }
 
+TEST(CommandLineTest, DebugPanelsOnlyWhenAsked) {
+  EXPECT_FALSE(parse({"--headless"}).options->debug);
+  EXPECT_TRUE(parse({"--debug"}).options->debug);
+  EXPECT_FALSE(parse({"--debug=1"}).options.has_value());
+  EXPECT_NE(usageText().find("--debug"), std::string::npos);
+}
+
 TEST(CommandLineTest, HelpAndVersion) {
   EXPECT_TRUE(parse({"--help"}).options->help);
   EXPECT_TRUE(parse({"-h"}).options->help);

@@ -547,6 +547,46 @@ ValidationReport ContentValidator::Validate(const std::filesystem::path& content
     report.failures.insert(report.failures.end(), mapReport.failures.begin(),
                            mapReport.failures.end());
   }
+  const TowerDesignsLoad towers = LoadTowerDesigns(contentDir);
+  report.failures.insert(report.failures.end(), towers.errors.begin(), towers.errors.end());
+  if (towers.ok()) {
+    const ValidationReport palace = CheckTowers(towers.value);
+    report.failures.insert(report.failures.end(), palace.failures.begin(), palace.failures.end());
+  }
+  return report;
+}
+
+ValidationReport ContentValidator::CheckTowers(const TowerDesigns& designs, int minStairs) {
+  ValidationReport report;
+  const std::string file = TowersFile().generic_string();
+  auto fail = [&](std::size_t tower, const std::string& what) {
+    report.failures.push_back(file + ": tower " + std::to_string(tower) + ": " + what);
+  };
+  int next = 1;
+  for (std::size_t t = 0; t < designs.towers.size(); ++t) {
+    const TowerDesign& tower = designs.towers[t];
+    if (tower.towerNumber != static_cast<int>(t) + 1)
+      fail(t, "towerNumber is " + std::to_string(tower.towerNumber) + ", expected " +
+                  std::to_string(t + 1));
+    if (tower.sprite.empty()) fail(t, "has no sprite");
+    if (!(tower.topAnchor > tower.botAnchor)) fail(t, "topAnchor is not above botAnchor");
+    const std::size_t expected = t == 0 ? 4 : 5;
+    if (tower.stairs.size() != expected)
+      fail(t, "holds " + std::to_string(tower.stairs.size()) + " stairs, expected " +
+                  std::to_string(expected));
+    for (const StairDesign& stair : tower.stairs) {
+      if (stair.stairNumber != next)
+        fail(t, "stair " + std::to_string(stair.stairNumber) + " where stair " +
+                    std::to_string(next) + " belongs");
+      if (stair.y <= tower.botAnchor || stair.y >= tower.topAnchor)
+        fail(t, "stair " + std::to_string(stair.stairNumber) + " lies outside its tower");
+      next = stair.stairNumber + 1;
+    }
+  }
+  const int total = next - 1;
+  if (total < minStairs)
+    report.failures.push_back(file + ": " + std::to_string(total) + " stairs, at least " +
+                              std::to_string(minStairs) + " needed");
   return report;
 }
 

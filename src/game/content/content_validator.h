@@ -13,6 +13,7 @@
 
 #include "game/content/content_loader.h"
 #include "game/content/persian_dictionary.h"
+#include "game/palace/tower_designs.h"
 
 namespace kalvor {
 class MapsAndStairs;
@@ -66,6 +67,10 @@ class ContentValidator {
   // counts within the buckets, VocabPass level kinds, door-set and sudoku ids,
   // and the names and fixed rolls the tutorial looks for.
   ValidationReport CheckMaps(const GameContent& content, const MapsAndStairs& maps) const;
+  // The palace: tower 0 holds stairs 1 to 4, every later tower five, numbered
+  // on without gaps, at least `minStairs` in all, each inside its tower.
+  static ValidationReport CheckTowers(const TowerDesigns& designs, int minStairs = 30);
+
   // The six words the tutorial writes over the door's slots, by slot.
   static const std::array<std::pair<int, const char*>, 6>& TutorialDoorOverrides();
   // Answers a random level needs, bounded by its quantity class (as the board counts).

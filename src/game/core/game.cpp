@@ -8,6 +8,7 @@
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/platform.h"
+#include "game/palace/palace_controllers.h"
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -170,6 +171,9 @@ Game::Game(engine::Services services, GameOptions options)
     references_.diceController = board_.get();
   }
   // ---- end board
+  // ---- palace: towers and stairs, the enter-puzzle and collection popups (registers itself)
+  palace_ = std::make_unique<PalaceControllers>(*this, options_.contentDir, options_.debugPanels);
+  // ---- end palace
 
   // The back key goes to the top of the stack once per frame.
   loop_->addUpdate(owner_, [this](const engine::Time&) {
@@ -183,6 +187,7 @@ Game::~Game() {
   vocabPassDebug_.reset();  // VocabPass block: before what they use goes
   victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
+  palace_.reset();
   board_.reset();
   levelManager_.reset();
   tutorial_.reset();

@@ -31,6 +31,7 @@ class Screen;
 class VictoryPopup;
 class VocabPassDebugPoint;
 class MapController;
+class PalaceControllers;
 
 struct GameOptions {
   // Where the word content is read; empty skips it (shell tests).
@@ -39,6 +40,8 @@ struct GameOptions {
   double splashSeconds = 2.0;
   // The sound manager's global mute: no music stage, no effect.
   bool mute = false;
+  // The developers' panels (the stair jump), from the --debug flag.
+  bool debugPanels = false;
 };
 
 class Game {
@@ -67,6 +70,7 @@ class Game {
   TutorialAndDialogManager& tutorial() { return *tutorial_; }
   PlayerInventory& inventory() { return *inventory_; }
   ProgressData& progress() { return *progress_; }
+  PalaceControllers& palace() { return *palace_; }
   LevelContentManager& content() { return *content_; }
   MapController& mapController() { return *board_; }
 
@@ -95,6 +99,7 @@ class Game {
   std::unique_ptr<VictoryPopup> victoryPopup_;           // VocabPass block
   std::unique_ptr<VocabPassDebugPoint> vocabPassDebug_;  // VocabPass block
   std::unique_ptr<MapController> board_;
+  std::unique_ptr<PalaceControllers> palace_;
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
   BackKeys::Registration shopBack_;

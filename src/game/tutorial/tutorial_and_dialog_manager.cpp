@@ -1,6 +1,9 @@
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
+#include "engine/analytics.h"
+#include "game/core/analytics_ids.h"
 #include "game/core/flow_interfaces.h"
+#include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/references_manager.h"
 #include "game/core/tutorial_progress.h"
@@ -26,6 +29,63 @@ TutorialAndDialogManager::TutorialAndDialogManager(ShellContext context) : Scree
   engine::Node& block = ui::screenFill(layer.root(), "TutorialBlock", {0, 0, 0, 0}, true);
   block.setActive(false);
   blockRaycast_ = &block;
+  // Over the block: the ring and the finger take no touches, the dialog's
+  // continue button must.
+  circle_ = std::make_unique<ActionCircleHandler>(context, layer.root());
+  finger_ = std::make_unique<PointerFingerAnimations>(context, layer.root());
+  dialog_ = std::make_unique<DialogAnimationHandler>(context, layer.root(),
+                                                     [this] { OnContinueButtonClicked(); });
+}
+
+TutorialAndDialogManager::~TutorialAndDialogManager() {
+  dialog_.reset();
+  finger_.reset();
+  circle_.reset();
+}
+
+void TutorialAndDialogManager::ShowDialog(int dialogNumber, Speakers speaker, std::string text,
+                                          bool lastDialog, bool showBlackBackground,
+                                          bool standPositionIsRight) {
+  dialogIsNotForTutorials = false;
+  dialogNumberThatClicked = dialogNumber;
+  OpenDialog(speaker, std::move(text), lastDialog, showBlackBackground, standPositionIsRight);
+}
+
+void TutorialAndDialogManager::ShowDialog(Speakers speaker, std::string text, bool lastDialog,
+                                          bool showBlackBackground, bool standPositionIsRight) {
+  dialogIsNotForTutorials = true;
+  OpenDialog(speaker, std::move(text), lastDialog, showBlackBackground, standPositionIsRight);
+}
+
+void TutorialAndDialogManager::OpenDialog(Speakers speaker, std::string text, bool lastDialog,
+                                          bool showBlackBackground, bool standPositionIsRight) {
+  if (showBlackBackground)
+    ShowBlackBackground();
+  else
+    DoNotShowBlackBackground();
+  isEndingDialog = lastDialog;
+  readyForNext = false;
+  answered_ = false;
+  dialog_->ShowDialogBox(speaker, std::move(text), standPositionIsRight);
+}
+
+void TutorialAndDialogManager::OnContinueButtonClicked() {
+  // Taps on a box that is already going count once.
+  if (answered_ || !dialog_->open()) return;
+  answered_ = true;
+  if (!dialogIsNotForTutorials)
+    services().analytics->designEvent(
+        "Clicked_Tutorial_DialogBox:" + AnalyticsIds::Number(dialogNumberThatClicked),
+        std::nullopt);
+  auto ready = [this] { readyForNext = true; };
+  if (isEndingDialog) {
+    dialog_->EndDialog([this, ready] {
+      DoNotShowBlackBackground();
+      ready();
+    });
+  } else {
+    dialog_->HideDialog(ready);
+  }
 }
 
 void TutorialAndDialogManager::CheckForTutorialLevel() {

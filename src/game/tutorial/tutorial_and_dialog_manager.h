@@ -6,10 +6,15 @@
 // were. Other parts advance the step at the moments a phase waits for.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/loop/routine.h"
 #include "game/shell/screen.h"
+#include "game/tutorial/action_circle_handler.h"
+#include "game/tutorial/dialog_animation_handler.h"
+#include "game/tutorial/pointer_finger_animations.h"
+#include "game/tutorial/speakers.h"
 
 namespace kalvor {
 
@@ -40,11 +45,15 @@ class TutorialPhaseScript {
 class TutorialAndDialogManager : public Screen {
  public:
   explicit TutorialAndDialogManager(ShellContext context);
+  ~TutorialAndDialogManager() override;
 
   // Entry i is the script of phase i + 1 (the phase scripts fill it).
   std::vector<std::unique_ptr<TutorialPhaseScript>> tutorials;
   int Step = 0;
   bool readyForNext = true;
+  bool isEndingDialog = false;
+  int dialogNumberThatClicked = 0;
+  bool dialogIsNotForTutorials = false;
 
   // Enables the script of the current phase.
   void CheckForTutorialLevel();
@@ -56,6 +65,19 @@ class TutorialAndDialogManager : public Screen {
   void IncreaseAndSetActiveTutorial();
   // The script at list index tutorialPhase (the next phase's); null past the end.
   TutorialPhaseScript* GetActiveTutorial();
+
+  // A tutorial dialog (its number goes to analytics when it is answered).
+  void ShowDialog(int dialogNumber, Speakers speaker, std::string text, bool lastDialog,
+                  bool showBlackBackground, bool standPositionIsRight);
+  // A story dialog: no number, nothing sent.
+  void ShowDialog(Speakers speaker, std::string text, bool lastDialog, bool showBlackBackground,
+                  bool standPositionIsRight);
+  // The dialog box's continue button.
+  void OnContinueButtonClicked();
+
+  DialogAnimationHandler& dialogBox() { return *dialog_; }
+  ActionCircleHandler& actionCircle() { return *circle_; }
+  PointerFingerAnimations& pointerFinger() { return *finger_; }
 
   // The tutorial backdrop and the touch-swallowing layer.
   void ShowBlackBackground();
@@ -73,8 +95,15 @@ class TutorialAndDialogManager : public Screen {
   engine::Routine Prepare();
   void Save();
 
+  void OpenDialog(Speakers speaker, std::string text, bool lastDialog, bool showBlackBackground,
+                  bool standPositionIsRight);
+
   engine::NodeRef blackBackground_;
   engine::NodeRef blockRaycast_;
+  bool answered_ = false;  // the box on screen was answered (taps count once)
+  std::unique_ptr<ActionCircleHandler> circle_;
+  std::unique_ptr<PointerFingerAnimations> finger_;
+  std::unique_ptr<DialogAnimationHandler> dialog_;
 };
 
 }  // namespace kalvor

@@ -353,6 +353,7 @@ TEST_F(GameFlowTest, EarlyTutorialPlayersGoStraightToTheFirstMap) {
 
 TEST_F(GameFlowTest, WithoutAStairsScreenThePlayerIsToldAndTakenBack) {
   startAt(15, true);
+  game().references().towerAndStairHandler = nullptr;  // the palace is built by default
   ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
   ASSERT_TRUE(settle());
   driver->tick(1);

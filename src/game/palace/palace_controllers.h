@@ -1,0 +1,40 @@
+#pragma once
+
+// The palace's controllers as the game builds them: the towers and stairs,
+// the enter-puzzle popup, the item collection popup and, with the debug
+// flag, the stair jump. Building them registers them; destroying them
+// takes the registrations back.
+
+#include <filesystem>
+#include <memory>
+
+#include "game/palace/enter_puzzle_popup.h"
+#include "game/palace/stair_test.h"
+#include "game/palace/tower_and_stair_handler.h"
+#include "game/rewards/item_collect_popup.h"
+
+namespace kalvor {
+
+class Game;
+
+class PalaceControllers {
+ public:
+  // Towers from <contentDir>/towers.json, or the game's own content folder
+  // when `contentDir` is empty.
+  PalaceControllers(Game& game, const std::filesystem::path& contentDir, bool debugPanels);
+  ~PalaceControllers();
+
+  TowerAndStairHandler& stairs() { return *stairs_; }
+  EnterPuzzlePopup& enterPuzzle() { return *enterPuzzle_; }
+  ItemCollectPopup& itemCollect() { return *itemCollect_; }
+  StairTest* stairTest() { return stairTest_.get(); }
+
+ private:
+  Game& game_;
+  std::unique_ptr<TowerAndStairHandler> stairs_;
+  std::unique_ptr<EnterPuzzlePopup> enterPuzzle_;
+  std::unique_ptr<ItemCollectPopup> itemCollect_;
+  std::unique_ptr<StairTest> stairTest_;
+};
+
+}  // namespace kalvor

@@ -1,0 +1,97 @@
+#include "game/palace/ui_vote_popup.h"
+
+#include "engine/device_bridge.h"
+#include "engine/prefs_store.h"
+#include "game/core/handy_logger.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/shell/widgets.h"
+
+namespace kalvor {
+
+namespace {
+
+using engine::Vec2;
+
+constexpr std::string_view kTitle = "به کالور امتیاز بدهید";
+constexpr std::string_view kMessage =
+    "از بالا رفتن از پله‌های کاخ لذت می‌برید؟\n"
+    "با امتیاز و نظر خود به ما کمک کنید تا پله‌های تازه "
+    "بسازیم.";
+constexpr std::string_view kRateText = "امتیاز می‌دهم";
+constexpr std::string_view kLaterText = "بعداً";
+
+constexpr Vec2 kPanelSize{900, 900};
+constexpr Vec2 kTitleSize{620, 130};
+constexpr Vec2 kTitlePosition{0, 370};
+constexpr Vec2 kIconSize{220, 220};
+constexpr Vec2 kIconPosition{0, 170};
+constexpr Vec2 kMessagePosition{0, -60};
+constexpr float kMessageWidth = 720;
+constexpr Vec2 kButtonSize{340, 140};
+constexpr Vec2 kRatePosition{190, -300};
+constexpr Vec2 kLaterPosition{-190, -300};
+
+}  // namespace
+
+UIVotePopup::UIVotePopup(ShellContext context, PopupManager& popups, BuildStoreTarget target)
+    : Screen(context),
+      storeTarget(target),
+      popups_(popups),
+      panel_(popups.AddPanel("VotePopup", kPanelSize)) {
+  engine::Node& root = *panel_.root.get();
+  engine::Node& title =
+      ui::picture(root, "VoteTitlePlate", "PopupTitlePlate", kTitleSize, kTitlePosition);
+  ui::label(title, "VoteTitle", kTitle, {0, 10}, {56, ui::kIvory, kTitleSize.x * 0.9f, true});
+  ui::picture(root, "VoteIcon", "Star", kIconSize, kIconPosition);
+  ui::label(root, "VoteMessage", kMessage, kMessagePosition, {50, ui::kInk, kMessageWidth});
+  onTap(ui::button(root, "VoteRate", "ButtonConfirm", kButtonSize, kRatePosition, kRateText,
+                   {50, ui::kWhite, 0, true}),
+        [this](const engine::PointerEventData&) { OnRateClicked(); });
+  onTap(ui::button(root, "VoteLater", "ButtonCancel", kButtonSize, kLaterPosition, kLaterText,
+                   {50, ui::kWhite, 0, true}),
+        [this](const engine::PointerEventData&) { OnLaterClicked(); });
+  panel_.onBack = [this] { OnLaterClicked(); };
+}
+
+bool UIVotePopup::open() const { return popups_.IsOpen(panel_); }
+
+void UIVotePopup::ShowVotePopup() {
+  if (!votePopupShown) {
+    votePopupShown = true;
+    PopIn();
+    return;
+  }
+  if (++stairAttemptNumber > kRequestsBetweenShows) {
+    stairAttemptNumber = 0;
+    PopIn();
+  }
+}
+
+void UIVotePopup::PopIn() {
+  if (open()) return;
+  popups_.ShowTransparentBackground(0);
+  popups_.ShowPanel(panel_);
+}
+
+void UIVotePopup::OnRateClicked() {
+  services().prefs->setInt(TagsAndPrefs::ThePlayerVoted, 1);
+  switch (storeTarget) {
+    case BuildStoreTarget::Bazzar:
+      services().device->openLink(kBazzarLink, engine::LinkAction::Edit, kBazzarPackage);
+      break;
+    case BuildStoreTarget::Myket:
+      services().device->openLink(kMyketLink, engine::LinkAction::View);
+      break;
+    case BuildStoreTarget::GooglePlay:
+      HandyLogger::Reference().Log("This build has no store page to rate");
+      break;
+  }
+}
+
+void UIVotePopup::OnLaterClicked() {
+  if (!open()) return;
+  popups_.HideTransparentBackground();
+  popups_.HidePanel(panel_);
+}
+
+}  // namespace kalvor
