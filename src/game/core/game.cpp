@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/scene/camera.h"
+#include "game/board/coin_refill_popup.h"
 #include "game/board/map_controller.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
@@ -145,18 +146,15 @@ Game::Game(engine::Services services, GameOptions options)
     victoryPopup_ =
         std::make_unique<VictoryPopup>(context, popupManager_->layer().root(), backKeys_);
     popupManager_->SetVictoryPopup(victoryPopup_.get());
-    // Until the map's coin offer is registered, a short notice says what is missing.
+    // Short of coins for a letter hint: the map's coin offer (built below).
     levelManager_->RegisterBoard(
         PuzzleType::VocabPass,
-        VocabPassController::Builder({letters,
-                                      [this] {
-                                        loading_->ShowErrorMessage(
-                                            "سکه‌هایت کافی نیست؛ "
-                                            "راهنمای حرف ۱۲۵ سکه است.");
-                                      },
-                                      &backKeys_}));
-    vocabPassDebug_ =
-        std::make_unique<VocabPassDebugPoint>(*loop_, *levelManager_, services_.prefs);
+        VocabPassController::Builder(
+            {letters, [this] { board_->coinRefillPopup().ShowRefillPopup(); }, &backKeys_}));
+    // A developers' point from a prepared store, only with --debug.
+    if (options_.debugPanels)
+      vocabPassDebug_ =
+          std::make_unique<VocabPassDebugPoint>(*loop_, *levelManager_, services_.prefs);
   }
   // ---- VocabPass and the victory popup (end)
   // ---- board: the stair's map with its dice, point actions and offers

@@ -12,7 +12,7 @@ foreach(pref "IntroPlayed=#1"
   endif()
 endforeach()
 execute_process(COMMAND ${KALVOR} --headless --data-dir ${WORK}/data --screenshot-dir ${WORK}/shots
-                        --seed 7 --script ${SCRIPT}
+                        --seed 7 --debug --script ${SCRIPT}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 message(STATUS "exit ${code}\n--- stdout\n${out}--- stderr\n${err}")
 if(NOT code EQUAL 0)

@@ -325,9 +325,11 @@ TEST_F(VocabPassTest, LetterHintsRevealDistinctLettersThenFindTheWord) {
   ASSERT_TRUE(driver->tap("#VpLetterHint"));
   EXPECT_EQ(b.hintManager->hintsData().TotalUsedHintsLetter, 3);
   EXPECT_EQ(balance(TagsAndPrefs::Coin), 0);
+  // The map's coin offer says where coins come from.
   EXPECT_TRUE(driver->runUntil(
       [this] {
-        return driver->find("#ErrorPopup") && driver->find("#ErrorPopup")->activeInHierarchy();
+        return driver->find("#CoinRefillPopup") &&
+               driver->find("#CoinRefillPopup")->activeInHierarchy();
       },
       2));
 }
