@@ -156,6 +156,10 @@ void LevelManager::LoadingActions() {
     case LoadingState::MiniGameLoaded:
       if (hud) hud->ShowTopIndicators();
       if (hud) hud->HideBottomIndicators();
+      // The event badges belong to the main menu; on a board they would
+      // cover its controls (a player in the first tutorial levels comes
+      // here from the menu without passing the stairs, which hide them).
+      if (hud) hud->HideAllEvents();
       if (map) map->HideMap();
       if (PopupManager* popups = refs().popupManager) popups->HideTransparentBackground();
       break;
@@ -163,6 +167,7 @@ void LevelManager::LoadingActions() {
       if (stairs) stairs->HideStairs();
       if (hud) hud->ShowTopIndicators();
       if (hud) hud->ShowBottomIndicators();
+      if (hud) hud->HideAllEvents();
       break;
     case LoadingState::StairsLoaded:
       if (hud) hud->ShowTopIndicators();

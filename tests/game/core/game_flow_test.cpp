@@ -294,6 +294,20 @@ TEST_F(GameFlowTest, EachMiniGameHasItsLayerBoardAndTouchMode) {
   EXPECT_EQ(services.audio.track(), "map");
 }
 
+TEST_F(GameFlowTest, TheEventBadgesStayWithTheMainMenu) {
+  startAt(12);
+  withScreens();
+  auto badge = [this] { return game().hud().indicator(UI_HUD::kMainEventId)->indicatorIsOnScreen; };
+  EXPECT_TRUE(badge());
+  goTo(LoadingState::MapLoaded);  // straight from the menu, as the first tutorial levels go
+  EXPECT_FALSE(badge());
+  goTo(LoadingState::MiniGameLoaded);
+  EXPECT_FALSE(badge());
+  lm().LoadMainMenu();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(badge());
+}
+
 TEST_F(GameFlowTest, ContinueAndGiveUpReachOnlyTheWakpadBoard) {
   startAt(15, true);
   withScreens();

@@ -85,8 +85,7 @@ class PopupManagerTest : public ::testing::Test {
 TEST_F(PopupManagerTest, TheCollectionHidesEveryIndicatorAndTheMapGetsThemBack) {
   onMap();
   const std::vector<int> before = onScreen();
-  // The rows of the map and the event badges the main menu showed.
-  ASSERT_EQ(before.size(), 10u);
+  ASSERT_EQ(before.size(), 6u) << "the rows of the map; its badges stay with the menu";
   popups().ShowCollectItemPopup({}, "Map");
   EXPECT_TRUE(popups().IsAnyPopupActive());
   EXPECT_EQ(collect.sources, (std::vector<std::string>{"Map"}));
@@ -99,10 +98,7 @@ TEST_F(PopupManagerTest, TheCollectionHidesEveryIndicatorAndTheMapGetsThemBack) 
   EXPECT_TRUE(popups().IsAnyPopupActive()) << "the background waits 0.5 s";
   driver->tick(0.4);
   EXPECT_FALSE(popups().IsAnyPopupActive());
-  // The map brings back its bottom and top rows; the badges wait for the menu.
-  EXPECT_EQ(onScreen(),
-            (std::vector<int>{AssetIds::Star, AssetIds::Coin, AssetIds::Ticket,
-                              AssetIds::NormalDice, AssetIds::GoldenDice, AssetIds::GoldenPin}));
+  EXPECT_EQ(onScreen(), before);
 }
 
 TEST_F(PopupManagerTest, TheEnterPuzzlePopupComesHalfASecondAfterItsBackground) {
@@ -128,7 +124,7 @@ TEST_F(PopupManagerTest, AHideDuringTheBackgroundsWaitCallsItAllOff) {
   EXPECT_FALSE(popups().IsAnyPopupActive());
   EXPECT_EQ(enter.shown, 0);
   EXPECT_FLOAT_EQ(driver->find("#TransparentBlackBackground")->alpha(), 0.f);
-  EXPECT_EQ(onScreen().size(), 10u) << "nothing was hidden for a popup that never came";
+  EXPECT_EQ(onScreen().size(), 6u) << "nothing was hidden for a popup that never came";
 }
 
 TEST_F(PopupManagerTest, TheUnfinishedLevelGivesUpAtOnceWithoutATicket) {
