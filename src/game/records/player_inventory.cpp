@@ -142,9 +142,19 @@ void PlayerInventory::LoadPlayerInventory() {
 }
 
 void PlayerInventory::SavePlayerInventory() {
-  SaveUnbalancedData();
-  if (auto* store = prefs()) {
-    store->setString(TagsAndPrefs::inventoryData, engine::toJsonText(inventoryData));
+  auto* store = prefs();
+  if (store == nullptr) return;
+  // One commit for both: a kill between two separate sets would leave a ledger
+  // that counts a change the inventory does not hold, and the next sync would
+  // hand the server a balance the device never had.
+  const std::string ledger =
+      unbalancedData.data.empty() ? std::string() : engine::toJsonText(unbalancedData);
+  const std::string inventory = engine::toJsonText(inventoryData);
+  std::vector<engine::PrefsStore::TextSet> group;
+  if (!ledger.empty()) group.push_back({TagsAndPrefs::UnbalancedData, ledger});
+  group.push_back({TagsAndPrefs::inventoryData, inventory});
+  if (!store->setStrings(group)) {
+    engine::log::write("SavePlayerInventory: inventory and ledger not saved; the stored ones stay");
   }
 }
 
