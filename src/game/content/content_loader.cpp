@@ -17,15 +17,18 @@ std::string at(const std::filesystem::path& file, const std::string& entry) {
   return file.generic_string() + (entry.empty() ? "" : ": " + entry);
 }
 
-std::optional<Json> readFile(const std::filesystem::path& dir, const std::filesystem::path& file,
-                             std::vector<std::string>& errors) {
+std::optional<std::string> readText(const std::filesystem::path& dir,
+                                    const std::filesystem::path& file,
+                                    std::vector<std::string>& errors) {
   std::string why;
-  const auto text = engine::files::readAll(dir / file, &why);
-  if (!text) {
-    errors.push_back(at(file, "cannot be read (" + why + ")"));
-    return std::nullopt;
-  }
-  auto json = engine::parseJson(*text);
+  auto text = engine::files::readAll(dir / file, &why);
+  if (!text) errors.push_back(at(file, "cannot be read (" + why + ")"));
+  return text;
+}
+
+std::optional<Json> parseRoot(std::string_view text, const std::filesystem::path& file,
+                              std::vector<std::string>& errors) {
+  auto json = engine::parseJson(text);
   if (!json) {
     errors.push_back(at(file, "is not valid JSON (" + json.error + ")"));
     return std::nullopt;
@@ -193,10 +196,10 @@ std::filesystem::path ContentLoader::VocabPassFile() { return "vocabpass.json"; 
 std::filesystem::path ContentLoader::VocabDoorFile() { return "vocabdoor.json"; }
 std::filesystem::path ContentLoader::SudokuFile() { return "sudoku.json"; }
 
-ContentLoad<Letters> ContentLoader::LoadLetters(const std::filesystem::path& dir) {
+ContentLoad<Letters> ContentLoader::ParseLetters(std::string_view text) {
   ContentLoad<Letters> out;
   const auto file = LettersFile();
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "allLetters", file, "", out.errors)) {
     out.value.allLetters = readPlaced<Letters::Letter>(*list, file, "allLetters", out.errors);
@@ -204,10 +207,10 @@ ContentLoad<Letters> ContentLoader::LoadLetters(const std::filesystem::path& dir
   return out;
 }
 
-ContentLoad<VocabDB> ContentLoader::LoadVocabDB(const std::filesystem::path& dir, int length) {
+ContentLoad<VocabDB> ContentLoader::ParseVocabDB(std::string_view text, int length) {
   ContentLoad<VocabDB> out;
   const auto file = WordsFile(length);
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "vocabs", file, "", out.errors)) {
     out.value.vocabs = readWords(*list, file, "vocabs", out.errors);
@@ -215,10 +218,10 @@ ContentLoad<VocabDB> ContentLoader::LoadVocabDB(const std::filesystem::path& dir
   return out;
 }
 
-ContentLoad<VocabPassData> ContentLoader::LoadVocabPassData(const std::filesystem::path& dir) {
+ContentLoad<VocabPassData> ContentLoader::ParseVocabPassData(std::string_view text) {
   ContentLoad<VocabPassData> out;
   const auto file = VocabPassFile();
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "preMadeLevels", file, "", out.errors)) {
     out.value.preMadeLevels = readLevels(*list, file, "preMadeLevels", out.errors);
@@ -229,11 +232,10 @@ ContentLoad<VocabPassData> ContentLoader::LoadVocabPassData(const std::filesyste
   return out;
 }
 
-ContentLoad<std::vector<VocabDoor>> ContentLoader::LoadVocabDoors(
-    const std::filesystem::path& dir) {
+ContentLoad<std::vector<VocabDoor>> ContentLoader::ParseVocabDoors(std::string_view text) {
   ContentLoad<std::vector<VocabDoor>> out;
   const auto file = VocabDoorFile();
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "vocabs", file, "", out.errors)) {
     out.value = readPlaced<VocabDoor>(*list, file, "vocabs", out.errors);
@@ -241,15 +243,49 @@ ContentLoad<std::vector<VocabDoor>> ContentLoader::LoadVocabDoors(
   return out;
 }
 
-ContentLoad<std::vector<Sodoko>> ContentLoader::LoadSudoku(const std::filesystem::path& dir) {
+ContentLoad<std::vector<Sodoko>> ContentLoader::ParseSudoku(std::string_view text) {
   ContentLoad<std::vector<Sodoko>> out;
   const auto file = SudokuFile();
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "sodoko", file, "", out.errors)) {
     out.value = readPlaced<Sodoko>(*list, file, "sodoko", out.errors);
   }
   return out;
+}
+
+namespace {
+// Reads `file` of `dir` and hands its text to `parse`; an unreadable file is one error.
+template <class T, class Parse>
+ContentLoad<T> loadFile(const std::filesystem::path& dir, const std::filesystem::path& file,
+                        Parse parse) {
+  ContentLoad<T> out;
+  const auto text = readText(dir, file, out.errors);
+  if (!text) return out;
+  return parse(*text);
+}
+}  // namespace
+
+ContentLoad<Letters> ContentLoader::LoadLetters(const std::filesystem::path& dir) {
+  return loadFile<Letters>(dir, LettersFile(), ParseLetters);
+}
+
+ContentLoad<VocabDB> ContentLoader::LoadVocabDB(const std::filesystem::path& dir, int length) {
+  return loadFile<VocabDB>(dir, WordsFile(length),
+                           [length](std::string_view text) { return ParseVocabDB(text, length); });
+}
+
+ContentLoad<VocabPassData> ContentLoader::LoadVocabPassData(const std::filesystem::path& dir) {
+  return loadFile<VocabPassData>(dir, VocabPassFile(), ParseVocabPassData);
+}
+
+ContentLoad<std::vector<VocabDoor>> ContentLoader::LoadVocabDoors(
+    const std::filesystem::path& dir) {
+  return loadFile<std::vector<VocabDoor>>(dir, VocabDoorFile(), ParseVocabDoors);
+}
+
+ContentLoad<std::vector<Sodoko>> ContentLoader::LoadSudoku(const std::filesystem::path& dir) {
+  return loadFile<std::vector<Sodoko>>(dir, SudokuFile(), ParseSudoku);
 }
 
 ContentLoad<GameContent> ContentLoader::LoadAll(const std::filesystem::path& dir) {

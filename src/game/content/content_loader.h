@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/content/letters.h"
@@ -60,6 +61,13 @@ class ContentLoader {
   static ContentLoad<std::vector<Sodoko>> LoadSudoku(const std::filesystem::path& contentDir);
 
   static ContentLoad<GameContent> LoadAll(const std::filesystem::path& contentDir);
+
+  // The same readers over a file's text already in memory; errors name the file as above.
+  static ContentLoad<Letters> ParseLetters(std::string_view text);
+  static ContentLoad<VocabDB> ParseVocabDB(std::string_view text, int length);
+  static ContentLoad<VocabPassData> ParseVocabPassData(std::string_view text);
+  static ContentLoad<std::vector<VocabDoor>> ParseVocabDoors(std::string_view text);
+  static ContentLoad<std::vector<Sodoko>> ParseSudoku(std::string_view text);
 };
 
 }  // namespace kalvor

@@ -61,9 +61,15 @@ InventoryData::Data makeEntry(const ItemSpec& item) {
   return entry;
 }
 
-bool holdsId(const InventoryData::RootObject& inventory, int id) {
-  return std::any_of(inventory.data.begin(), inventory.data.end(),
-                     [id](const InventoryData::Data& e) { return e.PlayerAsset.id == id; });
+InventoryData::Data* entryWithId(InventoryData::RootObject& inventory, int id) {
+  const auto it =
+      std::find_if(inventory.data.begin(), inventory.data.end(),
+                   [id](const InventoryData::Data& e) { return e.PlayerAsset.id == id; });
+  return it == inventory.data.end() ? nullptr : &*it;
+}
+
+bool holdsId(InventoryData::RootObject& inventory, int id) {
+  return entryWithId(inventory, id) != nullptr;
 }
 
 bool holdsName(const InventoryData::RootObject& inventory, std::string_view name) {
@@ -128,9 +134,21 @@ void PlayerInventory::LoadPlayerInventory() {
         }
       }
     }
-    // Callers use the entry of every item without testing for it.
+    // Callers use the entry of every item without testing for it. An entry is
+    // the item's by its id first, as in the migration above: one stored with
+    // the right id but a null or other name gets the item's name, not a twin
+    // at 0 that name lookups would find instead.
     for (const auto& item : kItems) {
-      if (!holdsName(inventoryData, item.name)) {
+      if (auto* entry = entryWithId(inventoryData, item.id)) {
+        if (entry->PlayerAsset.name != item.name) {
+          engine::log::write("Stored inventory entry of asset " + std::to_string(item.id) +
+                             " was named " +
+                             (entry->PlayerAsset.name ? "\"" + *entry->PlayerAsset.name + "\""
+                                                      : std::string("null")) +
+                             "; it is \"" + std::string(item.name) + "\" again");
+          entry->PlayerAsset.name = std::string(item.name);
+        }
+      } else if (!holdsName(inventoryData, item.name)) {
         engine::log::write("Stored inventory lacked \"" + std::string(item.name) +
                            "\"; added at 0");
         inventoryData.data.push_back(makeEntry(item));

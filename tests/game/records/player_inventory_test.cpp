@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,6 +136,46 @@ TEST_F(PlayerInventoryTest, InventoryMissingItemsIsCompleted) {
     EXPECT_EQ(AssetFinder::FindPlayerItemByName(name)->PlayerAsset.id, id);
   }
 }
+
+// A stored entry is its item's by id: one with the right id but no name, a null
+// name or another name keeps its balance and gets no twin at 0.
+struct NamelessCase {
+  const char* name;
+  const char* coinAsset;  // the stored PlayerAsset of the coin entry
+};
+[[maybe_unused]] void PrintTo(const NamelessCase& c, std::ostream* os) { *os << c.name; }
+
+class InventoryEntryById : public RecordsTest,
+                           public ::testing::WithParamInterface<NamelessCase> {};
+
+TEST_P(InventoryEntryById, KeepsOneEntryThatBothLookupsRead) {
+  const std::string coin = GetParam().coinAsset;
+  prefs().setString(TagsAndPrefs::inventoryData,
+                    R"({"data":[{"PlayerAsset":)" + coin + R"(,"Quantity":7},)" +
+                        R"({"PlayerAsset":{"id":460546,"name":"Recruitee"},"Quantity":0}]})");
+  engine::log::Capture log;
+  inventory->LoadPlayerInventory();
+  EXPECT_EQ(inventory->inventoryData.data.size(), 21u);
+  const auto coins =
+      std::count_if(inventory->inventoryData.data.begin(), inventory->inventoryData.data.end(),
+                    [](const InventoryData::Data& e) { return e.PlayerAsset.id == 6947; });
+  EXPECT_EQ(coins, 1);
+  ASSERT_NE(AssetFinder::FindPlayerItemByName("Coin"), nullptr);
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Coin"), AssetFinder::FindPlayerItemByID(6947));
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Coin")->Quantity, 7);
+  EXPECT_TRUE(log.contains("Stored inventory entry of asset 6947 was named"));
+  // The repaired name is what the next save stores.
+  ItemManager::Increase(AssetFinder::FindPlayerItemByID(6947)->PlayerAsset, 1, "Test");
+  restart();
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Coin")->Quantity, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InventoryEntryById,
+                         ::testing::Values(NamelessCase{"NullName", R"({"id":6947,"name":null})"},
+                                           NamelessCase{"NoNameKey", R"({"id":6947})"},
+                                           NamelessCase{"OtherName",
+                                                        R"({"id":6947,"name":"coin"})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct UnreadableCase {
   std::string key;
