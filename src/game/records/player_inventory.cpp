@@ -137,22 +137,21 @@ void PlayerInventory::LoadPlayerInventory() {
     // Callers use the entry of every item without testing for it. An entry is
     // the item's by its id first, as in the migration above: one stored with
     // the right id but a null or other name gets the item's name, not a twin
-    // at 0 that name lookups would find instead.
+    // at 0 that name lookups would find instead. Only then are the items still
+    // missing added, so a rename can never leave another item without an entry.
     for (const auto& item : kItems) {
-      if (auto* entry = entryWithId(inventoryData, item.id)) {
-        if (entry->PlayerAsset.name != item.name) {
-          engine::log::write("Stored inventory entry of asset " + std::to_string(item.id) +
-                             " was named " +
-                             (entry->PlayerAsset.name ? "\"" + *entry->PlayerAsset.name + "\""
-                                                      : std::string("null")) +
-                             "; it is \"" + std::string(item.name) + "\" again");
-          entry->PlayerAsset.name = std::string(item.name);
-        }
-      } else if (!holdsName(inventoryData, item.name)) {
-        engine::log::write("Stored inventory lacked \"" + std::string(item.name) +
-                           "\"; added at 0");
-        inventoryData.data.push_back(makeEntry(item));
-      }
+      auto* entry = entryWithId(inventoryData, item.id);
+      if (entry == nullptr || entry->PlayerAsset.name == item.name) continue;
+      engine::log::write(
+          "Stored inventory entry of asset " + std::to_string(item.id) + " was named " +
+          (entry->PlayerAsset.name ? "\"" + *entry->PlayerAsset.name + "\"" : std::string("null")) +
+          "; it is \"" + std::string(item.name) + "\" again");
+      entry->PlayerAsset.name = std::string(item.name);
+    }
+    for (const auto& item : kItems) {
+      if (holdsName(inventoryData, item.name)) continue;
+      engine::log::write("Stored inventory lacked \"" + std::string(item.name) + "\"; added at 0");
+      inventoryData.data.push_back(makeEntry(item));
     }
   }
   // A change made before the ledger was loaded must not overwrite the stored ledger.

@@ -308,14 +308,49 @@ TEST_F(ItemManagerTest, AnItemWithoutInventoryEntryChangesNothing) {
   EXPECT_TRUE(log.contains("no inventory entry for asset 424242"));
 }
 
-TEST(ItemManagerWithoutStore, DoesNotCrash) {
+// Without a records store every operation changes, stores and reports nothing,
+// and each one says so in the log.
+TEST(ItemManagerWithoutStore, ChangesNothingAndLogsEveryOperation) {
   ASSERT_EQ(PlayerInventory::refrence, nullptr);
+  auto prefs = engine::makeMemoryPrefs();
+  engine::RecordingAnalytics analytics;
+  engine::Services services;
+  services.prefs = prefs.get();
+  services.analytics = &analytics;
+  setPlatform(services);
+  test_support::RecordingHud hud;
+  setCurrentHud(&hud);
   GameAssetData::GameAsset coin;
   coin.id = 6947;
+  coin.name = "Coin";
+  engine::log::Capture log;
   ItemManager::Increase(coin, 1, "Map");
+  ItemManager::IncreaseWithoutUpdateUI(coin, 1, "Map");
+  ItemManager::Decrease(coin, 1, "Map");
+  ItemManager::IncreaseUnbalanced(6947, 1);
+  ItemManager::DecreaseUnbalanced(6947, 1, 0);
   ItemManager::AddEventsItemsBalance(5031, 1);
   ItemManager::ClearEventItemsBalanceAfterSync(5031);
   ItemManager::CorrectAmountOfStars(1);
+  setCurrentHud(nullptr);
+  setPlatform(engine::Services{});
+
+  EXPECT_FALSE(prefs->hasKey(TagsAndPrefs::inventoryData));
+  EXPECT_FALSE(prefs->hasKey(TagsAndPrefs::UnbalancedData));
+  EXPECT_TRUE(analytics.events.empty());
+  EXPECT_TRUE(hud.calls.empty());
+  const std::vector<std::string> expected = {"Increase",
+                                             "Increase",
+                                             "Decrease",
+                                             "IncreaseUnbalanced",
+                                             "DecreaseUnbalanced",
+                                             "AddEventsItemsBalance",
+                                             "ClearEventItemsBalanceAfterSync",
+                                             "CorrectAmountOfStars"};
+  ASSERT_EQ(log.lines().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(log.lines()[i], "ItemManager." + expected[i] + ": no records store; nothing changed");
+  }
 }
 
 // A balance change is on disk when Increase returns: the process is killed

@@ -177,6 +177,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, InventoryEntryById,
                                                         R"({"id":6947,"name":"coin"})"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Found by the records fuzzer: "Golden Chest" stored under the Royal Chest's id
+// next to the Royal Chest's own entry. Renaming by id must not leave the
+// Golden Chest without an entry, which callers would use unchecked.
+TEST_F(PlayerInventoryTest, RenamingByIdLeavesNoItemWithoutAnEntry) {
+  prefs().setString(TagsAndPrefs::inventoryData,
+                    R"({"data":[{"PlayerAsset":{"id":14,"name":"Golden Chest"},"Quantity":2},)"
+                    R"({"PlayerAsset":{"id":14,"name":"Royal Chest"},"Quantity":1},)"
+                    R"({"PlayerAsset":{"id":460546,"name":"Recruitee"},"Quantity":0}]})");
+  inventory->LoadPlayerInventory();
+  for (const auto& [name, id] : kDefaultItems) {
+    ASSERT_NE(AssetFinder::FindPlayerItemByName(name), nullptr) << name;
+    EXPECT_NE(AssetFinder::FindPlayerItemByID(id), nullptr) << name;
+  }
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Royal Chest")->Quantity, 2);
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Golden Chest")->PlayerAsset.id, 13);
+}
+
 struct UnreadableCase {
   std::string key;
   std::string text;
