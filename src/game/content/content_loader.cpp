@@ -1,10 +1,13 @@
 #include "game/content/content_loader.h"
 
+#include <cstdlib>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "engine/files.h"
 #include "engine/json_record.h"
+#include "engine/log.h"
 
 namespace kalvor {
 
@@ -181,11 +184,60 @@ const VocabDB* GameContent::WordsOfLength(int length) const {
 }
 
 std::filesystem::path ContentLoader::DefaultContentDir() {
-#ifdef KALVOR_CONTENT_DIR
-  return std::filesystem::path(KALVOR_CONTENT_DIR);
-#else
-  return std::filesystem::path("content");
+  auto lookup = FindContentDir();
+  if (lookup.found()) return lookup.dir;
+  engine::log::write(lookup.error);
+  return lookup.tried.empty() ? std::filesystem::path("content") : lookup.tried.front();
+}
+
+ContentDirLookup ContentLoader::FindContentDir() {
+  ContentDirPlaces places;
+  if (const char* env = std::getenv("KALVOR_CONTENT_DIR"); env != nullptr) places.override = env;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) places.executableDir = exe.parent_path();
+#ifdef KALVOR_SOURCE_CONTENT_DIR
+  places.sourceTree = KALVOR_SOURCE_CONTENT_DIR;
 #endif
+  return FindContentDir(places);
+}
+
+ContentDirLookup ContentLoader::FindContentDir(const ContentDirPlaces& places) {
+  ContentDirLookup out;
+  const auto holdsContent = [](const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(dir / LettersFile(), ec);
+  };
+  const auto names = [&out] {
+    std::string list;
+    for (const auto& place : out.tried) list += (list.empty() ? "" : ", ") + place.string();
+    return list;
+  };
+  // An override is the player's or the packager's word: a wrong one is an error,
+  // not a reason to play from another folder.
+  if (!places.override.empty()) {
+    out.tried.push_back(places.override);
+    if (holdsContent(places.override)) {
+      out.dir = places.override;
+    } else {
+      out.error = "no game content in KALVOR_CONTENT_DIR (" + places.override.string() + ": no " +
+                  LettersFile().string() + " there)";
+    }
+    return out;
+  }
+  for (const auto& place :
+       {places.executableDir.empty() ? places.executableDir : places.executableDir / "content",
+        places.sourceTree}) {
+    if (place.empty()) continue;
+    out.tried.push_back(place);
+    if (holdsContent(place)) {
+      out.dir = place;
+      return out;
+    }
+  }
+  out.error = "no game content found; looked in: " + (out.tried.empty() ? "nowhere" : names()) +
+              " (set KALVOR_CONTENT_DIR to the content folder)";
+  return out;
 }
 
 std::filesystem::path ContentLoader::LettersFile() { return "letters.json"; }
