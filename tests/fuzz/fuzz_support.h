@@ -38,13 +38,16 @@ inline void check(bool ok, std::string_view what) {
   if (!ok) fail(what);
 }
 
-// A record that reads must write a text that reads back to the same record:
-// what the game saves it must be able to load.
+// A record that reads must write nlohmann's text for it, and that text must read
+// back to the same record: what the game saves it must be able to load.
 template <class T>
 void roundTrips(std::string_view text, const char* type) {
   auto first = engine::parseRecord<T>(text);
   if (!first) return;
   const std::string written = engine::toJsonText(*first);
+  if (written != engine::domJsonText(*first)) {
+    fail(std::string(type) + ": the writer and nlohmann disagree: " + written);
+  }
   auto second = engine::parseRecord<T>(written);
   if (!second) fail(std::string(type) + ": a written record does not read back: " + second.error);
   if (engine::toJsonText(*second) != written) {
