@@ -184,7 +184,7 @@ TEST(JsonRecord, WriterGivesNlohmannsTextForEveryKindOfField) {
       "کالور و ۱۲",
       "quote \" and \\ back",
       "tab\tnew\nline\r\b\f",
-      std::string("nul\0and \x01\x1f\x7f", 14),
+      std::string("nul\0and \x01\x1f\x7f", 11),
       "bad \xff\xfe bytes",
       "cut \xd9",
       "overlong \xc0\xaf",
