@@ -196,8 +196,8 @@ ContentDirLookup ContentLoader::FindContentDir() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) places.executableDir = exe.parent_path();
-#ifdef KALVOR_SOURCE_CONTENT_DIR
-  places.sourceTree = KALVOR_SOURCE_CONTENT_DIR;
+#ifdef KALVOR_CONTENT_DIR
+  places.sourceTree = KALVOR_CONTENT_DIR;  // the build's source tree
 #endif
   return FindContentDir(places);
 }
