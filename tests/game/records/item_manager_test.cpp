@@ -308,21 +308,17 @@ TEST_F(ItemManagerTest, AnItemWithoutInventoryEntryChangesNothing) {
   EXPECT_TRUE(log.contains("no inventory entry for asset 424242"));
 }
 
-// Without a records store every operation changes, stores and reports nothing,
-// and each one says so in the log.
-TEST(ItemManagerWithoutStore, ChangesNothingAndLogsEveryOperation) {
+// Without a records store every operation changes, stores, reports and shows
+// nothing, and each one says so in the log.
+class ItemManagerWithoutStore : public RecordsTest {};
+
+TEST_F(ItemManagerWithoutStore, ChangesNothingAndLogsEveryOperation) {
+  inventory.reset();
   ASSERT_EQ(PlayerInventory::refrence, nullptr);
-  auto prefs = engine::makeMemoryPrefs();
-  engine::RecordingAnalytics analytics;
-  engine::Services services;
-  services.prefs = prefs.get();
-  services.analytics = &analytics;
-  setPlatform(services);
-  test_support::RecordingHud hud;
-  setCurrentHud(&hud);
   GameAssetData::GameAsset coin;
   coin.id = 6947;
   coin.name = "Coin";
+  const auto eventsBefore = analytics.events.size();
   engine::log::Capture log;
   ItemManager::Increase(coin, 1, "Map");
   ItemManager::IncreaseWithoutUpdateUI(coin, 1, "Map");
@@ -332,12 +328,10 @@ TEST(ItemManagerWithoutStore, ChangesNothingAndLogsEveryOperation) {
   ItemManager::AddEventsItemsBalance(5031, 1);
   ItemManager::ClearEventItemsBalanceAfterSync(5031);
   ItemManager::CorrectAmountOfStars(1);
-  setCurrentHud(nullptr);
-  setPlatform(engine::Services{});
 
-  EXPECT_FALSE(prefs->hasKey(TagsAndPrefs::inventoryData));
-  EXPECT_FALSE(prefs->hasKey(TagsAndPrefs::UnbalancedData));
-  EXPECT_TRUE(analytics.events.empty());
+  EXPECT_FALSE(prefs().hasKey(TagsAndPrefs::inventoryData));
+  EXPECT_FALSE(prefs().hasKey(TagsAndPrefs::UnbalancedData));
+  EXPECT_EQ(analytics.events.size(), eventsBefore);
   EXPECT_TRUE(hud.calls.empty());
   const std::vector<std::string> expected = {"Increase",
                                              "Increase",
