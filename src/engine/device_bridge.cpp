@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/files.h"
 #include "engine/ascii.h"
+#include "engine/files.h"
 #include "engine/log.h"
 
 extern char** environ;
@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::size_t kMaxLinkLength = 4096;
 constexpr std::size_t kMaxIdLength = 128;
-
 
 std::string_view actionName(LinkAction a) { return a == LinkAction::Edit ? "edit" : "view"; }
 

@@ -10,8 +10,12 @@
 // not parse, or has the wrong shape, comes back as an error value: parsing
 // never throws to the caller.
 
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +23,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kalvor::engine {
 
@@ -121,10 +126,165 @@ inline bool beginRecord(const Json& j, const char* type) {
 
 }  // namespace json_detail
 
-// Writes `record` as compact JSON text (invalid UTF-8 is replaced, never thrown).
+// The text nlohmann writes for `value`; the writer below hands it what it
+// does not write itself.
+template <class T>
+std::string domJsonText(const T& value) {
+  return Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace json_detail {
+
+template <class T>
+struct IsSequence : std::false_type {};
+template <class T, class A>
+struct IsSequence<std::vector<T, A>> : std::true_type {};
+template <class T, class A>
+struct IsSequence<std::deque<T, A>> : std::true_type {};
+template <class T, std::size_t N>
+struct IsSequence<std::array<T, N>> : std::true_type {};
+template <class T>
+struct IsStringMap : std::false_type {};
+template <class V, class C, class A>
+struct IsStringMap<std::map<std::string, V, C, A>> : std::true_type {};
+
+// True when `s` is valid UTF-8 (no overlongs, surrogates or code points past
+// U+10FFFF). Strict: whatever nlohmann would replace is never passed as valid.
+inline bool isValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int extra = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+      return false;
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+// Writes a JSON string as nlohmann does (ensure_ascii off): plain valid UTF-8
+// directly, anything that needs escaping or replacing through nlohmann itself.
+inline void appendString(std::string& out, std::string_view s) {
+  bool plain = true;
+  bool ascii = true;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == '"' || c == '\\') {
+      plain = false;
+      break;
+    }
+    if (c >= 0x80) ascii = false;
+  }
+  if (plain && (ascii || isValidUtf8(s))) {
+    out += '"';
+    out.append(s);
+    out += '"';
+  } else {
+    out += domJsonText(std::string(s));
+  }
+}
+
+template <class T>
+void appendValue(std::string& out, const T& value);
+
+template <class T>
+void appendField(std::string& out, bool& first, const char* key, const T& value, Nulls nulls) {
+  if constexpr (IsOptional<T>::value) {
+    if (!value && nulls == Nulls::Omit) return;
+  }
+  if (!first) out += ',';
+  first = false;
+  appendString(out, key);
+  out += ':';
+  appendValue(out, value);
+}
+
+// A record declared with KALVOR_JSON_RECORD, numbers, texts, optionals,
+// sequences and maps by text are written here without building a document;
+// every other type (floating point included, for nlohmann's exact digits)
+// goes through nlohmann.
+template <class T>
+void appendValue(std::string& out, const T& value) {
+  if constexpr (requires { kalvor_append_json(out, value); }) {
+    kalvor_append_json(out, value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += value ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+    if constexpr (std::is_enum_v<T>) {
+      appendValue(out, static_cast<std::underlying_type_t<T>>(value));
+    } else {
+      char buffer[24];
+      const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+      out.append(buffer, end);
+    }
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    appendString(out, value);
+  } else if constexpr (IsOptional<T>::value) {
+    if (value) {
+      appendValue(out, *value);
+    } else {
+      out += "null";
+    }
+  } else if constexpr (IsSequence<T>::value) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : value) {
+      if (!first) out += ',';
+      first = false;
+      appendValue(out, item);
+    }
+    out += ']';
+  } else if constexpr (IsStringMap<T>::value) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, item] : value) {
+      if (!first) out += ',';
+      first = false;
+      appendString(out, key);
+      out += ':';
+      appendValue(out, item);
+    }
+    out += '}';
+  } else {
+    out += domJsonText(value);
+  }
+}
+
+}  // namespace json_detail
+
+// Writes `record` as compact JSON text (invalid UTF-8 is replaced, never
+// thrown): the same text as nlohmann's dump, without building a document on
+// the way, since every balance change writes the whole inventory.
 template <class T>
 std::string toJsonText(const T& record) {
-  return Json(record).dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  json_detail::appendValue(out, record);
+  return out;
 }
 
 inline Parsed<Json> parseJson(std::string_view text) {
@@ -177,9 +337,20 @@ T valueOr(const Json& j, std::string_view key, T fallback) {
   ::kalvor::engine::json_detail::writeField(j, #field, r.field, kNulls);
 #define KALVOR_JSON_FIELD_FROM_(field) ::kalvor::engine::json_detail::readField(j, #field, r.field);
 
-// Declares to_json/from_json for a record, in the record's namespace. `nulls`
-// is Nulls::Keep (empty optionals written as null) or Nulls::Omit (left out).
+#define KALVOR_JSON_FIELD_APPEND_(field) \
+  ::kalvor::engine::json_detail::appendField(out, first, #field, r.field, kNulls);
+
+// Declares to_json/from_json for a record, in the record's namespace, and the
+// document-free writer toJsonText uses. `nulls` is Nulls::Keep (empty
+// optionals written as null) or Nulls::Omit (left out).
 #define KALVOR_JSON_RECORD(Type, nulls, ...)                                             \
+  [[maybe_unused]] inline void kalvor_append_json(std::string& out, const Type& r) {     \
+    [[maybe_unused]] constexpr ::kalvor::engine::Nulls kNulls = ::kalvor::engine::nulls; \
+    bool first = true;                                                                   \
+    out += '{';                                                                          \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(KALVOR_JSON_FIELD_APPEND_, __VA_ARGS__))    \
+    out += '}';                                                                          \
+  }                                                                                      \
   [[maybe_unused]] inline void to_json(::kalvor::engine::Json& j, const Type& r) {       \
     [[maybe_unused]] constexpr ::kalvor::engine::Nulls kNulls = ::kalvor::engine::nulls; \
     j = ::kalvor::engine::Json::object();                                                \

@@ -46,7 +46,6 @@ bool isWordChar(char c) {
          c == '-';
 }
 
-
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -32,6 +32,12 @@ bool MemoryPrefs::setInt(std::string_view key, int value) {
   return true;
 }
 
+bool MemoryPrefs::setStrings(std::span<const TextSet> group) {
+  for (const auto& set : group)
+    values_.insert_or_assign(std::string(set.key), std::string(set.value));
+  return true;
+}
+
 bool MemoryPrefs::hasKey(std::string_view key) { return values_.contains(key); }
 
 bool MemoryPrefs::deleteKey(std::string_view key) {

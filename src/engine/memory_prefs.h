@@ -17,6 +17,7 @@ class MemoryPrefs final : public PrefsStore {
   int getInt(std::string_view key, int fallback = 0) override;
   bool setString(std::string_view key, std::string_view value) override;
   bool setInt(std::string_view key, int value) override;
+  bool setStrings(std::span<const TextSet> group) override;
   bool hasKey(std::string_view key) override;
   bool deleteKey(std::string_view key) override;
   bool deleteAll() override;

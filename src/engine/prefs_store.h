@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,21 @@ namespace kalvor::engine {
 // that cannot be served returns the default.
 class PrefsStore {
  public:
+  // One key and its new text in an atomic group of sets.
+  struct TextSet {
+    std::string_view key;
+    std::string_view value;
+  };
+
   virtual ~PrefsStore() = default;
 
   virtual std::string getString(std::string_view key, std::string_view fallback = "") = 0;
   virtual int getInt(std::string_view key, int fallback = 0) = 0;
   virtual bool setString(std::string_view key, std::string_view value) = 0;
   virtual bool setInt(std::string_view key, int value) = 0;
+  // Sets every text of the group or none of them, in one durable commit: a
+  // process killed at any moment leaves either all the new texts or all the old.
+  virtual bool setStrings(std::span<const TextSet> group) = 0;
   virtual bool hasKey(std::string_view key) = 0;
   virtual bool deleteKey(std::string_view key) = 0;
   virtual bool deleteAll() = 0;

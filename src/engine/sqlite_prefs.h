@@ -28,6 +28,8 @@ class SqlitePrefs final : public PrefsStore {
   int getInt(std::string_view key, int fallback = 0) override;
   bool setString(std::string_view key, std::string_view value) override;
   bool setInt(std::string_view key, int value) override;
+  // BEGIN IMMEDIATE ... COMMIT: one fsync of the write-ahead log for the group.
+  bool setStrings(std::span<const TextSet> group) override;
   bool hasKey(std::string_view key) override;
   bool deleteKey(std::string_view key) override;
   bool deleteAll() override;
@@ -40,6 +42,9 @@ class SqlitePrefs final : public PrefsStore {
   void close();
   bool isSecret(std::string_view key) const;
   bool put(std::string_view key, std::string_view kind, std::string_view text, long long integer);
+  // One text set inside the caller's transaction (or on its own).
+  bool putText(std::string_view key, std::string_view value);
+  bool runStatement(sqlite3_stmt* statement, std::string_view what);
   bool anySealedValue();
   bool keepUndecryptable(std::string_view key);
   void fail(std::string_view what, std::string_view key = {});
@@ -51,6 +56,9 @@ class SqlitePrefs final : public PrefsStore {
   sqlite3_stmt* has_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* deleteAll_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
   std::set<std::string, std::less<>> secrets_;
   std::set<std::string, std::less<>> plainSecretsReported_;
   SecretBox box_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,6 +162,56 @@ TEST(JsonRecord, InvalidUtf8IsReplacedWhenWriting) {
   std::string text;
   ASSERT_NO_THROW(text = toJsonText(s));
   EXPECT_TRUE(parseJson(text));
+}
+
+struct Hints {
+  std::map<std::string, std::vector<int>> UsedHintIndexes;
+  std::deque<Stair> queue;
+  std::vector<std::string> names;
+  std::optional<int> missing;
+  long long big = 0;
+  float weight = 0;
+  Json extra;
+};
+KALVOR_JSON_RECORD(Hints, Nulls::Keep, UsedHintIndexes, queue, names, missing, big, weight, extra)
+
+// toJsonText writes without a document; its text must be nlohmann's, byte for
+// byte, or stored records would change under a load and save.
+TEST(JsonRecord, WriterGivesNlohmannsTextForEveryKindOfField) {
+  const std::vector<std::string> texts = {
+      "",
+      "plain",
+      "کالور و ۱۲",
+      "quote \" and \\ back",
+      "tab\tnew\nline\r\b\f",
+      std::string("nul\0and \x01\x1f\x7f", 11),
+      "bad \xff\xfe bytes",
+      "cut \xd9",
+      "overlong \xc0\xaf",
+      "surrogate \xed\xa0\x80",
+      "past the end \xf4\x90\x80\x80",
+      "four bytes \xf0\x9f\x8e\xb2",
+  };
+  for (const auto& text : texts) {
+    Stair stair{-2147483647 - 1, text, true};
+    EXPECT_EQ(toJsonText(stair), domJsonText(stair)) << text;
+    Hints hints;
+    hints.UsedHintIndexes = {{text, {0, -3}}, {"ب", {}}};
+    hints.queue = {stair, Stair{}};
+    hints.names = {"", text};
+    hints.big = 9007199254740993LL;
+    hints.weight = 0.1f;
+    hints.extra = Json::parse(R"({"b":[1.5,null,true],"a":"x"})");
+    EXPECT_EQ(toJsonText(hints), domJsonText(hints)) << text;
+  }
+  Tower tower;
+  tower.Stairs = {{1, std::nullopt, false}};
+  tower.label = "L";
+  tower.ratio = 1e21;
+  EXPECT_EQ(toJsonText(tower), domJsonText(tower));
+  EXPECT_EQ(toJsonText(Tower{}), domJsonText(Tower{}));
+  EXPECT_EQ(toJsonText(std::vector<Stair>{}), "[]");
+  EXPECT_EQ(toJsonText(Hints{}), domJsonText(Hints{}));
 }
 
 TEST(JsonRecord, ValueOrTreatsMissingNullAndOtherTypesAsTheDefault) {

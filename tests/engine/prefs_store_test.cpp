@@ -142,6 +142,24 @@ TEST_P(PrefsRules, SecretKeysReadBackInPlainText) {
   EXPECT_TRUE(store->hasKey("profileData"));
 }
 
+TEST_P(PrefsRules, AGroupOfSetsStoresEveryText) {
+  ASSERT_TRUE(store->setString("UnbalancedData", "old ledger"));
+  ASSERT_TRUE(store->setInt("inventoryData", 4));
+  const PrefsStore::TextSet group[] = {
+      {"UnbalancedData", R"({"data":[{"asset_id":6947}]})"},
+      {"inventoryData", "کالور"},
+      {"fresh", ""},
+  };
+  ASSERT_TRUE(store->setStrings(group));
+  EXPECT_EQ(store->getString("UnbalancedData"), R"({"data":[{"asset_id":6947}]})");
+  EXPECT_EQ(store->getString("inventoryData"), "کالور");
+  EXPECT_TRUE(store->hasKey("fresh"));
+  EXPECT_TRUE(store->setStrings({}));
+  // The store takes single sets as before once a group is done.
+  ASSERT_TRUE(store->setString("fresh", "after"));
+  EXPECT_EQ(store->getString("fresh"), "after");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, PrefsRules,
     ::testing::Values(StoreForm{"Sqlite", [](const auto& d) { return openSqlitePrefs(d); }},
@@ -272,7 +290,6 @@ TEST_P(UndecryptableProfile, GivesTheDefaultLogsAndDestroysNothing) {
     ASSERT_TRUE(store->setString("profileData", "the profile"));
   }
   GetParam().apply(dir.path());
-  if (IsSkipped()) return;
   const auto rawBefore = rawValue(dir / "prefs.sqlite3", "profileData");
   const auto keyBefore = readFile(dir / "keys" / "prefs.key");
 
@@ -325,10 +342,20 @@ INSTANTIATE_TEST_SUITE_P(
                    std::filesystem::create_directory(d / "keys" / "prefs.key");
                  },
                  true},
+        Breakage{"KeyFileTruncated",
+                 [](const auto& d) {
+                   const auto key = readFile(d / "keys" / "prefs.key");
+                   ASSERT_EQ(key.size(), 32u);
+                   std::ofstream(d / "keys" / "prefs.key", std::ios::binary | std::ios::trunc)
+                       << key.substr(0, 31);
+                 },
+                 true},
+        // A read error that also stops root (a permission denial does not): the
+        // key file is a link to itself.
         Breakage{"KeyFileUnreadable",
                  [](const auto& d) {
-                   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-                   ::chmod((d / "keys" / "prefs.key").c_str(), 0);
+                   std::filesystem::remove(d / "keys" / "prefs.key");
+                   std::filesystem::create_symlink("prefs.key", d / "keys" / "prefs.key");
                  },
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -382,6 +409,36 @@ TEST(SqlitePrefs, AValueSealedUnderALostKeyIsKeptBeforeItIsOverwritten) {
   EXPECT_FALSE(store->hasKey("profileData.undecryptable.2"));
 }
 
+// One text of a group that cannot be stored (its secret cannot be sealed) keeps
+// every other text of the group at its old value, also after a reopen.
+TEST(SqlitePrefs, AGroupThatCannotBeStoredWhollyLeavesEveryOldText) {
+  TempDir dir;
+  {
+    auto store = openSqlitePrefs(dir.path());
+    store->markSecret("profileData");
+    ASSERT_TRUE(store->setString("UnbalancedData", "ledger 1"));
+    ASSERT_TRUE(store->setString("profileData", "profile 1"));
+  }
+  std::filesystem::remove(dir / "keys" / "prefs.key");
+  std::filesystem::create_directory(dir / "keys" / "prefs.key");
+  {
+    auto store = openSqlitePrefs(dir.path());
+    store->markSecret("profileData");
+    const PrefsStore::TextSet group[] = {
+        {"UnbalancedData", "ledger 2"}, {"inventoryData", "inventory 2"}, {"profileData", "p2"}};
+    log::Capture capture;
+    EXPECT_FALSE(store->setStrings(group));
+    EXPECT_TRUE(capture.contains("\"profileData\" is not saved"));
+    EXPECT_EQ(store->getString("UnbalancedData"), "ledger 1");
+    EXPECT_FALSE(store->hasKey("inventoryData"));
+    // The store is usable afterwards: the failed group left no transaction open.
+    ASSERT_TRUE(store->setString("inventoryData", "inventory 3"));
+  }
+  auto again = openSqlitePrefs(dir.path());
+  EXPECT_EQ(again->getString("UnbalancedData"), "ledger 1");
+  EXPECT_EQ(again->getString("inventoryData"), "inventory 3");
+}
+
 struct Unopenable {
   const char* name;
   std::function<std::filesystem::path(const std::filesystem::path& tmp)> prepare;  // the data dir
@@ -406,6 +463,8 @@ TEST_P(UnopenableStore, ServesDefaultsFailsSetsAndLeavesTheFileAlone) {
   EXPECT_FALSE(store->hasKey("inventoryData"));
   EXPECT_FALSE(store->setString("inventoryData", "x"));
   EXPECT_FALSE(store->setInt("MusicStat", 0));
+  const PrefsStore::TextSet group[] = {{"inventoryData", "x"}};
+  EXPECT_FALSE(store->setStrings(group));
   EXPECT_FALSE(store->deleteKey("inventoryData"));
   EXPECT_FALSE(store->deleteAll());
   store->flush();

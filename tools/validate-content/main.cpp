@@ -11,7 +11,7 @@
 #include "game/content/content_validator.h"
 
 int main(int argc, char** argv) {
-  std::filesystem::path contentDir = kalvor::ContentLoader::DefaultContentDir();
+  std::filesystem::path contentDir;
   std::filesystem::path dictionary = kalvor::PersianDictionary::kDefaultFile;
   std::filesystem::path allowList;
   for (int i = 1; i < argc; ++i) {
@@ -29,6 +29,14 @@ int main(int argc, char** argv) {
     }
   }
   kalvor::engine::log::setEchoToStderr(false);
+  if (contentDir.empty()) {
+    const auto lookup = kalvor::ContentLoader::FindContentDir();
+    if (!lookup.found()) {
+      std::fprintf(stderr, "validate-content: %s\n", lookup.error.c_str());
+      return 2;
+    }
+    contentDir = lookup.dir;
+  }
 
   const kalvor::ContentValidator validator;
   const auto report = validator.Validate(contentDir, dictionary, allowList);

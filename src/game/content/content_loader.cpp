@@ -1,10 +1,13 @@
 #include "game/content/content_loader.h"
 
+#include <cstdlib>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "engine/files.h"
 #include "engine/json_record.h"
+#include "engine/log.h"
 
 namespace kalvor {
 
@@ -17,15 +20,18 @@ std::string at(const std::filesystem::path& file, const std::string& entry) {
   return file.generic_string() + (entry.empty() ? "" : ": " + entry);
 }
 
-std::optional<Json> readFile(const std::filesystem::path& dir, const std::filesystem::path& file,
-                             std::vector<std::string>& errors) {
+std::optional<std::string> readText(const std::filesystem::path& dir,
+                                    const std::filesystem::path& file,
+                                    std::vector<std::string>& errors) {
   std::string why;
-  const auto text = engine::files::readAll(dir / file, &why);
-  if (!text) {
-    errors.push_back(at(file, "cannot be read (" + why + ")"));
-    return std::nullopt;
-  }
-  auto json = engine::parseJson(*text);
+  auto text = engine::files::readAll(dir / file, &why);
+  if (!text) errors.push_back(at(file, "cannot be read (" + why + ")"));
+  return text;
+}
+
+std::optional<Json> parseRoot(std::string_view text, const std::filesystem::path& file,
+                              std::vector<std::string>& errors) {
+  auto json = engine::parseJson(text);
   if (!json) {
     errors.push_back(at(file, "is not valid JSON (" + json.error + ")"));
     return std::nullopt;
@@ -178,11 +184,60 @@ const VocabDB* GameContent::WordsOfLength(int length) const {
 }
 
 std::filesystem::path ContentLoader::DefaultContentDir() {
+  auto lookup = FindContentDir();
+  if (lookup.found()) return lookup.dir;
+  engine::log::write(lookup.error);
+  return lookup.tried.empty() ? std::filesystem::path("content") : lookup.tried.front();
+}
+
+ContentDirLookup ContentLoader::FindContentDir() {
+  ContentDirPlaces places;
+  if (const char* env = std::getenv("KALVOR_CONTENT_DIR"); env != nullptr) places.override = env;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) places.executableDir = exe.parent_path();
 #ifdef KALVOR_CONTENT_DIR
-  return std::filesystem::path(KALVOR_CONTENT_DIR);
-#else
-  return std::filesystem::path("content");
+  places.sourceTree = KALVOR_CONTENT_DIR;  // the build's source tree
 #endif
+  return FindContentDir(places);
+}
+
+ContentDirLookup ContentLoader::FindContentDir(const ContentDirPlaces& places) {
+  ContentDirLookup out;
+  const auto holdsContent = [](const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(dir / LettersFile(), ec);
+  };
+  const auto names = [&out] {
+    std::string list;
+    for (const auto& place : out.tried) list += (list.empty() ? "" : ", ") + place.string();
+    return list;
+  };
+  // An override is the player's or the packager's word: a wrong one is an error,
+  // not a reason to play from another folder.
+  if (!places.override.empty()) {
+    out.tried.push_back(places.override);
+    if (holdsContent(places.override)) {
+      out.dir = places.override;
+    } else {
+      out.error = "no game content in KALVOR_CONTENT_DIR (" + places.override.string() + ": no " +
+                  LettersFile().string() + " there)";
+    }
+    return out;
+  }
+  for (const auto& place :
+       {places.executableDir.empty() ? places.executableDir : places.executableDir / "content",
+        places.sourceTree}) {
+    if (place.empty()) continue;
+    out.tried.push_back(place);
+    if (holdsContent(place)) {
+      out.dir = place;
+      return out;
+    }
+  }
+  out.error = "no game content found; looked in: " + (out.tried.empty() ? "nowhere" : names()) +
+              " (set KALVOR_CONTENT_DIR to the content folder)";
+  return out;
 }
 
 std::filesystem::path ContentLoader::LettersFile() { return "letters.json"; }
@@ -193,10 +248,10 @@ std::filesystem::path ContentLoader::VocabPassFile() { return "vocabpass.json"; 
 std::filesystem::path ContentLoader::VocabDoorFile() { return "vocabdoor.json"; }
 std::filesystem::path ContentLoader::SudokuFile() { return "sudoku.json"; }
 
-ContentLoad<Letters> ContentLoader::LoadLetters(const std::filesystem::path& dir) {
+ContentLoad<Letters> ContentLoader::ParseLetters(std::string_view text) {
   ContentLoad<Letters> out;
   const auto file = LettersFile();
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "allLetters", file, "", out.errors)) {
     out.value.allLetters = readPlaced<Letters::Letter>(*list, file, "allLetters", out.errors);
@@ -204,10 +259,10 @@ ContentLoad<Letters> ContentLoader::LoadLetters(const std::filesystem::path& dir
   return out;
 }
 
-ContentLoad<VocabDB> ContentLoader::LoadVocabDB(const std::filesystem::path& dir, int length) {
+ContentLoad<VocabDB> ContentLoader::ParseVocabDB(std::string_view text, int length) {
   ContentLoad<VocabDB> out;
   const auto file = WordsFile(length);
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "vocabs", file, "", out.errors)) {
     out.value.vocabs = readWords(*list, file, "vocabs", out.errors);
@@ -215,10 +270,10 @@ ContentLoad<VocabDB> ContentLoader::LoadVocabDB(const std::filesystem::path& dir
   return out;
 }
 
-ContentLoad<VocabPassData> ContentLoader::LoadVocabPassData(const std::filesystem::path& dir) {
+ContentLoad<VocabPassData> ContentLoader::ParseVocabPassData(std::string_view text) {
   ContentLoad<VocabPassData> out;
   const auto file = VocabPassFile();
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "preMadeLevels", file, "", out.errors)) {
     out.value.preMadeLevels = readLevels(*list, file, "preMadeLevels", out.errors);
@@ -229,11 +284,10 @@ ContentLoad<VocabPassData> ContentLoader::LoadVocabPassData(const std::filesyste
   return out;
 }
 
-ContentLoad<std::vector<VocabDoor>> ContentLoader::LoadVocabDoors(
-    const std::filesystem::path& dir) {
+ContentLoad<std::vector<VocabDoor>> ContentLoader::ParseVocabDoors(std::string_view text) {
   ContentLoad<std::vector<VocabDoor>> out;
   const auto file = VocabDoorFile();
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "vocabs", file, "", out.errors)) {
     out.value = readPlaced<VocabDoor>(*list, file, "vocabs", out.errors);
@@ -241,15 +295,49 @@ ContentLoad<std::vector<VocabDoor>> ContentLoader::LoadVocabDoors(
   return out;
 }
 
-ContentLoad<std::vector<Sodoko>> ContentLoader::LoadSudoku(const std::filesystem::path& dir) {
+ContentLoad<std::vector<Sodoko>> ContentLoader::ParseSudoku(std::string_view text) {
   ContentLoad<std::vector<Sodoko>> out;
   const auto file = SudokuFile();
-  const auto root = readFile(dir, file, out.errors);
+  const auto root = parseRoot(text, file, out.errors);
   if (!root) return out;
   if (const Json* list = arrayAt(*root, "sodoko", file, "", out.errors)) {
     out.value = readPlaced<Sodoko>(*list, file, "sodoko", out.errors);
   }
   return out;
+}
+
+namespace {
+// Reads `file` of `dir` and hands its text to `parse`; an unreadable file is one error.
+template <class T, class Parse>
+ContentLoad<T> loadFile(const std::filesystem::path& dir, const std::filesystem::path& file,
+                        Parse parse) {
+  ContentLoad<T> out;
+  const auto text = readText(dir, file, out.errors);
+  if (!text) return out;
+  return parse(*text);
+}
+}  // namespace
+
+ContentLoad<Letters> ContentLoader::LoadLetters(const std::filesystem::path& dir) {
+  return loadFile<Letters>(dir, LettersFile(), ParseLetters);
+}
+
+ContentLoad<VocabDB> ContentLoader::LoadVocabDB(const std::filesystem::path& dir, int length) {
+  return loadFile<VocabDB>(dir, WordsFile(length),
+                           [length](std::string_view text) { return ParseVocabDB(text, length); });
+}
+
+ContentLoad<VocabPassData> ContentLoader::LoadVocabPassData(const std::filesystem::path& dir) {
+  return loadFile<VocabPassData>(dir, VocabPassFile(), ParseVocabPassData);
+}
+
+ContentLoad<std::vector<VocabDoor>> ContentLoader::LoadVocabDoors(
+    const std::filesystem::path& dir) {
+  return loadFile<std::vector<VocabDoor>>(dir, VocabDoorFile(), ParseVocabDoors);
+}
+
+ContentLoad<std::vector<Sodoko>> ContentLoader::LoadSudoku(const std::filesystem::path& dir) {
+  return loadFile<std::vector<Sodoko>>(dir, SudokuFile(), ParseSudoku);
 }
 
 ContentLoad<GameContent> ContentLoader::LoadAll(const std::filesystem::path& dir) {

@@ -24,10 +24,10 @@ void HandyLogger::Log(std::string_view text, std::string_view colour) const {
   engine::log::write(line);
 }
 
-void HandyLogger::WhoCalledMethod(std::source_location caller) const {
+void HandyLogger::WhoCalledMethod(const char* callerFunction) const {
   // Not under ShowLog: the switch silences the two Log forms only.
   std::string line = "====================> ";
-  line.append(MethodName(caller.function_name())).append(" <====================");
+  line.append(MethodName(callerFunction)).append(" <====================");
   engine::log::write(line);
 }
 

@@ -3,7 +3,6 @@
 // The developers' debug logger. Everything goes to the engine's debug log
 // (stderr and <data dir>/debug.log, secrets masked); nothing here reaches the player.
 
-#include <source_location>
 #include <string_view>
 
 namespace kalvor {
@@ -19,7 +18,9 @@ class HandyLogger {
   // Writes "<color=" + colour + ">" + text + "</color>".
   void Log(std::string_view text, std::string_view colour) const;
   // Writes the name of the method that called it, framed so it stands out.
-  void WhoCalledMethod(std::source_location caller = std::source_location::current()) const;
+  // The builtin, not std::source_location: clang 14 (the fuzz build) has no
+  // std::source_location over libstdc++.
+  void WhoCalledMethod(const char* callerFunction = __builtin_FUNCTION()) const;
 
   // "void kalvor::Board::Start(int)" -> "Start".
   static std::string_view MethodName(std::string_view functionSignature);

@@ -61,9 +61,15 @@ InventoryData::Data makeEntry(const ItemSpec& item) {
   return entry;
 }
 
-bool holdsId(const InventoryData::RootObject& inventory, int id) {
-  return std::any_of(inventory.data.begin(), inventory.data.end(),
-                     [id](const InventoryData::Data& e) { return e.PlayerAsset.id == id; });
+InventoryData::Data* entryWithId(InventoryData::RootObject& inventory, int id) {
+  const auto it =
+      std::find_if(inventory.data.begin(), inventory.data.end(),
+                   [id](const InventoryData::Data& e) { return e.PlayerAsset.id == id; });
+  return it == inventory.data.end() ? nullptr : &*it;
+}
+
+bool holdsId(InventoryData::RootObject& inventory, int id) {
+  return entryWithId(inventory, id) != nullptr;
 }
 
 bool holdsName(const InventoryData::RootObject& inventory, std::string_view name) {
@@ -128,13 +134,24 @@ void PlayerInventory::LoadPlayerInventory() {
         }
       }
     }
-    // Callers use the entry of every item without testing for it.
+    // Callers use the entry of every item without testing for it. An entry is
+    // the item's by its id first, as in the migration above: one stored with
+    // the right id but a null or other name gets the item's name, not a twin
+    // at 0 that name lookups would find instead. Only then are the items still
+    // missing added, so a rename can never leave another item without an entry.
     for (const auto& item : kItems) {
-      if (!holdsName(inventoryData, item.name)) {
-        engine::log::write("Stored inventory lacked \"" + std::string(item.name) +
-                           "\"; added at 0");
-        inventoryData.data.push_back(makeEntry(item));
-      }
+      auto* entry = entryWithId(inventoryData, item.id);
+      if (entry == nullptr || entry->PlayerAsset.name == item.name) continue;
+      engine::log::write(
+          "Stored inventory entry of asset " + std::to_string(item.id) + " was named " +
+          (entry->PlayerAsset.name ? "\"" + *entry->PlayerAsset.name + "\"" : std::string("null")) +
+          "; it is \"" + std::string(item.name) + "\" again");
+      entry->PlayerAsset.name = std::string(item.name);
+    }
+    for (const auto& item : kItems) {
+      if (holdsName(inventoryData, item.name)) continue;
+      engine::log::write("Stored inventory lacked \"" + std::string(item.name) + "\"; added at 0");
+      inventoryData.data.push_back(makeEntry(item));
     }
   }
   // A change made before the ledger was loaded must not overwrite the stored ledger.
@@ -142,9 +159,19 @@ void PlayerInventory::LoadPlayerInventory() {
 }
 
 void PlayerInventory::SavePlayerInventory() {
-  SaveUnbalancedData();
-  if (auto* store = prefs()) {
-    store->setString(TagsAndPrefs::inventoryData, engine::toJsonText(inventoryData));
+  auto* store = prefs();
+  if (store == nullptr) return;
+  // One commit for both: a kill between two separate sets would leave a ledger
+  // that counts a change the inventory does not hold, and the next sync would
+  // hand the server a balance the device never had.
+  const std::string ledger =
+      unbalancedData.data.empty() ? std::string() : engine::toJsonText(unbalancedData);
+  const std::string inventory = engine::toJsonText(inventoryData);
+  std::vector<engine::PrefsStore::TextSet> group;
+  if (!ledger.empty()) group.push_back({TagsAndPrefs::UnbalancedData, ledger});
+  group.push_back({TagsAndPrefs::inventoryData, inventory});
+  if (!store->setStrings(group)) {
+    engine::log::write("SavePlayerInventory: inventory and ledger not saved; the stored ones stay");
   }
 }
 

@@ -39,7 +39,7 @@ class PlayerInventory {
 
   // Loads or creates the inventory; also brings the ledger in from the store.
   void LoadPlayerInventory();
-  // The ledger first, then the inventory.
+  // The ledger (when it has entries) and the inventory, in one durable commit.
   void SavePlayerInventory();
 
   void LoadPlayerProfile();

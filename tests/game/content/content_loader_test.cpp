@@ -1,10 +1,17 @@
 #include "game/content/content_loader.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "content_test_support.h"
+#include "engine/log.h"
+#include "engine/temp_dir.h"
 
 namespace kalvor {
 namespace {
@@ -91,6 +98,79 @@ TEST(ContentLoader, MalformedFilesAreReportedByFileAndEntryAndTheRestLoads) {
 TEST(ContentLoader, DefaultFolderIsTheBuildsContentFolder) {
   EXPECT_EQ(ContentLoader::DefaultContentDir().filename(), "content");
   EXPECT_EQ(ContentLoader::WordsFile(5).generic_string(), "words/length5.json");
+}
+
+// Places for the lookup: each one holds the content or not.
+struct PlacesCase {
+  const char* name;
+  bool overrideSet, overrideHolds, besideExecutableHolds, sourceTreeHolds;
+  const char* expected;  // "override", "executable", "source" or "" for none
+  std::vector<std::string> errorNames;
+};
+[[maybe_unused]] void PrintTo(const PlacesCase& c, std::ostream* os) { *os << c.name; }
+
+class ContentDirLookupTest : public ::testing::TestWithParam<PlacesCase> {};
+
+TEST_P(ContentDirLookupTest, TakesTheFirstPlaceThatHoldsTheContent) {
+  const auto& c = GetParam();
+  engine::test_support::TempDir tmp;
+  const auto place = [&](const char* name, bool holds) {
+    const auto dir = tmp / name;
+    std::filesystem::create_directories(dir);
+    if (holds) std::ofstream(dir / "letters.json") << R"({"allLetters":[]})";
+    return dir;
+  };
+  ContentDirPlaces places;
+  if (c.overrideSet) places.override = place("override", c.overrideHolds);
+  places.executableDir = tmp / "bin";
+  place("bin/content", c.besideExecutableHolds);
+  places.sourceTree = place("source", c.sourceTreeHolds);
+  const std::map<std::string, std::filesystem::path> dirs{{"override", tmp / "override"},
+                                                          {"executable", tmp / "bin/content"},
+                                                          {"source", tmp / "source"}};
+
+  const auto lookup = ContentLoader::FindContentDir(places);
+  if (*c.expected != '\0') {
+    EXPECT_TRUE(lookup.found());
+    EXPECT_EQ(lookup.dir, dirs.at(c.expected));
+    EXPECT_TRUE(lookup.error.empty());
+  } else {
+    EXPECT_FALSE(lookup.found());
+  }
+  for (const auto& name : c.errorNames) {
+    EXPECT_NE(lookup.error.find(dirs.at(name).string()), std::string::npos) << lookup.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContentDirLookupTest,
+    ::testing::Values(
+        PlacesCase{"OverrideWins", true, true, true, true, "override", {}},
+        PlacesCase{"WrongOverrideIsAnErrorNotAFallback", true, false, true, true, "", {"override"}},
+        PlacesCase{
+            "BesideTheExecutableBeforeTheSourceTree", false, false, true, true, "executable", {}},
+        PlacesCase{"SourceTreeLast", false, false, false, true, "source", {}},
+        PlacesCase{
+            "NowhereNamesEveryPlace", false, false, false, false, "", {"executable", "source"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The running build honours the environment override instead of its compiled-in path.
+TEST(ContentLoader, DefaultFolderFollowsTheEnvironmentOverride) {
+  engine::test_support::TempDir tmp;
+  std::ofstream(tmp / "letters.json") << R"({"allLetters":[]})";
+  ASSERT_EQ(::setenv("KALVOR_CONTENT_DIR", tmp.path().c_str(), 1), 0);
+  const auto chosen = ContentLoader::DefaultContentDir();
+  ASSERT_EQ(::setenv("KALVOR_CONTENT_DIR", (tmp / "nothing here").c_str(), 1), 0);
+  engine::log::Capture log;
+  const auto missing = ContentLoader::DefaultContentDir();
+  ::unsetenv("KALVOR_CONTENT_DIR");
+  EXPECT_EQ(chosen, tmp.path());
+  EXPECT_EQ(missing, tmp / "nothing here");
+  EXPECT_TRUE(
+      log.contains("no game content in KALVOR_CONTENT_DIR (" + (tmp / "nothing here").string()));
+  // Unset again: the source tree's content, as the tests run from the build folder.
+  EXPECT_EQ(ContentLoader::DefaultContentDir(),
+            std::filesystem::path(KALVOR_SOURCE_DIR) / "content");
 }
 
 }  // namespace

@@ -250,8 +250,24 @@ TEST_F(NotificationCenterTest, CopiedObserverIsNotRegistered) {
   EXPECT_EQ(center.ObserverCount("X"), 1u);
 }
 
+// Two parts of the game that never see each other meet on the default bus.
+void PostFromTheHintPanel() {
+  NotificationCenter::DefaultCenter().PostNotification(nullptr, "CheckForCorrectAnswer");
+}
+
 TEST(NotificationCenterDefault, IsOneBusForTheWholeGame) {
-  EXPECT_EQ(&NotificationCenter::DefaultCenter(), &NotificationCenter::DefaultCenter());
+  std::vector<std::string> journal;
+  Probe board("board", journal);
+  NotificationCenter::DefaultCenter().AddObserver(board, "CheckForCorrectAnswer");
+  PostFromTheHintPanel();
+  EXPECT_EQ(journal, std::vector<std::string>{"board:CheckForCorrectAnswer"});
+  // A bus made apart is another bus: its posts never reach the game's observers.
+  NotificationCenter apart;
+  apart.PostNotification(nullptr, "CheckForCorrectAnswer");
+  EXPECT_EQ(journal.size(), 1u);
+  NotificationCenter::DefaultCenter().RemoveObserver(board, "CheckForCorrectAnswer");
+  PostFromTheHintPanel();
+  EXPECT_EQ(journal.size(), 1u);
 }
 
 // The default observer form dispatches by name to its handlers.

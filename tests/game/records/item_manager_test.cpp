@@ -308,14 +308,43 @@ TEST_F(ItemManagerTest, AnItemWithoutInventoryEntryChangesNothing) {
   EXPECT_TRUE(log.contains("no inventory entry for asset 424242"));
 }
 
-TEST(ItemManagerWithoutStore, DoesNotCrash) {
+// Without a records store every operation changes, stores, reports and shows
+// nothing, and each one says so in the log.
+class ItemManagerWithoutStore : public RecordsTest {};
+
+TEST_F(ItemManagerWithoutStore, ChangesNothingAndLogsEveryOperation) {
+  inventory.reset();
   ASSERT_EQ(PlayerInventory::refrence, nullptr);
   GameAssetData::GameAsset coin;
   coin.id = 6947;
+  coin.name = "Coin";
+  const auto eventsBefore = analytics.events.size();
+  engine::log::Capture log;
   ItemManager::Increase(coin, 1, "Map");
+  ItemManager::IncreaseWithoutUpdateUI(coin, 1, "Map");
+  ItemManager::Decrease(coin, 1, "Map");
+  ItemManager::IncreaseUnbalanced(6947, 1);
+  ItemManager::DecreaseUnbalanced(6947, 1, 0);
   ItemManager::AddEventsItemsBalance(5031, 1);
   ItemManager::ClearEventItemsBalanceAfterSync(5031);
   ItemManager::CorrectAmountOfStars(1);
+
+  EXPECT_FALSE(prefs().hasKey(TagsAndPrefs::inventoryData));
+  EXPECT_FALSE(prefs().hasKey(TagsAndPrefs::UnbalancedData));
+  EXPECT_EQ(analytics.events.size(), eventsBefore);
+  EXPECT_TRUE(hud.calls.empty());
+  const std::vector<std::string> expected = {"Increase",
+                                             "Increase",
+                                             "Decrease",
+                                             "IncreaseUnbalanced",
+                                             "DecreaseUnbalanced",
+                                             "AddEventsItemsBalance",
+                                             "ClearEventItemsBalanceAfterSync",
+                                             "CorrectAmountOfStars"};
+  ASSERT_EQ(log.lines().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(log.lines()[i], "ItemManager." + expected[i] + ": no records store; nothing changed");
+  }
 }
 
 // A balance change is on disk when Increase returns: the process is killed

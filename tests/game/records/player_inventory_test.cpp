@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,6 +135,63 @@ TEST_F(PlayerInventoryTest, InventoryMissingItemsIsCompleted) {
     ASSERT_NE(AssetFinder::FindPlayerItemByName(name), nullptr) << name;
     EXPECT_EQ(AssetFinder::FindPlayerItemByName(name)->PlayerAsset.id, id);
   }
+}
+
+// A stored entry is its item's by id: one with the right id but no name, a null
+// name or another name keeps its balance and gets no twin at 0.
+struct NamelessCase {
+  const char* name;
+  const char* coinAsset;  // the stored PlayerAsset of the coin entry
+};
+[[maybe_unused]] void PrintTo(const NamelessCase& c, std::ostream* os) { *os << c.name; }
+
+class InventoryEntryById : public RecordsTest,
+                           public ::testing::WithParamInterface<NamelessCase> {};
+
+TEST_P(InventoryEntryById, KeepsOneEntryThatBothLookupsRead) {
+  const std::string coin = GetParam().coinAsset;
+  prefs().setString(TagsAndPrefs::inventoryData,
+                    R"({"data":[{"PlayerAsset":)" + coin + R"(,"Quantity":7},)" +
+                        R"({"PlayerAsset":{"id":460546,"name":"Recruitee"},"Quantity":0}]})");
+  engine::log::Capture log;
+  inventory->LoadPlayerInventory();
+  EXPECT_EQ(inventory->inventoryData.data.size(), 21u);
+  const auto coins =
+      std::count_if(inventory->inventoryData.data.begin(), inventory->inventoryData.data.end(),
+                    [](const InventoryData::Data& e) { return e.PlayerAsset.id == 6947; });
+  EXPECT_EQ(coins, 1);
+  ASSERT_NE(AssetFinder::FindPlayerItemByName("Coin"), nullptr);
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Coin"), AssetFinder::FindPlayerItemByID(6947));
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Coin")->Quantity, 7);
+  EXPECT_TRUE(log.contains("Stored inventory entry of asset 6947 was named"));
+  // The repaired name is what the next save stores.
+  ItemManager::Increase(AssetFinder::FindPlayerItemByID(6947)->PlayerAsset, 1, "Test");
+  restart();
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Coin")->Quantity, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InventoryEntryById,
+                         ::testing::Values(NamelessCase{"NullName", R"({"id":6947,"name":null})"},
+                                           NamelessCase{"NoNameKey", R"({"id":6947})"},
+                                           NamelessCase{"OtherName",
+                                                        R"({"id":6947,"name":"coin"})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Found by the records fuzzer: "Golden Chest" stored under the Royal Chest's id
+// next to the Royal Chest's own entry. Renaming by id must not leave the
+// Golden Chest without an entry, which callers would use unchecked.
+TEST_F(PlayerInventoryTest, RenamingByIdLeavesNoItemWithoutAnEntry) {
+  prefs().setString(TagsAndPrefs::inventoryData,
+                    R"({"data":[{"PlayerAsset":{"id":14,"name":"Golden Chest"},"Quantity":2},)"
+                    R"({"PlayerAsset":{"id":14,"name":"Royal Chest"},"Quantity":1},)"
+                    R"({"PlayerAsset":{"id":460546,"name":"Recruitee"},"Quantity":0}]})");
+  inventory->LoadPlayerInventory();
+  for (const auto& [name, id] : kDefaultItems) {
+    ASSERT_NE(AssetFinder::FindPlayerItemByName(name), nullptr) << name;
+    EXPECT_NE(AssetFinder::FindPlayerItemByID(id), nullptr) << name;
+  }
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Royal Chest")->Quantity, 2);
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName("Golden Chest")->PlayerAsset.id, 13);
 }
 
 struct UnreadableCase {

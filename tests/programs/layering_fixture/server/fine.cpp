@@ -1,0 +1,3 @@
+#include <httplib.h>
+
+#include "engine/json_record.h"

@@ -1,0 +1,1 @@
+#include "game/records/player_inventory.h"

@@ -1,0 +1,4 @@
+#include <SDL.h>
+
+#include "app/window.h"
+#include "game/records/item_manager.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "game/records/item_manager.h"

@@ -1,0 +1,2 @@
+#include "engine/log.h"
+#include "game/records/item_manager.h"
