@@ -32,7 +32,6 @@ constexpr engine::Vec2 kLeftForkPosition{180, 470};
 constexpr engine::Vec2 kCircleSize{1.6f, 1.6f};
 constexpr double kCircleSeconds = 0.6;
 
-
 bool popupOpen() {
   PopupManager* popups = refs().popupManager;
   return popups && popups->IsAnyPopupActive();

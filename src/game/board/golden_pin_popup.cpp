@@ -18,7 +18,6 @@ namespace kalvor {
 
 namespace {
 
-
 int quantity(std::string_view name) {
   const auto* item = AssetFinder::FindPlayerItemByName(name);
   return item ? item->Quantity : 0;

@@ -11,8 +11,7 @@
 
 namespace kalvor {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 bool OnUserClick::TouchesAllowed() const {
   LevelManager* lm = refs().levelManager;

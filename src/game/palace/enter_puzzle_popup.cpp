@@ -28,7 +28,13 @@ constexpr Vec2 kCloseSize{110, 110};
 constexpr Vec2 kClosePosition{395, 495};
 constexpr std::string_view kEnterText = "ورود";
 constexpr std::string_view kLevelPrefix = "مرحلهٔ ";
-
+// clang-format off
+constexpr std::string_view kInviteVocabPass = "حروف ستون‌ها را بچرخانید، واژه‌ها را بسازید و ستاره بگیرید!";
+constexpr std::string_view kInviteWakpad = "پیش از تمام شدن زمان، واژه‌ها را روی صفحهٔ چرخان پیدا کنید!";
+constexpr std::string_view kInviteSudoku = "جدول حروف را کامل کنید تا هر سطر و ستون واژه‌ای درست شود!";
+constexpr std::string_view kInviteThreeLetter = "دستگاه سه‌حرفی آماده است؛ واژه‌ها را شکار کنید و جایزه ببرید!";
+constexpr std::string_view kInviteDoor = "درب باز است! واژه‌ها را در دسته‌های درست بچینید و به پلهٔ بعد بروید.";
+// clang-format on
 
 }  // namespace
 
@@ -42,23 +48,18 @@ std::string EnterPuzzlePopup::DoorText(int missingStars) {
 std::string_view EnterPuzzlePopup::InvitationText(PuzzleType type) {
   switch (type) {
     case PuzzleType::VocabPass:
-      return "حروف ستون‌ها را بچرخانید، واژه‌ها را بسازید و ستاره "
-             "بگیرید!";
+      return kInviteVocabPass;
     case PuzzleType::Wakpad:
-      return "پیش از تمام شدن زمان، واژه‌ها را روی صفحهٔ چرخان پیدا "
-             "کنید!";
+      return kInviteWakpad;
     case PuzzleType::Suduko:
-      return "جدول حروف را کامل کنید تا هر سطر و ستون واژه‌ای درست "
-             "شود!";
+      return kInviteSudoku;
     case PuzzleType::ThreeLetter:
-      return "دستگاه سه‌حرفی آماده است؛ واژه‌ها را شکار کنید و جایزه "
-             "ببرید!";
+      return kInviteThreeLetter;
     case PuzzleType::VocabDoor:
     case PuzzleType::None:
       break;
   }
-  return "درب باز است! واژه‌ها را در دسته‌های درست بچینید و به پلهٔ بعد "
-         "بروید.";
+  return kInviteDoor;
 }
 
 std::string_view EnterPuzzlePopup::LogoOf(PuzzleType type) {

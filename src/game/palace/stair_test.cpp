@@ -31,7 +31,6 @@ constexpr Vec2 kPanelPosition{540, 1180};
 constexpr Vec2 kStepSize{110, 110};
 constexpr Vec2 kGoSize{300, 110};
 
-
 }  // namespace
 
 StairTest::StairTest(ShellContext context, engine::Node& parent, const TowerAndStairHandler& stairs)

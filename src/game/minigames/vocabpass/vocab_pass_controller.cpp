@@ -31,7 +31,6 @@ namespace {
 
 using engine::Vec2;
 
-
 // Layout (canvas units, y up). The machine fills the middle of the screen,
 // the question row stands above it and the hint buttons below.
 constexpr engine::Color kBackground{0x10 / 255.f, 0x24 / 255.f, 0x5A / 255.f, 1};

@@ -25,7 +25,6 @@ namespace kalvor {
 
 namespace {
 
-
 std::vector<int> fullList(int length) {
   std::vector<int> all;
   for (int i = 0; i < length; ++i) all.push_back(i);
