@@ -131,7 +131,7 @@ int DiceController::DrawFace() {
 }
 
 void DiceController::RollUpDice() {
-  if (!playerCanRollUpDice || popupOpen() || !mapState()) return;
+  if (!playerCanRollUpDice || goldenRollPending || popupOpen() || !mapState()) return;
   LevelManager& lm = *refs().levelManager;
   if (lm.isTutorialPhase && static_cast<int>(lm.tutorialPhase) <= 11 && currentPoint &&
       currentPoint->preDefineDice) {
@@ -162,13 +162,15 @@ void DiceController::RollUpDice() {
 }
 
 void DiceController::RollUpGoldenDice(std::vector<int> selectedNumbers) {
-  if (selectedNumbers.empty()) return;
+  if (selectedNumbers.empty() || busy()) return;
   rolledNumber = selectedNumbers[0];
+  goldenRollPending = true;
   start(GoldenRoll());
 }
 
 engine::Routine DiceController::GoldenRoll() {
   co_await engine::Wait{kGoldenRollDelaySeconds};
+  goldenRollPending = false;
   PlayCircleEffect();
   playerIsMoving = true;
   playerCanRollUpDice = false;
@@ -177,7 +179,7 @@ engine::Routine DiceController::GoldenRoll() {
 }
 
 void DiceController::RollExactNumber(int num) {
-  if (!playerCanRollUpDice || playerIsMoving) return;
+  if (!playerCanRollUpDice || busy()) return;
   rolledNumber = num;
   playerIsMoving = true;
   start(MoveToNextPoint());
@@ -198,7 +200,9 @@ void DiceController::SelectRightRoad() {
 engine::Routine DiceController::MoveToNextPoint() {
   float height = kStepJumpHeight;
   double seconds = kStepSeconds;
-  for (int i = 0; i < rolledNumber; ++i) {
+  // The walk's own count: a roll during the walk must not change its length.
+  const int steps = rolledNumber;
+  for (int i = 0; i < steps; ++i) {
     MapPoint* here = currentPoint;
     if (!here) break;
     if (here->links().empty()) {
@@ -214,7 +218,7 @@ engine::Routine DiceController::MoveToNextPoint() {
       moveDirection = MoveDirection::none;
     }
     bool last = false;
-    if (i == rolledNumber - 1) {
+    if (i == steps - 1) {
       height = kLastJumpHeight;
       seconds = kStepSeconds;
       last = true;

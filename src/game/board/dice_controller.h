@@ -51,6 +51,10 @@ class DiceController : public Screen {
   MapPoint* currentPoint = nullptr;
   bool playerCanRollUpDice = true;
   bool playerIsMoving = false;
+  // A golden roll paid for, waiting its short pause before the walk: nothing
+  // else may roll, open an offer or move the piece meanwhile.
+  bool goldenRollPending = false;
+  bool busy() const { return playerIsMoving || goldenRollPending; }
   int rolledNumber = 0;
   int lastRolledNumber = 0;
   int totalDoubleFace = 0;

@@ -81,7 +81,7 @@ void GoldenDicePopup::Tint(engine::Node& face, float brightness) {
 void GoldenDicePopup::ShowGoldenDicePopup() {
   LevelManager* lm = refs().levelManager;
   if (!lm || lm->loadingState() != LoadingState::MapLoaded) return;
-  if (popups_.IsAnyPopupActive() || map_.dice().playerIsMoving) return;
+  if (popups_.IsAnyPopupActive() || map_.dice().busy()) return;
   popups_.ShowTransparentBackground(0);
   if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
   popups_.ShowPanel(*panel_);

@@ -56,7 +56,7 @@ GoldenPinPopup::GoldenPinPopup(ShellContext context, PopupManager& popups, MapCo
 void GoldenPinPopup::ShowGoldenPinPopup() {
   LevelManager* lm = refs().levelManager;
   if (!lm || lm->loadingState() != LoadingState::MapLoaded) return;
-  if (popups_.IsAnyPopupActive() || map_.dice().playerIsMoving) return;
+  if (popups_.IsAnyPopupActive() || map_.dice().busy()) return;
   if (lm->isTutorialPhase) {
     auto* pin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::GoldenPin);
     if (lm->tutorialPhase == TutorialPhase::Map_04) {

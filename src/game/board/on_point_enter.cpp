@@ -76,12 +76,13 @@ std::string_view OnPointEnter::PuzzleTitle(PuzzleType type) {
 }
 
 void OnPointEnter::Give(MapPoint& point, std::string_view itemName, int amount) {
-  point.pointInformation.pointCondition.condition = Condition::Achieved;
   auto* item = AssetFinder::FindPlayerItemByName(itemName);
   if (!item) {
+    // The point keeps its item until the inventory can take it.
     HandyLogger::Reference().Log("No inventory item named " + std::string(itemName), "red");
     return;
   }
+  point.pointInformation.pointCondition.condition = Condition::Achieved;
   RewardBatch batch;
   batch.Add(item->PlayerAsset, amount);
   PopupManager* popups = refs().popupManager;

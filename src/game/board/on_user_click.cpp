@@ -16,7 +16,7 @@ namespace {}  // namespace
 bool OnUserClick::TouchesAllowed() const {
   LevelManager* lm = refs().levelManager;
   if (!lm || lm->loadingState() != LoadingState::MapLoaded) return false;
-  if (map_.dice().playerIsMoving) return false;
+  if (map_.dice().busy()) return false;
   PopupManager* popups = refs().popupManager;
   return !(popups && popups->IsAnyPopupActive());
 }

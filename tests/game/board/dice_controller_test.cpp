@@ -159,6 +159,21 @@ TEST_F(BoardTest, AGoldenRollWalksThePickedValueAfterItsDelay) {
   EXPECT_STREQ(dice().animation().lastFaceAnimation(), "Dice_Face_05");
 }
 
+TEST_F(BoardTest, NothingElseRollsOrMovesWhileAGoldenRollWaits) {
+  StartGame();
+  EnterMap({LongLine(12)});
+  Give(TagsAndPrefs::NormalDice, 3);
+  const int dice0 = Balance(TagsAndPrefs::NormalDice);
+  dice().RollUpGoldenDice({3});
+  driver->tick(0.3);  // the offer's background has gone; the golden walk has not begun
+  dice().RollUpDice();
+  dice().RollUpGoldenDice({2});
+  EXPECT_EQ(Balance(TagsAndPrefs::NormalDice), dice0);
+  ASSERT_TRUE(driver->runUntil([this] { return dice().playerIsMoving; }));
+  ASSERT_TRUE(WalkEnds());
+  EXPECT_EQ(map().currentPoint()->id(), 3) << "one walk, of the golden value";
+}
+
 TEST_F(BoardTest, TheDieShakesAfterEightSecondsOfRestAndStopsForARoll) {
   StartGame();
   EnterMap({LongLine(10)});

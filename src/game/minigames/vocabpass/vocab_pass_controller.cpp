@@ -532,7 +532,8 @@ engine::Routine VocabPassController::VocabFound(std::string correctAnswer) {
     if (engine::Node* n = ref.get()) n->destroy();
   });
   co_await engine::Wait{kFoundUnlockSeconds};
-  post(this, NotificationsName::EnableEventTriggers);
+  // After the last word the machine is shutting down: its columns stay still.
+  if (!won_) post(this, NotificationsName::EnableEventTriggers);
 }
 
 engine::Routine VocabPassController::FoundVocabBeforeEffect() {
