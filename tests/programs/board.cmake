@@ -4,7 +4,8 @@
 if(TARGET kalvor)
   kalvor_app_test(board_walk_stair_1 SCRIPT board_walk.script
                   PREFS "IntroPlayed=#1"
-                  SHOTS board_map board_roll board_coin_point board_puzzle_point
+                  SHOTS board_map board_roll board_coin_point board_collected board_puzzle_point
                   EXPECT_OUTPUT "Try to instantiate map number : 0"
-                                "Map/StairMap/Points/Point_05")
+                                "Map/StairMap/Points/Point_05"
+                                "VocabPass/VocabPassBoard\tactive=1")
 endif()
