@@ -2,17 +2,11 @@
 
 #include "board_fixture.h"
 #include "game/core/flow_interfaces.h"
+#include "game/testing/flow_stand_ins.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
 namespace kalvor::test {
 namespace {
-
-struct StairsStandIn : StairsScreen {
-  int raised = 0;
-  void ShowStairs() override {}
-  void HideStairs() override {}
-  void IncreaseCurrentStair() override { ++raised; }
-};
 
 MapDesign Marked() {
   MapDesign d = Design(1, {Pt(0, 4, {1}), Pt(0, 5, {2}, ItemType::TutorialActionPoint, 2),

@@ -21,47 +21,12 @@
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/ui_hud.h"
+#include "game/testing/flow_stand_ins.h"
 #include "game/testing/game_driver.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
 namespace kalvor {
 namespace {
-
-// Stand-ins for the stairs and the map screens, which later subsystems build:
-// they record what the flow asks and answer as the real ones will.
-struct StairsStandIn : StairsScreen {
-  int shown = 0;
-  int hidden = 0;
-  void ShowStairs() override { ++shown; }
-  void HideStairs() override { ++hidden; }
-  void IncreaseCurrentStair() override {}
-};
-
-struct MapStandIn : MapScreen {
-  LevelManager* levelManager = nullptr;
-  std::vector<int> setUps;
-  int hidden = 0;
-  int destroyed = 0;
-  int pointActions = 0;
-  bool moving = false;
-  bool canRoll = true;
-  PointDetails details;
-  PointInformation information;
-  void SetUpMap(int mapIndex) override {
-    setUps.push_back(mapIndex);
-    levelManager->OnMapLoadedSuccess();
-  }
-  void HideMap() override { ++hidden; }
-  void DestroyMap() override { ++destroyed; }
-  void EnableCameraDrag(bool) override {}
-  void RunCurrentPointAction() override { ++pointActions; }
-  LoadedPoint CurrentPoint() override { return {&details, &information}; }
-  bool PieceIsMoving() const override { return moving; }
-  bool PlayerCanRollUpDice() const override { return canRoll; }
-  int GetMapsCount() const override { return 30; }
-  void SetMapDataAfterWinState(int, int, int) override {}
-  void MovePlayerToStartPoint() override {}
-};
 
 // A board that only marks its place under its layer.
 class MarkerBoard : public MiniGameBoard {

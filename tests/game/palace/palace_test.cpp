@@ -19,34 +19,12 @@
 #include "game/records/asset_finder.h"
 #include "game/records/progress_data.h"
 #include "game/shell/popup_manager.h"
+#include "game/testing/flow_stand_ins.h"
 #include "game/testing/game_driver.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
 namespace kalvor {
 namespace {
-
-// Stand-in for the board, which is being built beside the palace: it records
-// what the palace asks and answers as the real one will.
-struct MapStandIn : MapScreen {
-  LevelManager* levelManager = nullptr;
-  std::vector<int> setUps;
-  int sentBack = 0;
-  int mapsCount = 30;
-  void SetUpMap(int mapIndex) override {
-    setUps.push_back(mapIndex);
-    levelManager->OnMapLoadedSuccess();
-  }
-  void HideMap() override {}
-  void DestroyMap() override {}
-  void EnableCameraDrag(bool) override {}
-  void RunCurrentPointAction() override {}
-  LoadedPoint CurrentPoint() override { return {}; }
-  bool PieceIsMoving() const override { return false; }
-  bool PlayerCanRollUpDice() const override { return true; }
-  int GetMapsCount() const override { return mapsCount; }
-  void SetMapDataAfterWinState(int, int, int) override {}
-  void MovePlayerToStartPoint() override { ++sentBack; }
-};
 
 MapData Map(int id, int maxStars, int claimed, bool doorSolved, int require = 3) {
   MapData m;

@@ -17,6 +17,7 @@
 #include "game/records/progress_data.h"
 #include "game/rewards/level_complete_reward.h"
 #include "game/shell/popup_manager.h"
+#include "game/testing/flow_stand_ins.h"
 #include "game/testing/game_driver.h"
 
 namespace kalvor {
@@ -28,14 +29,6 @@ struct CollectStandIn : ItemCollectPopupView {
   void ShowRewardsToPlayer(RewardBatch items, std::string source) override {
     shown.emplace_back(std::move(items), std::move(source));
   }
-};
-
-// Stand-in for the stairs screen, being built elsewhere.
-struct StairsStandIn : StairsScreen {
-  int shown = 0;
-  void ShowStairs() override { ++shown; }
-  void HideStairs() override {}
-  void IncreaseCurrentStair() override {}
 };
 
 // A board that pays by a fixed count (a Wakpad score).

@@ -12,6 +12,7 @@
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/shell/ui_hud.h"
+#include "game/testing/flow_stand_ins.h"
 #include "game/testing/game_driver.h"
 
 namespace kalvor {
@@ -27,24 +28,6 @@ struct EnterView : EnterPuzzlePopupView {
   void ShowEnterPuzzleMenu(LoadedPoint) override { ++shown; }
 };
 
-// A map that is always on view.
-struct StillMap : MapScreen {
-  LevelManager* lm = nullptr;
-  PointDetails details;
-  PointInformation information;
-  void SetUpMap(int) override { lm->OnMapLoadedSuccess(); }
-  void HideMap() override {}
-  void DestroyMap() override {}
-  void EnableCameraDrag(bool) override {}
-  void RunCurrentPointAction() override {}
-  LoadedPoint CurrentPoint() override { return {&details, &information}; }
-  bool PieceIsMoving() const override { return false; }
-  bool PlayerCanRollUpDice() const override { return true; }
-  int GetMapsCount() const override { return 1; }
-  void SetMapDataAfterWinState(int, int, int) override {}
-  void MovePlayerToStartPoint() override {}
-};
-
 class PopupManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,7 +35,7 @@ class PopupManagerTest : public ::testing::Test {
     services.prefs.setString(TagsAndPrefs::TutorialProgressData,
                              R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
     driver = std::make_unique<GameDriver>(services);
-    map.lm = &game().levelManager();
+    map.levelManager = &game().levelManager();
     game().references().mapController = &map;
     popups().SetItemCollectPopup(&collect);
     popups().SetEnterPuzzlePopup(&enter);
@@ -77,7 +60,7 @@ class PopupManagerTest : public ::testing::Test {
 
   TestServices services;
   std::unique_ptr<GameDriver> driver;
-  StillMap map;
+  MapStandIn map;
   CollectView collect;
   EnterView enter;
 };

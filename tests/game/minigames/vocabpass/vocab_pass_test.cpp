@@ -22,33 +22,12 @@
 #include "game/records/item_manager.h"
 #include "game/records/progress_data.h"
 #include "game/shell/popup_manager.h"
+#include "game/testing/flow_stand_ins.h"
 #include "game/testing/game_driver.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
 namespace kalvor {
 namespace {
-
-// Stand-in for the map screen, which is being built elsewhere: it records the
-// booked results and answers the flow as the real one will.
-struct MapStandIn : MapScreen {
-  LevelManager* levelManager = nullptr;
-  std::vector<std::vector<int>> wins;
-  int setUps = 0;
-  void SetUpMap(int) override {
-    ++setUps;
-    levelManager->OnMapLoadedSuccess();
-  }
-  void HideMap() override {}
-  void DestroyMap() override {}
-  void EnableCameraDrag(bool) override {}
-  void RunCurrentPointAction() override {}
-  LoadedPoint CurrentPoint() override { return {}; }
-  bool PieceIsMoving() const override { return false; }
-  bool PlayerCanRollUpDice() const override { return true; }
-  int GetMapsCount() const override { return 30; }
-  void SetMapDataAfterWinState(int a, int b, int c) override { wins.push_back({a, b, c}); }
-  void MovePlayerToStartPoint() override {}
-};
 
 VocabDB::Vocabulary word(const char* vocab, const char* clue) {
   return {vocab, clue, VocabDifficulty::Easy};
@@ -293,7 +272,7 @@ TEST_F(VocabPassTest, TheRequiredWordsWinOneStarTheCoinsOnceAndTheMap) {
       [this] { return lm().loadingState() == LoadingState::MapLoaded && lm().fadesRunning() == 0; },
       20));
   EXPECT_EQ(balance(TagsAndPrefs::Coin), money + 24);
-  EXPECT_EQ(map.setUps, 1);
+  EXPECT_EQ(map.setUps.size(), 1u);
   // A second result call while nothing is open pays again only for a new win;
   // a duplicate call during one is ignored (see the popup test).
   driver->tick(2);
