@@ -89,6 +89,7 @@ bool App::start(std::string& error) {
   gameOptions.contentDir = ContentLoader::DefaultContentDir();
   gameOptions.mute = options_.mute;
   gameOptions.debugPanels = options_.debug;
+  gameOptions.serverUrl = options_.serverUrl;
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
   if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
     mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());
