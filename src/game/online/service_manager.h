@@ -18,6 +18,8 @@
 
 namespace kalvor {
 
+// DELETE is a macro in old resolver headers (arpa/nameser.h): a file that
+// includes those undefines it before naming RequestMethod::DELETE.
 enum class RequestMethod { GET = 0, POST = 1, PUT = 2, DELETE = 3 };
 
 struct Token {
@@ -44,7 +46,8 @@ class ServiceManager {
   static constexpr const char* kPort = ":7000/api/";
   static constexpr double kTimeoutSeconds = 10;
 
-  // Becomes `refrence`; pumps its transfers from a loop hook.
+  // Becomes `refrence`; pumps its transfers from a loop hook. Destroy it after
+  // the loop: request routines still held by the loop refer to it.
   ServiceManager(engine::Loop& loop, Settings settings);
   ~ServiceManager();
   ServiceManager(const ServiceManager&) = delete;

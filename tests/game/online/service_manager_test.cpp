@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -249,6 +250,21 @@ TEST_F(ServiceManagerTest, CachedPictureIsFetchedOnceThenReadFromItsFile) {
   loop.runUntil([&] { return !other.running(); }, 600);
   EXPECT_EQ(shown.size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "AssetsPic" / "32"));
+}
+
+TEST_F(ServiceManagerTest, ADamagedStoredPictureIsFetchedAgainAndReplaced) {
+  service._token = Token{"r", "abc"};
+  std::filesystem::create_directories(dir.path() / "AssetsPic");
+  { std::ofstream(dir.path() / "AssetsPic" / "31") << "half a png"; }
+  std::vector<engine::Image> shown;
+  auto fetch =
+      loop.start(service.ShowServerPicture(PictureFolder::AssetsPic, 31,
+                                           [&](const engine::Image& i) { shown.push_back(i); }),
+                 owner);
+  loop.runUntil([&] { return !fetch.running(); }, 600);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(seen.pictures.load(), 1);
+  EXPECT_TRUE(engine::loadPng(dir.path() / "AssetsPic" / "31").has_value());
 }
 
 TEST_F(ServiceManagerTest, PicturePathsAreFolderAndDecimalIdOnly) {
