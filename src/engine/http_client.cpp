@@ -109,28 +109,32 @@ HttpClient::Id HttpClient::send(HttpRequest request, Callback done) {
 
 void HttpClient::cancel(Id id) {
   auto it = transfers_.find(id);
-  if (it == transfers_.end()) return;
+  if (it == transfers_.end()) {
+    if (calling_)
+      for (Finished& f : *calling_)
+        if (f.id == id) f.done = nullptr;
+    return;
+  }
   if (it->second->easy && it->second->startError.empty())
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
   transfers_.erase(it);
 }
 
-void HttpClient::finish(Id id, HttpResponse response,
-                        std::vector<std::pair<Callback, HttpResponse>>& out) {
+void HttpClient::finish(Id id, HttpResponse response, std::vector<Finished>& out) {
   auto it = transfers_.find(id);
   if (it == transfers_.end()) return;
   auto t = std::move(it->second);
   transfers_.erase(it);
   if (t->easy && t->startError.empty())
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
-  out.emplace_back(std::move(t->done), std::move(response));
+  out.push_back({id, std::move(t->done), std::move(response)});
 }
 
 void HttpClient::pump(Micros now) {
   now_ = now;
   if (transfers_.empty()) return;
   auto* multi = static_cast<CURLM*>(multi_);
-  std::vector<std::pair<Callback, HttpResponse>> finished;
+  std::vector<Finished> finished;
 
   // Transfers that never started fail first: they were sent before the rest.
   std::vector<Id> unstarted;
@@ -181,8 +185,14 @@ void HttpClient::pump(Micros now) {
   }
 
   // Callbacks last: they may send or cancel transfers.
-  for (auto& [done, response] : finished)
-    if (done) done(response);
+  calling_ = &finished;
+  for (Finished& f : finished) {
+    if (!f.done) continue;
+    Callback done = std::move(f.done);
+    f.done = nullptr;
+    done(f.response);
+  }
+  calling_ = nullptr;
 }
 
 }  // namespace kalvor::engine

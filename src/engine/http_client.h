@@ -52,7 +52,9 @@ class HttpClient {
   // that cannot even start (bad address, unknown method) fails from the next
   // pump() like any transport failure.
   Id send(HttpRequest request, Callback done);
-  // Drops a transfer; its callback never runs. Unknown ids are ignored.
+  // Drops a transfer; its callback never runs (also when it finished in the
+  // pump now calling back). Unknown ids are ignored. Do not destroy the client
+  // from one of its callbacks.
   void cancel(Id id);
   // Moves the transfers on, times them out against `now`, then calls back.
   void pump(Micros now);
@@ -67,10 +69,16 @@ class HttpClient {
 
  private:
   struct Transfer;
-  void finish(Id id, HttpResponse response, std::vector<std::pair<Callback, HttpResponse>>& out);
+  struct Finished {
+    Id id;
+    Callback done;
+    HttpResponse response;
+  };
+  void finish(Id id, HttpResponse response, std::vector<Finished>& out);
 
   void* multi_ = nullptr;  // CURLM*
   std::map<Id, std::unique_ptr<Transfer>> transfers_;
+  std::vector<Finished>* calling_ = nullptr;  // the batch pump() is calling back
   Id nextId_ = 1;
   Micros now_ = 0;
   int pumpWaitMillis_ = 0;
