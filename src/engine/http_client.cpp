@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace kalvor::engine {
@@ -148,8 +149,15 @@ void HttpClient::pump(Micros now) {
 
   int running = 0;
   if (!transfers_.empty()) {
-    if (pumpWaitMillis_ > 0) curl_multi_poll(multi, nullptr, 0, pumpWaitMillis_, nullptr);
     curl_multi_perform(multi, &running);
+    // Tests only: wait a little for one transfer to end, so a frame of loop
+    // time is not spent before a loopback server could answer.
+    const int started = static_cast<int>(transfers_.size());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pumpWaitMillis_);
+    while (pumpWaitMillis_ > 0 && running >= started && std::chrono::steady_clock::now() < end) {
+      curl_multi_poll(multi, nullptr, 0, 1, nullptr);
+      curl_multi_perform(multi, &running);
+    }
   }
   int left = 0;
   while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {

@@ -60,9 +60,9 @@ class HttpClient {
   void pump(Micros now);
   std::size_t inFlight() const { return transfers_.size(); }
 
-  // How long pump() may wait for socket activity while transfers are in
-  // flight (0 by default: never). Tests stepping frames against a loopback
-  // server give it a few milliseconds so the server can answer.
+  // How long pump() may wait for one transfer in flight to end (0 by default:
+  // never). Tests stepping frames against a loopback server give it a few
+  // milliseconds so that the server can answer within the frames' loop time.
   void setPumpWaitMillis(int ms) { pumpWaitMillis_ = ms; }
   // Replies larger than this fail with an error instead of filling memory.
   static constexpr std::size_t kMaxBodyBytes = 64u << 20;
