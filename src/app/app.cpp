@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "game/content/content_loader.h"
 #include "game/core/platform.h"
+#include "game/online/service_manager.h"
 #include "game/shell/sound_manager.h"
 
 #ifndef KALVOR_VERSION
@@ -89,6 +90,7 @@ bool App::start(std::string& error) {
   gameOptions.contentDir = ContentLoader::DefaultContentDir();
   gameOptions.mute = options_.mute;
   gameOptions.debugPanels = options_.debug;
+  gameOptions.serverUrl = options_.serverUrl;
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
   if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
     mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());
@@ -119,7 +121,13 @@ bool App::pumpEvents() {
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_QUIT) open = false;
+    if (e.type == SDL_QUIT) {
+      open = false;
+      if (ServiceManager::refrence) ServiceManager::refrence->OnApplicationQuit();
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+        ServiceManager::refrence)
+      ServiceManager::refrence->OnApplicationFocus(false);
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       const auto out = window_->outputSize();
       game_->scene().setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});

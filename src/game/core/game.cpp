@@ -9,6 +9,7 @@
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/platform.h"
+#include "game/online/service_manager.h"  // online
 #include "game/palace/palace_controllers.h"
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
@@ -77,6 +78,10 @@ Game::Game(engine::Services services, GameOptions options)
   loop_ = std::make_unique<engine::Loop>(scene_.get(), services_.random);
   ReferencesManager::Reference = &references_;
   const ShellContext context{*scene_, *loop_, services_};
+  // ---- online: the request runner (ServiceManager::refrence), pumped by the loop
+  service_ = std::make_unique<ServiceManager>(
+      *loop_, ServiceManager::Settings{options_.serverUrl, options_.probeUrl, services_.dataDir});
+  // ---- end online
 
   inventory_ = std::make_unique<PlayerInventory>();
   progress_ = std::make_unique<ProgressData>();
@@ -201,6 +206,7 @@ Game::~Game() {
   inventory_.reset();
   if (ReferencesManager::Reference == &references_) ReferencesManager::Reference = nullptr;
   loop_.reset();
+  service_.reset();  // online: its request routines went with the loop
   scene_.reset();
 }
 

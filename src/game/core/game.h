@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/loop/loop.h"
 #include "engine/scene/scene.h"
@@ -32,6 +33,7 @@ class VictoryPopup;
 class VocabPassDebugPoint;
 class MapController;
 class PalaceControllers;
+class ServiceManager;  // online
 
 struct GameOptions {
   // Where the word content is read; empty skips it (shell tests).
@@ -42,6 +44,10 @@ struct GameOptions {
   bool mute = false;
   // The developers' panels (the stair jump), from the --debug flag.
   bool debugPanels = false;
+  // The game server (--server: scheme and host) and the connectivity probe;
+  // empty: the request runner's defaults.
+  std::string serverUrl;
+  std::string probeUrl;
 };
 
 class Game {
@@ -100,6 +106,7 @@ class Game {
   std::unique_ptr<VocabPassDebugPoint> vocabPassDebug_;  // VocabPass block
   std::unique_ptr<MapController> board_;
   std::unique_ptr<PalaceControllers> palace_;
+  std::unique_ptr<ServiceManager> service_;  // online: after the loop goes
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
   BackKeys::Registration shopBack_;

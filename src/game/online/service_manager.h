@@ -1,0 +1,101 @@
+#pragma once
+
+// ServiceManager: the request runner of the game server and its pictures.
+// Every request is a routine: the caller starts it on the loop under its own
+// owner, and stopping the routine (or releasing the owner) cancels the transfer
+// so that no callback reaches a screen that has gone. The transfers themselves
+// are moved on once per frame by a loop hook; nothing runs on another thread.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/http_client.h"
+#include "engine/image.h"
+#include "engine/json_record.h"
+#include "engine/loop/loop.h"
+
+namespace kalvor {
+
+// DELETE is a macro in old resolver headers (arpa/nameser.h): a file that
+// includes those undefines it before naming RequestMethod::DELETE.
+enum class RequestMethod { GET = 0, POST = 1, PUT = 2, DELETE = 3 };
+
+struct Token {
+  std::string refresh;
+  std::string access;
+};
+KALVOR_JSON_RECORD(Token, Nulls::Keep, refresh, access)
+
+// The cache folders of server pictures, under the data directory.
+enum class PictureFolder { EventsPic, AssetsPic };
+
+class ServiceManager {
+ public:
+  struct Settings {
+    // Scheme and host of the game server, e.g. "http://127.0.0.1"; empty: that default.
+    std::string baseAPI_URL;
+    // The connectivity probe; empty: the game server's own port.
+    std::string probeUrl;
+    // The app's private folder: the picture caches live under it.
+    std::filesystem::path dataDir;
+  };
+
+  static constexpr const char* kDefaultBaseUrl = "http://127.0.0.1";
+  static constexpr const char* kPort = ":7000/api/";
+  static constexpr double kTimeoutSeconds = 10;
+
+  // Becomes `refrence`; pumps its transfers from a loop hook. Destroy it after
+  // the loop: request routines still held by the loop refer to it.
+  ServiceManager(engine::Loop& loop, Settings settings);
+  ~ServiceManager();
+  ServiceManager(const ServiceManager&) = delete;
+  ServiceManager& operator=(const ServiceManager&) = delete;
+
+  static ServiceManager* refrence;
+
+  // A --server value made into a base address: http(s), a host and an
+  // optional port, no path; a trailing slash goes. Nothing when it is not one.
+  static std::optional<std::string> NormalizeBaseUrl(std::string_view text);
+
+  std::string baseAPI_URL;
+  std::optional<Token> _token;
+  bool connectedToInternet = false;
+  int attemptToClaimVoucher = 0;
+
+  using Response = std::function<void(const std::string&)>;
+
+  engine::Routine DoRequest(std::string serviceName, std::string parametersToPost,
+                            RequestMethod requestMethod, Response response, bool tokenRequire,
+                            std::string port = kPort);
+  // The decoded picture of a server file, or no call at all.
+  engine::Routine LoadImage(int fileID, std::function<void(const engine::Image&)> loaded);
+  // The cached fetch: the stored file when there is one, else LoadImage and
+  // the picture stored as PNG for every later showing.
+  engine::Routine ShowServerPicture(PictureFolder folder, int fileID,
+                                    std::function<void(const engine::Image&)> show);
+  engine::Routine CheckInternetConnection(Response response);
+  engine::Routine CheckServerConnection(std::function<void(bool)> action);
+
+  // The host's focus and quit events.
+  void OnApplicationFocus(bool hasFocus);
+  void OnApplicationQuit();
+
+  // Where a cached picture lies; nothing for an id that is not a positive number.
+  std::optional<std::filesystem::path> PicturePath(PictureFolder folder, int fileID) const;
+  const std::string& probeUrl() const { return probeUrl_; }
+  engine::HttpClient& http() { return http_; }
+
+ private:
+  struct Outcome;
+  engine::Routine Transfer(engine::HttpRequest request, std::shared_ptr<Outcome> outcome);
+
+  engine::Loop& loop_;
+  std::filesystem::path dataDir_;
+  std::string probeUrl_;
+  engine::HttpClient http_;
+  engine::OwnerToken owner_;
+};
+
+}  // namespace kalvor
