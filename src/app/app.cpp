@@ -91,6 +91,7 @@ bool App::start(std::string& error) {
   gameOptions.mute = options_.mute;
   gameOptions.debugPanels = options_.debug;
   gameOptions.serverUrl = options_.serverUrl;
+  gameOptions.probeUrl = options_.probeUrl;
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
   if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
     mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());

@@ -90,7 +90,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args,
     } else if (flag == "--version" && takesNoValue()) {
       options.version = true;
     } else if (flag == "--data-dir" || flag == "--script" || flag == "--screenshot-dir" ||
-               flag == "--server" || flag == "--seed" || flag == "--size") {
+               flag == "--server" || flag == "--probe-url" || flag == "--seed" ||
+               flag == "--size") {
       const auto v = value();
       if (!v || v->empty()) return refuse(std::string(flag) + " needs a value");
       if (flag == "--data-dir") {
@@ -101,6 +102,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args,
         options.screenshotDir = std::filesystem::path(std::string(*v));
       } else if (flag == "--server") {
         options.serverUrl = std::string(*v);
+      } else if (flag == "--probe-url") {
+        options.probeUrl = std::string(*v);
       } else if (flag == "--seed") {
         options.seed = parseSeed(*v);
         if (!options.seed)
@@ -122,6 +125,7 @@ std::string usageText() {
   return "usage: kalvor [options]\n"
          "  --data-dir DIR        where the game keeps its data (default: ~/.local/share/kalvor)\n"
          "  --server URL          game server address\n"
+         "  --probe-url URL       the connectivity probe (default: the game server)\n"
          "  --headless            no window, no audio; simulated frames of 1/60 s\n"
          "  --audio               open the sound device even headless (SDL_AUDIODRIVER picks it)\n"
          "  --no-audio            never open a sound device\n"

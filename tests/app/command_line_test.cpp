@@ -28,9 +28,10 @@ TEST(CommandLineTest, XdgDataHomeWins) {
 }
 
 TEST(CommandLineTest, EveryFlagIsRead) {
-  const auto line = parse({"--headless", "--data-dir", "/tmp/d", "--script", "s.txt",
-                           "--screenshot-dir=/tmp/shots", "--seed", "42", "--size", "720x1280",
-                           "--dump-tree", "--server", "http://127.0.0.1:7000"});
+  const auto line =
+      parse({"--headless", "--data-dir", "/tmp/d", "--script", "s.txt",
+             "--screenshot-dir=/tmp/shots", "--seed", "42", "--size", "720x1280", "--dump-tree",
+             "--server", "http://127.0.0.1:7000", "--probe-url", "http://127.0.0.9:7000/"});
   ASSERT_TRUE(line.options) << line.error;
   const auto& o = *line.options;
   EXPECT_TRUE(o.headless);
@@ -41,6 +42,7 @@ TEST(CommandLineTest, EveryFlagIsRead) {
   EXPECT_EQ(o.seed, 42u);
   EXPECT_EQ(o.size, (PixelSize{720, 1280}));
   EXPECT_EQ(o.serverUrl, "http://127.0.0.1:7000");
+  EXPECT_EQ(o.probeUrl, "http://127.0.0.9:7000/");
 }
 
 TEST(CommandLineTest, DebugPanelsOnlyWhenAsked) {
