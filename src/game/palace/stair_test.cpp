@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/prefs_store.h"
+#include "game/board/map_controller.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
@@ -96,14 +97,22 @@ void StairTest::SetupLevel(int typed) {
   engine::PrefsStore& prefs = *services().prefs;
   prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
   const int stair = std::clamp(typed, 1, MaxStair());
-  // The star total of a map is known once the map has been built; until then
-  // the stored entry (or none) says it.
+  // The stair's star total by the weights of its map design; without the
+  // board's designs, the stored entry (or none) says it.
   int maxStars = 0, requireStars = 0;
-  for (const MapData& m : ReadMapRecord(prefs).MapData)
-    if (m.mapId == stair) {
-      maxStars = m.maxStars;
-      requireStars = m.requireStars;
-    }
+  const auto* board = dynamic_cast<const MapController*>(refs().mapController);
+  if (board && stair <= board->mapsAndStairs.GetMapsCount()) {
+    const auto totals =
+        MapController::CountStars(board->mapsAndStairs.maps[static_cast<std::size_t>(stair - 1)]);
+    maxStars = totals.maxStars;
+    requireStars = totals.requireStars;
+  } else {
+    for (const MapData& m : ReadMapRecord(prefs).MapData)
+      if (m.mapId == stair) {
+        maxStars = m.maxStars;
+        requireStars = m.requireStars;
+      }
+  }
   HandyLogger::Reference().Log("Max stars is : " + std::to_string(maxStars) +
                                " requre Stars : " + std::to_string(requireStars));
   if (ProgressData* progress = refs().progressManager) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/json_record.h"
+#include "game/board/map_controller.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/level_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -416,6 +417,38 @@ TEST_F(EnterPuzzleTest, AnOpenDoorAndEveryPuzzleOfferTheEnterButton) {
   ASSERT_TRUE(settle());
   EXPECT_EQ(lm().loadingState(), LoadingState::MiniGameLoaded);
   EXPECT_FALSE(game().palace().enterPuzzle().open());
+}
+
+}  // namespace
+}  // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+TEST(StairJumpTest, RecordsTheStarTotalOfTheStairsDesign) {
+  TestServices services;
+  services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  GameOptions options = GameDriver::quickOptions();
+  options.debugPanels = true;
+  GameDriver driver(services, options);
+  ASSERT_TRUE(driver.reachMainMenu());
+  ASSERT_TRUE(driver.tap("#StairTestButton")) << driver.lastError();
+  driver.tick(0.5);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(driver.tap("#StairTestPlus")) << driver.lastError();
+  ASSERT_TRUE(driver.tap("#StairTestGo")) << driver.lastError();
+  const auto* board = dynamic_cast<const MapController*>(driver.game().references().mapController);
+  ASSERT_NE(board, nullptr);
+  const int expected = MapController::CountStars(board->mapsAndStairs.maps[2]).maxStars;
+  ASSERT_GT(expected, 0);
+  const ProgressData& progress = driver.game().progress();
+  EXPECT_EQ(progress.playerProgress.CurrentStairNumber, 3);
+  bool found = false;
+  for (const auto& s : progress.playerProgress.StairsProgressDatas)
+    if (s.StairNumber == 3) {
+      found = true;
+      EXPECT_EQ(s.TotalStar, expected) << "the design's weights, though stair 3 was never played";
+    }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace
