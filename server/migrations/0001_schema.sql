@@ -85,7 +85,7 @@ CREATE TABLE assets (
   main_type INTEGER NOT NULL DEFAULT 0,
   file_id BIGINT NOT NULL DEFAULT 0,
   is_composite INTEGER NOT NULL DEFAULT 0,
-  is_counter INTEGER NOT NULL DEFAULT 0,   -- an event counter of Part 2.2
+  is_counter INTEGER NOT NULL DEFAULT 0,   -- an event counter (ledger only)
   sort_order INTEGER NOT NULL
 );
 

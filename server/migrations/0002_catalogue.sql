@@ -1,4 +1,4 @@
--- The catalogue of Part 1.3: the 21 items with their ids, names and Persian names.
+-- The catalogue: the 21 items with their ids, names and Persian names.
 -- main_type: 1 currency, 2 consumable, 3 event counter, 4 magic machine, 5 chest,
 -- 6 social (13 would mark a secret item; none is). file_id: the picture of the item,
 -- rendered from the game's own art (server/pictures.txt).
@@ -25,7 +25,7 @@ INSERT INTO assets (id, name, local_name, enable, main_type, file_id, is_composi
   (14, 'Royal Chest', 'صندوق سلطنتی', 1, 5, 16, 1, 0, 20),
   (15, 'Legendary Chest', 'صندوق افسانه‌ای', 1, 5, 17, 1, 0, 21);
 
--- Chest contents as the game builds them (Part 11.1): fixed entries, then draws.
+-- Chest contents as the game builds them: fixed entries, then draws.
 INSERT INTO composites (cmp_asset_id, asset_id, is_const_qty, pecnt, qty, draw_group, file_id) VALUES
   (11, 6947, 1, 100, 300, 0, 2), (11, 6951, 1, 100, 5, 0, 4), (11, 6953, 1, 30, 1, 1, 6),
   (12, 6947, 1, 100, 500, 0, 2), (12, 6951, 1, 100, 10, 0, 4), (12, 6948, 1, 100, 1, 0, 3),

@@ -1,4 +1,4 @@
-// The endpoints of Part 12.1. Every handler runs in one database transaction; a refusal
+// Every endpoint the game calls. Every handler runs in one database transaction; a refusal
 // (ApiError) rolls it back, so a 4xx leaves nothing changed.
 #include <httplib.h>
 #include <sys/stat.h>

@@ -81,7 +81,7 @@ void setProduction(Connection& c, int level, std::int64_t assetId, std::int64_t 
 void settleEvents(Connection& c, const Calendar& cal, std::int64_t now);
 bool eventsToSettle(Connection& c, std::int64_t now);
 
-// A reward owed to a player; composites are drawn now (Part 11.1 weights).
+// A reward owed to a player; composites are drawn now, by their chance weights.
 std::int64_t createRewardHistory(Connection& c, std::int64_t userId, std::int64_t eventId, int rank,
                                  const std::vector<AssetAmount>& items, std::int64_t now);
 

@@ -19,7 +19,7 @@ const char* kUsage =
     "usage: kalvor-server [options]\n"
     "       kalvor-server admin [--data DIR | --db URL] COMMAND ...   (kalvor-server admin help)\n"
     "\n"
-    "Serves the Kalvor game API under /api/ (Part 12.1 of the spec).\n"
+    "Serves the Kalvor game API under /api/.\n"
     "\n"
     "options:\n"
     "  --host ADDR          address to listen on (default 127.0.0.1)\n"

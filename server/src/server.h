@@ -1,4 +1,4 @@
-// The Kalvor game server: every endpoint of Part 12.1 under "/api/" over cpp-httplib.
+// The Kalvor game server: every endpoint the game calls, under "/api/", over cpp-httplib.
 #pragma once
 
 #include <atomic>

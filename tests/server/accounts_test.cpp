@@ -1,4 +1,4 @@
-// Accounts, login, profile, progress snapshot and recovery (Part 12.2).
+// Accounts, login, profile, progress snapshot and recovery.
 #include <fstream>
 #include <sstream>
 
@@ -19,7 +19,7 @@ TEST_F(AccountsTest, CreateUserAnswersAProfileWithServerMadeNameAndCode) {
   Http c = post("create_user", createBody("device-1"));
   ASSERT_EQ(c.status, 200) << c.body;
   const Json& p = c.json["response"];
-  // Every key of the profile record (Part 2.1), in its order.
+  // Every key of the game's profile record, in its order.
   std::vector<std::string> keys;
   for (auto it = p.begin(); it != p.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{

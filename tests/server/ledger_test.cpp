@@ -1,4 +1,4 @@
-// Catalogue, composites, pictures, ledger sync and the magic machine (Parts 12.3, 12.6).
+// Catalogue, composites, pictures, ledger sync and the magic machine.
 #include "server_fixture.h"
 
 namespace kalvor::server::testing {
@@ -101,7 +101,7 @@ TEST_F(LedgerTest, PicturesArePngsRenderedFromTheGameArt) {
 
 TEST_F(LedgerTest, SyncAnswersTheDeviceBalancesAndTheSameLedgerTwiceChangesNothing) {
   Account a = newAccount();
-  // Part 2.2's example: +50 coins; then a balance of 10 spent by 3 and raised by 5.
+  // The game's own ledger example: +50 coins; then a balance of 10 spent by 3 and raised by 5.
   Json l1 = ledger(a.id, Json::array({entry(a.id, kCoin, 50, 0)}));
   Http r1 = post("add_asset_to_user", l1, a.token);
   ASSERT_EQ(r1.status, 200) << r1.body;
