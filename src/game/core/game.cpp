@@ -163,11 +163,12 @@ Game::Game(engine::Services services, GameOptions options)
   }
   // ---- VocabPass and the victory popup (end)
   // ---- board: the stair's map with its dice, point actions and offers
+  // The boards' designs are always there to read, even when the words are skipped.
+  const std::filesystem::path designDir =
+      options_.contentDir.empty() ? ContentLoader::DefaultContentDir() : options_.contentDir;
   {
     MapsAndStairs maps;
-    for (const std::string& e :
-         maps.Load(options_.contentDir.empty() ? ContentLoader::DefaultContentDir()
-                                               : options_.contentDir))
+    for (const std::string& e : maps.Load(designDir))
       HandyLogger::Reference().Log("Map design: " + e, "red");
     board_ = std::make_unique<MapController>(context, *canvases.mapCanvas, std::move(maps));
     references_.mapController = board_.get();
@@ -175,7 +176,7 @@ Game::Game(engine::Services services, GameOptions options)
   }
   // ---- end board
   // ---- palace: towers and stairs, the enter-puzzle and collection popups (registers itself)
-  palace_ = std::make_unique<PalaceControllers>(*this, options_.contentDir, options_.debugPanels);
+  palace_ = std::make_unique<PalaceControllers>(*this, designDir, options_.debugPanels);
   // ---- end palace
 
   // The back key goes to the top of the stack once per frame.

@@ -36,7 +36,8 @@ class PalaceControllers;
 class ServiceManager;  // online
 
 struct GameOptions {
-  // Where the word content is read; empty skips it (shell tests).
+  // Where the word content is read; empty skips the words (shell tests). The
+  // map and tower designs are read from here, or the game's content folder.
   std::filesystem::path contentDir;
   // Seconds the splash stays before it fades (start-up, offline).
   double splashSeconds = 2.0;

@@ -1,6 +1,5 @@
 #include "game/palace/palace_controllers.h"
 
-#include "game/content/content_loader.h"
 #include "game/core/game.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
@@ -13,8 +12,7 @@ PalaceControllers::PalaceControllers(Game& game, const std::filesystem::path& co
                                      bool debugPanels)
     : game_(game) {
   const ShellContext context{game.scene(), game.loop(), game.services()};
-  TowerDesignsLoad towers =
-      LoadTowerDesigns(contentDir.empty() ? ContentLoader::DefaultContentDir() : contentDir);
+  TowerDesignsLoad towers = LoadTowerDesigns(contentDir);
   for (const std::string& e : towers.errors) HandyLogger::Reference().Log("Towers: " + e, "red");
   LevelManager& flow = game.levelManager();
   stairs_ = std::make_unique<TowerAndStairHandler>(context, *flow.canvases().levelSelectionCanvas,

@@ -19,8 +19,7 @@ class Game;
 
 class PalaceControllers {
  public:
-  // Towers from <contentDir>/towers.json, or the game's own content folder
-  // when `contentDir` is empty.
+  // Towers from <contentDir>/towers.json.
   PalaceControllers(Game& game, const std::filesystem::path& contentDir, bool debugPanels);
   ~PalaceControllers();
 
