@@ -131,29 +131,33 @@ TEST(Layout, ScaledChildrenTakeTheirScaledSize) {
   EXPECT_EQ(b.position(), (Vec2{100, 0}));
 }
 
-TEST(Layout, TheLoopAppliesLayoutsEveryFrame) {
+// A row of 100 x 100 children on a canvas layer, stepped by a real loop.
+class LoopedRow : public ::testing::Test {
+ protected:
+  LoopedRow() { parent.setLayout(row({0, 0})); }
+  Node& child(const char* name) {
+    Node& n = parent.createChild(name);
+    n.setSize({100, 100});
+    return n;
+  }
+
   Scene scene;
-  Loop loop(&scene);
+  Loop loop{&scene};
   Node& parent = scene.addLayer("UI", Space::Canvas, 0).root().createChild("parent");
-  parent.setLayout(row({0, 0}));
-  Node& a = parent.createChild("a");
-  a.setSize({100, 100});
+};
+
+TEST_F(LoopedRow, TheLoopAppliesLayoutsEveryFrame) {
+  Node& a = child("a");
   loop.step(kFrame60);
   EXPECT_EQ(a.position(), (Vec2{0, 0}));
-  parent.createChild("b").setSize({100, 100});
+  child("b");
   loop.step(kFrame60);
   EXPECT_EQ(a.position(), (Vec2{-50, 0}));
 }
 
-TEST(Layout, ATweenOnALaidOutChildReachesItsTarget) {
-  Scene scene;
-  Loop loop(&scene);
-  Node& parent = scene.addLayer("UI", Space::Canvas, 0).root().createChild("parent");
-  parent.setLayout(row({0, 0}));
-  Node& a = parent.createChild("a");
-  Node& b = parent.createChild("b");
-  a.setSize({100, 100});
-  b.setSize({100, 100});
+TEST_F(LoopedRow, ATweenOnALaidOutChildReachesItsTarget) {
+  child("a");
+  Node& b = child("b");
   loop.step(kFrame60);
   ASSERT_EQ(b.position(), (Vec2{50, 0}));
 
@@ -166,7 +170,7 @@ TEST(Layout, ATweenOnALaidOutChildReachesItsTarget) {
   EXPECT_EQ(b.position(), (Vec2{50, 300}));  // stays where the tween left it
 
   // A change of the row lays it out again.
-  parent.createChild("c").setSize({100, 100});
+  child("c");
   loop.step(kFrame60);
   EXPECT_EQ(b.position(), (Vec2{0, 0}));
 }
@@ -208,15 +212,9 @@ TEST(Layout, SignatureFollowsWhatThePlacementDependsOn) {
   EXPECT_NE(layoutSignature(parent), base);
 }
 
-TEST(Layout, ASiblingScalingDoesNotUndoAMove) {
-  Scene scene;
-  Loop loop(&scene);
-  Node& parent = scene.addLayer("UI", Space::Canvas, 0).root().createChild("parent");
-  parent.setLayout(row({0, 0}));
-  Node& a = parent.createChild("a");
-  Node& b = parent.createChild("b");
-  a.setSize({100, 100});
-  b.setSize({100, 100});
+TEST_F(LoopedRow, ASiblingScalingDoesNotUndoAMove) {
+  Node& a = child("a");
+  Node& b = child("b");
   loop.step(kFrame60);
   loop.tweens().scale(a, 1.5f, 0.5);
   loop.tweens().moveLocal(b, {50, 300}, 0.5);
