@@ -183,6 +183,11 @@ VP_HintBox* VocabPass_HintManager::TargetBox() {
     row.MoveToBoxPosition(row.FindNearestUnsolvedBox());
     box = row.GetActiveHintBox();
   }
+  if (box && box->solved) {
+    // Every box is solved: nothing is left to reveal and nothing is spent.
+    HandyLogger::Reference().Log("All hints used before!!!");
+    return nullptr;
+  }
   return box;
 }
 
@@ -195,11 +200,6 @@ void VocabPass_HintManager::UseLetterHint() {
   }
   VP_HintBox* box = TargetBox();
   if (!box) return;
-  if (box->solved) {
-    // Every box is solved: nothing is left to reveal and nothing is spent.
-    HandyLogger::Reference().Log("All hints used before!!!");
-    return;
-  }
   const std::string word = box->reservedAnswer;
   const auto letters = engine::utf8::letterTexts(word);
   const int length = static_cast<int>(letters.size());
@@ -239,10 +239,6 @@ void VocabPass_HintManager::UseVocabHint() {
   if (puzzleSolved || !loaded) return;
   VP_HintBox* box = TargetBox();
   if (!box) return;
-  if (box->solved) {
-    HandyLogger::Reference().Log("All hints used before!!!");
-    return;
-  }
   const std::string word = box->reservedAnswer;
   const auto letters = engine::utf8::letterTexts(word);
   const int length = static_cast<int>(letters.size());

@@ -60,6 +60,8 @@ class VocabPass_HintManager {
   void SaveRecord();
 
  private:
+  // The box a hint goes to: the shown one, or the nearest unsolved; null
+  // (and a log line) when every box is solved.
   VP_HintBox* TargetBox();
   engine::Routine WaitThenMoveQuestionBox();
   engine::Routine RevealRoutine(std::string answer, std::vector<int> positions, double delay,
