@@ -92,6 +92,7 @@ bool App::start(std::string& error) {
   gameOptions.debugPanels = options_.debug;
   gameOptions.serverUrl = options_.serverUrl;
   gameOptions.probeUrl = options_.probeUrl;
+  gameOptions.offline = options_.offline;
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
   if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
     mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());

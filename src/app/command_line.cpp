@@ -83,6 +83,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args,
       options.audio = true;
     } else if (flag == "--dump-tree" && takesNoValue()) {
       options.dumpTree = true;
+    } else if (flag == "--offline" && takesNoValue()) {
+      options.offline = true;
     } else if (flag == "--debug" && takesNoValue()) {
       options.debug = true;
     } else if ((flag == "--help" || flag == "-h") && takesNoValue()) {
@@ -126,6 +128,7 @@ std::string usageText() {
          "  --data-dir DIR        where the game keeps its data (default: ~/.local/share/kalvor)\n"
          "  --server URL          game server address\n"
          "  --probe-url URL       the connectivity probe (default: the game server)\n"
+         "  --offline             no request leaves the device: play without the server\n"
          "  --headless            no window, no audio; simulated frames of 1/60 s\n"
          "  --audio               open the sound device even headless (SDL_AUDIODRIVER picks it)\n"
          "  --no-audio            never open a sound device\n"

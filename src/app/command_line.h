@@ -20,6 +20,7 @@ struct AppOptions {
   std::filesystem::path dataDir;
   std::string serverUrl;  // empty: the game's own setting
   std::string probeUrl;   // empty: the game server itself
+  bool offline = false;   // no request leaves the device
   bool headless = false;
   bool mute = false;     // the sound manager's global mute: no music, no effect
   bool noAudio = false;  // never open a sound device

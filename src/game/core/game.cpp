@@ -80,7 +80,8 @@ Game::Game(engine::Services services, GameOptions options)
   const ShellContext context{*scene_, *loop_, services_};
   // ---- online: the request runner (ServiceManager::refrence), pumped by the loop
   service_ = std::make_unique<ServiceManager>(
-      *loop_, ServiceManager::Settings{options_.serverUrl, options_.probeUrl, services_.dataDir});
+      *loop_, ServiceManager::Settings{options_.serverUrl, options_.probeUrl, services_.dataDir,
+                                          options_.offline});
   // ---- end online
 
   inventory_ = std::make_unique<PlayerInventory>();

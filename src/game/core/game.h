@@ -49,6 +49,8 @@ struct GameOptions {
   // empty: the request runner's defaults.
   std::string serverUrl;
   std::string probeUrl;
+  // No request leaves the device (--offline): the start-up finds no network.
+  bool offline = false;
 };
 
 class Game {
@@ -80,6 +82,7 @@ class Game {
   PalaceControllers& palace() { return *palace_; }
   LevelContentManager& content() { return *content_; }
   MapController& mapController() { return *board_; }
+  ServiceManager& serviceManager() { return *service_; }
 
  private:
   void BuildScreenLayers();

@@ -19,6 +19,11 @@ class TutorialAndDialogManager;
 class LoadingAndErrorPopups;
 class UI_SideMenu;
 class ItemManager;
+class KalvorGameManager;
+class FirstEntryPopup;
+class EnterReferralPopup;
+class EnterNamePopup;
+class ProfilePopup;
 
 namespace engine {
 class Camera;
@@ -49,6 +54,12 @@ class ReferencesManager {
   LoadingAndErrorPopups* loadingAndErrorPopups = nullptr;
   UI_SideMenu* sideMenu = nullptr;
   ItemManager* itemManager = nullptr;
+  // The start-up coordinator and the account popups.
+  KalvorGameManager* gameManager = nullptr;
+  FirstEntryPopup* firstEntryPopup = nullptr;
+  EnterReferralPopup* enterReferralPopup = nullptr;
+  EnterNamePopup* enterNamePopup = nullptr;
+  ProfilePopup* profilePopup = nullptr;
 };
 
 // The registry of the running game.

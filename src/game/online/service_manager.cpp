@@ -48,7 +48,7 @@ std::optional<std::string> ServiceManager::NormalizeBaseUrl(std::string_view tex
 }
 
 ServiceManager::ServiceManager(engine::Loop& loop, Settings settings)
-    : loop_(loop), dataDir_(std::move(settings.dataDir)) {
+    : loop_(loop), dataDir_(std::move(settings.dataDir)), offline_(settings.offline) {
   if (settings.baseAPI_URL.empty()) {
     baseAPI_URL = kDefaultBaseUrl;
   } else if (auto url = NormalizeBaseUrl(settings.baseAPI_URL)) {
@@ -72,6 +72,11 @@ ServiceManager::~ServiceManager() {
 
 engine::Routine ServiceManager::Transfer(engine::HttpRequest request,
                                          std::shared_ptr<Outcome> outcome) {
+  if (offline_) {
+    co_await engine::NextFrame{};
+    outcome->response = engine::HttpResponse{false, 0, {}, kOfflineError};
+    co_return;
+  }
   // A stopped routine takes its transfer with it: no late callback.
   struct Cancel {
     engine::HttpClient& http;

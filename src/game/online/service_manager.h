@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,10 @@
 #include "engine/loop/loop.h"
 
 namespace kalvor {
+
+namespace RecoveryCodeConfirm {
+struct Data;
+}
 
 // DELETE is a macro in old resolver headers (arpa/nameser.h): a file that
 // includes those undefines it before naming RequestMethod::DELETE.
@@ -40,11 +45,16 @@ class ServiceManager {
     std::string probeUrl;
     // The app's private folder: the picture caches live under it.
     std::filesystem::path dataDir;
+    // No request leaves the device (--offline): each fails like a network
+    // that is down, one frame after it starts.
+    bool offline = false;
   };
 
   static constexpr const char* kDefaultBaseUrl = "http://127.0.0.1";
   static constexpr const char* kPort = ":7000/api/";
   static constexpr double kTimeoutSeconds = 10;
+  // The transport error of every request while offline.
+  static constexpr const char* kOfflineError = "Network is off (--offline)";
 
   // Becomes `refrence`; pumps its transfers from a loop hook. Destroy it after
   // the loop: request routines still held by the loop refer to it.
@@ -78,6 +88,35 @@ class ServiceManager {
   engine::Routine CheckInternetConnection(Response response);
   engine::Routine CheckServerConnection(std::function<void(bool)> action);
 
+  // ---- accounts, login and recovery (service_manager_accounts.cpp)
+  void CreateUser(bool referralCodeIncluded);
+  void Login(int version);
+  void UpdatePlayerProfile();
+  void SetUserProgressData(bool showSavedDialogBox);
+  void SendEmailToRecoverUserProgress(std::string email);
+  void SendCodeToGetUserId(std::string email, std::string code);
+  void GetTokenForRecovery(RecoveryCodeConfirm::Data confirmed);
+  void GetUserProgressData(int userID, std::string confirmCode);
+
+  // ---- the catalogue, its pictures and composites, the ledger sync
+  // (service_manager_assets.cpp)
+  void GetGameAssetInfo();
+  // Builds the catalogue from the reply (empty: from the inventory), then
+  // fetches the pictures and asks for every enabled composite.
+  void LoadGameAssetData(std::string data);
+  void GetCompositeInformation(int compID, bool isSecretItem);
+  void SyncServerAndClientData();
+  void OnAddAssetListToUserSuccess(const std::string& serverData);
+  void OnAddAssetListToUserError();
+  // The asset picture table: filled as pictures arrive, rebuilt per catalogue.
+  std::map<int, engine::Image> gameAssetSprites;
+
+  // ---- the other follow-ups of a login; their replies are logged until
+  // the events, messages and machine screens read them.
+  void GetEventInformation();
+  void GetMagicMachineContent(bool toShow, bool toClaim);
+  void GetUserMessages();
+
   // The host's focus and quit events.
   void OnApplicationFocus(bool hasFocus);
   void OnApplicationQuit();
@@ -94,6 +133,7 @@ class ServiceManager {
   engine::Loop& loop_;
   std::filesystem::path dataDir_;
   std::string probeUrl_;
+  bool offline_ = false;
   engine::HttpClient http_;
   engine::OwnerToken owner_;
 };

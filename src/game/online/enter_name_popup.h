@@ -1,0 +1,34 @@
+#pragma once
+
+// EnterNamePopup: the display name shown on the leaderboards. Confirm stores
+// it in the profile and asks the server to update the account.
+
+#include <functional>
+#include <memory>
+
+#include "game/shell/back_keys.h"
+#include "game/shell/screen.h"
+
+namespace kalvor {
+
+class PopupManager;
+
+class EnterNamePopup : public Screen {
+ public:
+  struct Actions {
+    std::function<void()> updateProfile;  // UpdatePlayerProfile
+  };
+
+  EnterNamePopup(ShellContext context, PopupManager& popups, BackKeys& backKeys, Actions actions);
+  ~EnterNamePopup() override;
+
+  void Show();
+  void Hide();
+  bool shown() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kalvor

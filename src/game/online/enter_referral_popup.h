@@ -1,0 +1,41 @@
+#pragma once
+
+// EnterReferralPopup: the referral code of a new account, or skip. Confirm
+// and skip store the code in the profile, raise the loading overlay and ask
+// for the account; a failed creation switches to the error box, whose close
+// brings the input box back.
+
+#include <functional>
+#include <memory>
+
+#include "game/shell/back_keys.h"
+#include "game/shell/screen.h"
+
+namespace kalvor {
+
+class PopupManager;
+
+class EnterReferralPopup : public Screen {
+ public:
+  struct Actions {
+    std::function<void(bool referralCodeIncluded)> createUser;  // CreateUser
+  };
+
+  EnterReferralPopup(ShellContext context, PopupManager& popups, BackKeys& backKeys,
+                     Actions actions);
+  ~EnterReferralPopup() override;
+
+  // The input box pops in.
+  void Show();
+  // OnCreateUserFailed: the input box pops out, the error box in.
+  void ShowErrorBox();
+  void Hide();
+  bool shown() const;
+  bool errorBoxShown() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kalvor
