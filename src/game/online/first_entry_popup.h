@@ -29,10 +29,10 @@ class FirstEntryPopup : public Screen {
   };
 
   struct Actions {
-    std::function<void()> openReferral;  // new game: the referral popup
+    std::function<void()> openReferral;                       // new game: the referral popup
     std::function<void(const std::string& email)> sendEmail;  // SendEmailToRecoverUserProgress
     std::function<void(const std::string& email, const std::string& code)>
-        sendCode;                  // SendCodeToGetUserId
+        sendCode;                // SendCodeToGetUserId
     std::function<void()> quit;  // the recovery-complete panel closed
   };
 
