@@ -390,7 +390,7 @@ TEST_F(AssetsTest, TheLoggedFollowUpsSendTheirQueries) {
     std::string line;
   };
   const Case cases[] = {
-      {[&] { sm().GetEventInformation(); }, "GET /api/get_active_event_info 200"},
+      {[&] { sm().GetEventInformation(); }, "GET /api/get_active_event_info? 200"},
       {[&] { sm().GetUserMessages(); }, "GET /api/get_user_msg_info_by_user_id?" + own + " 200"},
       {[&] { sm().GetMagicMachineContent(false, false); },
        "GET /api/get_remain_timing_assets?" + own + " 200"},
