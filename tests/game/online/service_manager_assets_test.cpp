@@ -219,6 +219,27 @@ TEST_F(AssetsTest, EnabledCompositesAreAskedOnceAndOnlyTheSecretOneIsListed) {
   EXPECT_EQ(sm().gameAssetSprites.count(AssetIds::SilverChest), 1u);  // pictures of all
 }
 
+// A second login's catalogue replaces the first while its replies are still on the way.
+TEST_F(AssetsTest, ALaterCatalogueDropsTheRepliesOfTheOneItReplaced) {
+  sm().LoadGameAssetData(
+      engine::Json{{"response", {asset(AssetIds::WoodenChest, 1, 5, 13, 1)}}}.dump());
+  sm().LoadGameAssetData(
+      engine::Json{{"response", {asset(AssetIds::GoldenChest, 1, 13, 15, 1)}}}.dump());
+  ASSERT_TRUE(driver->runUntil([&] {
+    return served("get_composite_asset_rel_by_id_without_chance") == 2 &&
+           served("file_id=15") == 1 && served("file_id=13") == 1 &&
+           inventory().compositeData.size() == 1 && sm().gameAssetSprites.size() == 1;
+  }));
+  driver->tick(0.2);
+  EXPECT_EQ(inventory().compositeData.count(AssetIds::WoodenChest), 0u);
+  EXPECT_EQ(inventory().compositeData.count(AssetIds::GoldenChest), 1u);
+  EXPECT_EQ(inventory().secretItemsID, std::vector<int>{AssetIds::GoldenChest});
+  EXPECT_EQ(sm().gameAssetSprites.count(AssetIds::WoodenChest), 0u);
+  EXPECT_EQ(sm().gameAssetSprites.count(AssetIds::GoldenChest), 1u);
+  // The replaced catalogue's picture is still stored for the next time.
+  EXPECT_TRUE(std::filesystem::is_regular_file(data.path() / "AssetsPic" / "13"));
+}
+
 TEST_F(AssetsTest, ARepliedRefusalOrDamagedCatalogueKeepsTheLoadedOne) {
   sm().LoadGameAssetData(engine::Json{{"response", {asset(AssetIds::Coin, 1, 1, 2, 0)}}}.dump());
   ASSERT_TRUE(driver->runUntil([&] { return sm().gameAssetSprites.size() == 1; }));
