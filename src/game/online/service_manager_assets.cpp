@@ -209,9 +209,8 @@ void ServiceManager::LoggedRequest(std::string serviceName, std::string query) {
   Response reply = [serviceName](const std::string& text) {
     if (text == kErrorRaised) LogRed(serviceName + ": no token held; nothing sent");
   };
-  loop_.start(
-      DoRequest(serviceName, std::move(query), RequestMethod::GET, std::move(reply), true),
-      owner_);
+  loop_.start(DoRequest(serviceName, std::move(query), RequestMethod::GET, std::move(reply), true),
+              owner_);
 }
 
 void ServiceManager::GetEventInformation() { LoggedRequest("get_active_event_info", ""); }

@@ -56,7 +56,9 @@ struct AssetsTest : ::testing::Test {
                       bool token) {
     std::optional<std::string> reply;
     driver->game().loop().start(
-        sm().DoRequest(name, body, method, [&](const std::string& r) { reply = r; }, token), owner);
+        sm().DoRequest(
+            name, body, method, [&](const std::string& r) { reply = r; }, token),
+        owner);
     EXPECT_TRUE(driver->runUntil([&] { return reply.has_value(); }, 20)) << name;
     return reply.value_or("");
   }
@@ -96,10 +98,9 @@ struct AssetsTest : ::testing::Test {
     return n;
   }
   int logged(const std::string& fragment) const {
-    return static_cast<int>(std::count_if(log.lines().begin(), log.lines().end(),
-                                          [&](const std::string& l) {
-                                            return l.find(fragment) != std::string::npos;
-                                          }));
+    return static_cast<int>(
+        std::count_if(log.lines().begin(), log.lines().end(),
+                      [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
   }
   bool waitLogged(const std::string& fragment, int count) {
     return driver->runUntil([&] { return logged(fragment) >= count; }, 20);
@@ -108,8 +109,8 @@ struct AssetsTest : ::testing::Test {
   int quantity(int id) { return AssetFinder::FindPlayerItemByID(id)->Quantity; }
   std::string stored(std::string_view key) { return services.prefs.getString(key); }
   int storedQuantity(int id) {
-    auto read = stored::readRecord<InventoryData::RootObject>(services.prefs,
-                                                              TagsAndPrefs::inventoryData);
+    auto read =
+        stored::readRecord<InventoryData::RootObject>(services.prefs, TagsAndPrefs::inventoryData);
     for (const auto& e : read.value.data)
       if (e.PlayerAsset.id == id) return e.Quantity;
     return -1;
@@ -122,9 +123,10 @@ struct AssetsTest : ::testing::Test {
   void grant(int asset, int qty) {
     server::Config cfg;
     cfg.dataDir = gameServer.dataDir().string();
-    std::vector<std::string> args{"admin",         "grant", "--user", std::to_string(userId),
-                                  "--asset",       std::to_string(asset),
-                                  "--qty",         std::to_string(qty)};
+    std::vector<std::string> args{"admin",   "grant",
+                                  "--user",  std::to_string(userId),
+                                  "--asset", std::to_string(asset),
+                                  "--qty",   std::to_string(qty)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     ASSERT_EQ(server::runAdmin(cfg, static_cast<int>(argv.size()), argv.data(), 1), 0);
@@ -191,9 +193,12 @@ TEST_F(AssetsTest, CatalogueStoresPicturesAndTheSecondLoadReadsThemFromDisk) {
 }
 
 engine::Json asset(int id, int enable, int mainType, int fileId, int composite) {
-  return {{"id", id},       {"name", "A" + std::to_string(id)},
-          {"local_name", ""}, {"enable", enable},
-          {"main_type", mainType}, {"file_id", fileId},
+  return {{"id", id},
+          {"name", "A" + std::to_string(id)},
+          {"local_name", ""},
+          {"enable", enable},
+          {"main_type", mainType},
+          {"file_id", fileId},
           {"is_composite", composite}};
 }
 
@@ -291,9 +296,8 @@ TEST_F(AssetsTest, SyncTakesTheServerBalancesStoresThemAndKeepsTheLedger) {
   AssetFinder::FindPlayerItemByID(AssetIds::GoldenDice)->Quantity = 40;
   // An asset the inventory does not hold: its entry in the reply is skipped.
   auto& items = inventory().inventoryData.data;
-  items.erase(std::find_if(items.begin(), items.end(), [](const auto& e) {
-    return e.PlayerAsset.id == AssetIds::GoldenPin;
-  }));
+  items.erase(std::find_if(items.begin(), items.end(),
+                           [](const auto& e) { return e.PlayerAsset.id == AssetIds::GoldenPin; }));
   const auto entries = items.size();
   const std::string ledgerBefore = stored(TagsAndPrefs::UnbalancedData);
 
@@ -312,8 +316,8 @@ TEST_F(AssetsTest, SyncTakesTheServerBalancesStoresThemAndKeepsTheLedger) {
   EXPECT_EQ(storedQuantity(AssetIds::GoldenPin), -1);
   // The ledger keeps its entries for the next sync.
   EXPECT_EQ(inventory().unbalancedData.data.size(), 2u);
-  const auto storedLedger = engine::parseRecord<UnbalancedData::RootObject>(
-      stored(TagsAndPrefs::UnbalancedData));
+  const auto storedLedger =
+      engine::parseRecord<UnbalancedData::RootObject>(stored(TagsAndPrefs::UnbalancedData));
   ASSERT_TRUE(storedLedger);
   EXPECT_EQ(storedLedger->data.size(), 2u);
   EXPECT_NE(ledgerBefore, "");
