@@ -16,6 +16,7 @@ engine::Services TestServices::services() {
   s.push = &push;
   s.device = &device;
   s.audio = &audio;
+  s.dataDir = dataDir;
   return s;
 }
 

@@ -5,6 +5,7 @@
 // or drag named nodes, press back, wait. Flow tests are written against it.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ namespace kalvor {
 struct TestServices {
   explicit TestServices(std::uint64_t seed = 1) : random(seed) {}
   engine::Services services();
+  // The app's private folder (the picture caches); empty: none, nothing is cached.
+  std::filesystem::path dataDir;
 
   engine::MemoryPrefs prefs;
   engine::SeededRandom random;
