@@ -137,11 +137,8 @@ struct AssetsTest : ::testing::Test {
     ASSERT_TRUE(waitLogged("add_asset_to_user Response : ", before + 1));
   }
 
-  // A worker per open connection: after a login the game has some thirty requests in flight.
-  test_support::GameServer gameServer{[](server::Config& cfg) {
-    cfg.accessLog = "";
-    cfg.threads = 48;
-  }};
+  // The access log counts the picture requests.
+  test_support::GameServer gameServer{[](server::Config& cfg) { cfg.accessLog = ""; }};
   engine::test_support::TempDir data;
   TestServices services;
   std::unique_ptr<GameDriver> driver;
