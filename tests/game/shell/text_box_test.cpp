@@ -7,6 +7,8 @@
 
 #include "engine/scene/scene_driver.h"
 #include "engine/utf8.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/testing/game_driver.h"
 #include "shell_fixture.h"
 
 namespace kalvor {
@@ -141,6 +143,35 @@ TEST_F(TextBoxTest, HandlersEndWithTheOwner) {
   owner.release();
   type("x");
   EXPECT_EQ(box->text(), "");
+}
+
+// The whole game: the box on the popups' layer over the main menu, typed
+// into by name as a flow test or a script does.
+TEST(TextBoxGameTest, TheGameDriverTypesIntoABoxByName) {
+  TestServices services;
+  services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  services.prefs.setString(TagsAndPrefs::TutorialProgressData,
+                           R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+  GameDriver driver(services);
+  ASSERT_TRUE(driver.reachMainMenu());
+  engine::Layer* popups = driver.scene().layer("LoadingAndPopups");
+  ASSERT_NE(popups, nullptr);
+  engine::OwnerToken owner;
+  ui::TextBox box(popups->root(), "NameBox", "نام", {600, 120}, {540, 960}, owner);
+  std::string submitted;
+  box.onSubmit = [&] { submitted = box.text(); };
+
+  ASSERT_TRUE(driver.type("#NameBox", "مریم")) << driver.lastError();
+  driver.submit();
+  EXPECT_EQ(submitted, "مریم");
+  ASSERT_TRUE(driver.type("#NameBox", " جان")) << driver.lastError();
+  EXPECT_EQ(box.text(), "مریم جان");
+
+  EXPECT_FALSE(driver.type("#NoSuchBox", "x"));
+  EXPECT_NE(driver.lastError().find("#NoSuchBox"), std::string::npos);
+  box.node().setActive(false);
+  EXPECT_FALSE(driver.type("#NameBox", "x"));
+  EXPECT_EQ(box.text(), "مریم جان");
 }
 
 }  // namespace
