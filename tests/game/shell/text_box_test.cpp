@@ -115,6 +115,21 @@ TEST_F(TextBoxTest, MaxLettersCountsCodePoints) {
   EXPECT_EQ(box->text(), "abcd");
 }
 
+TEST_F(TextBoxTest, ALongTextShowsItsEndOnOneLine) {
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "کتاب ";
+  longText += "پایان";
+  box->setText(longText);
+  EXPECT_EQ(box->text(), longText);  // all kept
+  const std::string& shown = this->shown().text;
+  EXPECT_LT(shown.size(), longText.size());
+  EXPECT_EQ(shown.rfind("\u2026", 0), 0u);  // cut at its start (the right)
+  EXPECT_EQ(shown.substr(shown.size() - std::string("پایان").size()), "پایان");
+  engine::TextContent line = this->shown();
+  line.boxWidth = 0;
+  EXPECT_LE(scene.textMeasurer().measure(line).x, this->shown().boxWidth);
+}
+
 TEST_F(TextBoxTest, DropsBadBytesAndLineBreaks) {
   tapBox();
   type("a\xff\nb\r\tc\xd8");
