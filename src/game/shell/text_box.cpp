@@ -40,7 +40,17 @@ class FocusLook final : public engine::Component {
   void update(const engine::Time&) override {
     engine::Scene* scene = node().scene();
     const bool focused = scene && scene->input().focused() == &node();
-    node().setColor(focused ? kFocusTint : kWhite);
+    // Only on a change: a tint the screen gave the plate stays.
+    if (focused != tinted_) {
+      tinted_ = focused;
+      if (focused) {
+        before_ = node().color();
+        node().setColor({before_.r * kFocusTint.r, before_.g * kFocusTint.g,
+                         before_.b * kFocusTint.b, before_.a});
+      } else {
+        node().setColor(before_);
+      }
+    }
     engine::Node* caret = caret_.get();
     engine::Node* label = label_.get();
     if (!caret || !label) return;
@@ -64,6 +74,8 @@ class FocusLook final : public engine::Component {
  private:
   engine::NodeRef label_;
   engine::NodeRef caret_;
+  bool tinted_ = false;
+  engine::Color before_ = kWhite;
 };
 
 }  // namespace
