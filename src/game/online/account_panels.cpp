@@ -1,5 +1,7 @@
 #include "game/online/account_panels.h"
 
+#include "engine/scene/input.h"
+#include "engine/scene/scene.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor::account {
@@ -32,6 +34,11 @@ std::string Trimmed(std::string_view text) {
 }
 
 bool LongEnough(std::string_view text) { return LetterCount(Trimmed(text)) > kTooShortLetters; }
+
+void DropFocus(ui::TextBox& box) {
+  if (!box.focused()) return;
+  if (engine::Scene* scene = box.node().scene()) scene->input().setFocus(nullptr);
+}
 
 PopupManager::Panel& AddPanel(PopupManager& popups, std::string name, float height,
                               std::string_view title, std::string_view message, float messageY) {

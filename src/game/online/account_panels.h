@@ -10,6 +10,7 @@
 #include "engine/scene/geometry.h"
 #include "engine/scene/node.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
 
 namespace kalvor::account {
 
@@ -23,6 +24,9 @@ int LetterCount(std::string_view text);
 std::string Trimmed(std::string_view text);
 // Trimmed and longer than kTooShortLetters.
 bool LongEnough(std::string_view text);
+
+// Letters typed while a panel pops out go nowhere.
+void DropFocus(ui::TextBox& box);
 
 // Layout shared by the panels, canvas units.
 inline constexpr float kPanelWidth = 900;

@@ -2,9 +2,9 @@
 
 #include "game/core/handy_logger.h"
 #include "game/online/account_panels.h"
-#include "game/online/account_text_field.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
 
 namespace kalvor {
 
@@ -29,7 +29,7 @@ struct EnterNamePopup::Impl {
   PopupManager& popups;
   Actions actions;
   PopupManager::Panel* panel = nullptr;
-  std::unique_ptr<AccountTextField> box;
+  std::unique_ptr<ui::TextBox> box;
   bool open = false;
 };
 
@@ -42,11 +42,12 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, BackK
   // The tutorial waits for a name: the back key does not dismiss it.
   m.panel->onBack = [] {};
   engine::Node& root = *m.panel->root.get();
-  m.box = std::make_unique<AccountTextField>(root, "NameBox", kHint, account::kBoxSize,
-                                             engine::Vec2{0, kBoxY}, owner());
+  m.box = std::make_unique<ui::TextBox>(root, "NameBox", kHint, account::kBoxSize,
+                                        engine::Vec2{0, kBoxY}, owner());
   auto confirm = [this] {
     Impl& i = *impl_;
-    if (!account::LongEnough(i.box->text())) return;
+    // Once: a second tap or Enter while it pops out does nothing.
+    if (!i.open || !account::LongEnough(i.box->text())) return;
     const std::string name = account::Trimmed(i.box->text());
     if (PlayerInventory* inv = PlayerInventory::refrence) {
       inv->profileData.response.name = name;
@@ -77,12 +78,14 @@ void EnterNamePopup::Show() {
   m.popups.ShowTransparentBackground(0);
   m.popups.ShowPanel(*m.panel);
   m.open = true;
+  m.box->focus();
 }
 
 void EnterNamePopup::Hide() {
   Impl& m = *impl_;
   if (!m.open) return;
   m.open = false;
+  account::DropFocus(*m.box);
   m.popups.HidePanel(*m.panel);
   m.popups.HideTransparentBackground();
 }

@@ -2,10 +2,10 @@
 
 #include "game/core/references_manager.h"
 #include "game/online/account_panels.h"
-#include "game/online/account_text_field.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
 
 namespace kalvor {
 
@@ -44,7 +44,7 @@ struct EnterReferralPopup::Impl {
   Actions actions;
   PopupManager::Panel* input = nullptr;
   PopupManager::Panel* error = nullptr;
-  std::unique_ptr<AccountTextField> box;
+  std::unique_ptr<ui::TextBox> box;
   bool inputOpen = false;
   bool errorOpen = false;
 
@@ -57,6 +57,7 @@ struct EnterReferralPopup::Impl {
     popups.ShowPanel(in);
     inputOpen = !showError;
     errorOpen = showError;
+    if (inputOpen) box->focus();
   }
   // Stores the code (empty when skipped), then asks for the account.
   void send(std::string code, bool included) {
@@ -69,6 +70,7 @@ struct EnterReferralPopup::Impl {
     if (actions.createUser) actions.createUser(included);
   }
   void close() {
+    account::DropFocus(*box);
     popups.HidePanel(*input);
     popups.HidePanel(*error);
     inputOpen = errorOpen = false;
@@ -89,17 +91,19 @@ EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popup
   // The account is made by confirm or skip: the back key waits for either.
   m.input->onBack = [] {};
   engine::Node& input = *m.input->root.get();
-  m.box = std::make_unique<AccountTextField>(input, "ReferralCodeBox", kHint, account::kBoxSize,
-                                             Vec2{0, kBoxY}, owner());
+  m.box = std::make_unique<ui::TextBox>(input, "ReferralCodeBox", kHint, account::kBoxSize,
+                                        Vec2{0, kBoxY}, owner());
   auto confirm = [this] {
     Impl& i = *impl_;
-    if (!account::LongEnough(i.box->text())) return;
+    // Once: a second tap or Enter while the box pops out does nothing.
+    if (!i.inputOpen || !account::LongEnough(i.box->text())) return;
     i.send(account::Trimmed(i.box->text()), true);
   };
   m.box->onSubmit = confirm;
   tap(account::AddButton(input, "ReferralConfirm", kConfirmText, {kButtonsX, kButtonsY}), confirm);
-  tap(account::AddButton(input, "ReferralSkip", kSkipText, {-kButtonsX, kButtonsY}, false),
-      [this] { impl_->send("", false); });
+  tap(account::AddButton(input, "ReferralSkip", kSkipText, {-kButtonsX, kButtonsY}, false), [this] {
+    if (impl_->inputOpen) impl_->send("", false);
+  });
 
   m.error = &account::AddPanel(popups, "ReferralErrorPanel", kErrorHeight, kErrorTitle,
                                kErrorMessage, kErrorMessageY);

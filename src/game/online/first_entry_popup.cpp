@@ -4,9 +4,9 @@
 
 #include "game/core/references_manager.h"
 #include "game/online/account_panels.h"
-#include "game/online/account_text_field.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor {
@@ -73,8 +73,8 @@ struct FirstEntryPopup::Impl {
   Actions actions;
   std::array<PopupManager::Panel*, kPanels> panels{};
   std::optional<Panel> open;
-  std::unique_ptr<AccountTextField> emailBox;
-  std::unique_ptr<AccountTextField> codeBox;
+  std::unique_ptr<ui::TextBox> emailBox;
+  std::unique_ptr<ui::TextBox> codeBox;
   // The loading overlay this popup raised while the server answers.
   bool waiting = false;
 
@@ -82,6 +82,8 @@ struct FirstEntryPopup::Impl {
   void popOut() {
     if (open) popups.HidePanel(panel(*open));
     open.reset();
+    account::DropFocus(*emailBox);
+    account::DropFocus(*codeBox);
   }
   void stopWaiting() {
     if (!waiting) return;
@@ -116,6 +118,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
                    {.fontSize = 60, .color = ui::kWhite, .boxWidth = 400, .bold = true}),
         [this] {
           Impl& i = *impl_;
+          if (i.open != Panel::NewGame) return;  // a second tap while it pops out
           if (!i.actions.openReferral) return Hide();
           // The referral popup takes over the dark background.
           i.popOut();
@@ -124,7 +127,9 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
     tap(ui::button(root, "FirstEntryRecoveryButton", "MenuButton", account::kWideButtonSize,
                    kRecoveryPosition, kRecoveryText,
                    {.fontSize = 56, .color = ui::kWhite, .boxWidth = 400, .bold = true}),
-        [this] { ShowPanel(Panel::Recovery); });
+        [this] {
+          if (impl_->open == Panel::NewGame) ShowPanel(Panel::Recovery);
+        });
   }
   // The e-mail of the account to restore.
   {
@@ -133,10 +138,12 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
     m.panels[index(Panel::Recovery)] = &p;
     p.onBack = [this] { ShowPanel(Panel::NewGame); };
     engine::Node& root = *p.root.get();
-    m.emailBox = std::make_unique<AccountTextField>(root, "RecoveryEmailBox", kEmailHint,
-                                                    account::kBoxSize, Vec2{0, kBoxY}, owner());
+    m.emailBox = std::make_unique<ui::TextBox>(root, "RecoveryEmailBox", kEmailHint,
+                                               account::kBoxSize, Vec2{0, kBoxY}, owner());
     auto confirm = [this] {
       Impl& i = *impl_;
+      // Once: a second tap or Enter while the panel pops out does nothing.
+      if (i.open != Panel::Recovery) return;
       userEmail = account::Trimmed(i.emailBox->text());
       // The request goes last: a reply that comes at once finds the panel gone.
       i.popOut();
@@ -146,8 +153,9 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
     m.emailBox->onSubmit = confirm;
     tap(account::AddButton(root, "RecoveryEmailConfirm", kSendCodeText, {0, kInputConfirmY}),
         confirm);
-    tap(account::AddCloseButton(root, "RecoveryEmailClose", kInputHeight),
-        [this] { ShowPanel(Panel::NewGame); });
+    tap(account::AddCloseButton(root, "RecoveryEmailClose", kInputHeight), [this] {
+      if (impl_->open == Panel::Recovery) ShowPanel(Panel::NewGame);
+    });
   }
   // The code the server mailed.
   {
@@ -156,10 +164,11 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
     m.panels[index(Panel::EnterCode)] = &p;
     p.onBack = [this] { ShowPanel(Panel::Recovery); };
     engine::Node& root = *p.root.get();
-    m.codeBox = std::make_unique<AccountTextField>(root, "RecoveryCodeBox", kCodeHint,
-                                                   account::kBoxSize, Vec2{0, kBoxY}, owner());
+    m.codeBox = std::make_unique<ui::TextBox>(root, "RecoveryCodeBox", kCodeHint, account::kBoxSize,
+                                              Vec2{0, kBoxY}, owner());
     auto confirm = [this] {
       Impl& i = *impl_;
+      if (i.open != Panel::EnterCode) return;
       const std::string code = account::Trimmed(i.codeBox->text());
       i.popOut();
       i.startWaiting();
@@ -168,8 +177,9 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
     m.codeBox->onSubmit = confirm;
     tap(account::AddButton(root, "RecoveryCodeConfirm", kConfirmText, {0, kInputConfirmY}),
         confirm);
-    tap(account::AddCloseButton(root, "RecoveryCodeClose", kInputHeight),
-        [this] { ShowPanel(Panel::Recovery); });
+    tap(account::AddCloseButton(root, "RecoveryCodeClose", kInputHeight), [this] {
+      if (impl_->open == Panel::EnterCode) ShowPanel(Panel::Recovery);
+    });
   }
   // The notices: each has one control, which the back key presses too.
   struct Notice {
@@ -198,7 +208,10 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
     auto& p = account::AddPanel(popups, n.name, kNoticeHeight, n.title, n.message, kNoticeMessageY);
     m.panels[index(n.panel)] = &p;
     p.onBack = n.close;
-    tap(account::AddButton(*p.root.get(), n.buttonName, n.button, {0, kNoticeButtonY}), n.close);
+    tap(account::AddButton(*p.root.get(), n.buttonName, n.button, {0, kNoticeButtonY}),
+        [this, panel = n.panel, close = n.close] {
+          if (impl_->open == panel) close();
+        });
   }
 }
 
@@ -222,6 +235,8 @@ void FirstEntryPopup::ShowPanel(Panel panel) {
   m.popups.ShowTransparentBackground(0);
   m.open = panel;
   m.popups.ShowPanel(m.panel(panel));
+  if (panel == Panel::Recovery) m.emailBox->focus();
+  if (panel == Panel::EnterCode) m.codeBox->focus();
 }
 
 void FirstEntryPopup::Hide() {

@@ -5,10 +5,10 @@
 
 #include "game/core/references_manager.h"
 #include "game/online/account_panels.h"
-#include "game/online/account_text_field.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor {
@@ -58,7 +58,7 @@ struct ProfilePopup::Impl {
   Actions actions;
   std::array<PopupManager::Panel*, kPanels> panels{};
   std::optional<Panel> open;
-  std::unique_ptr<AccountTextField> emailBox;
+  std::unique_ptr<ui::TextBox> emailBox;
   engine::NodeRef userId;
   // What this popup raised: only that is taken down again.
   bool overlay = false;
@@ -68,6 +68,7 @@ struct ProfilePopup::Impl {
   void popOut() {
     if (open) popups.HidePanel(panel(*open));
     open.reset();
+    account::DropFocus(*emailBox);
   }
   void raise() {
     raised = true;
@@ -109,11 +110,12 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
     engine::Node& root = *p.root.get();
     m.userId = &ui::label(root, "ProfileUserId", kUserIdPrefix, {0, kUserIdY},
                           {.fontSize = 52, .color = ui::kInk, .bold = true});
-    m.emailBox = std::make_unique<AccountTextField>(root, "ProfileEmailBox", kEmailHint,
-                                                    account::kBoxSize, Vec2{0, kBoxY}, owner());
+    m.emailBox = std::make_unique<ui::TextBox>(root, "ProfileEmailBox", kEmailHint,
+                                               account::kBoxSize, Vec2{0, kBoxY}, owner());
     auto confirm = [this] {
       Impl& i = *impl_;
-      if (!account::LongEnough(i.emailBox->text())) return;
+      // Once: a second tap or Enter while the panel pops out does nothing.
+      if (i.open != Panel::SaveAccount || !account::LongEnough(i.emailBox->text())) return;
       if (PlayerInventory* inv = PlayerInventory::refrence) {
         inv->profileData.response.email = account::Trimmed(i.emailBox->text());
         inv->SavePlayerProfile();
@@ -150,7 +152,10 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
     auto& p = account::AddPanel(popups, n.name, kNoticeHeight, n.title, n.message, kNoticeMessageY);
     m.panels[index(n.panel)] = &p;
     p.onBack = n.close;
-    tap(account::AddButton(*p.root.get(), n.buttonName, kOkText, {0, kNoticeButtonY}), n.close);
+    tap(account::AddButton(*p.root.get(), n.buttonName, kOkText, {0, kNoticeButtonY}),
+        [this, panel = n.panel, close = n.close] {
+          if (impl_->open == panel) close();
+        });
   }
 }
 
@@ -174,6 +179,7 @@ void ProfilePopup::Show() {
     m.emailBox->setText(inv->profileData.response.email.value_or(""));
   m.raise();
   m.show(Panel::SaveAccount);
+  m.emailBox->focus();
 }
 
 void ProfilePopup::ShowPanel(Panel panel) {
