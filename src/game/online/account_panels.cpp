@@ -10,7 +10,9 @@ namespace {
 constexpr engine::Vec2 kTitlePlateSize{620, 130};
 constexpr float kTitleInset = 50;  // the ribbon's centre below the frame's top edge
 constexpr float kMessageWidth = 740;
-constexpr float kMessageFontSize = 50;
+// Below the top edge: the picture's centre, the message's centre.
+constexpr float kIconDrop = 190;
+constexpr float kMessageDrop = 370;
 constexpr float kTitleFontSize = 58;
 constexpr float kButtonFontSize = 54;
 constexpr engine::Vec2 kCloseInset{70, 60};
@@ -40,18 +42,22 @@ void DropFocus(ui::TextBox& box) {
   if (engine::Scene* scene = box.node().scene()) scene->input().setFocus(nullptr);
 }
 
+float MessageY(float height) { return height / 2 - kMessageDrop; }
+
 PopupManager::Panel& AddPanel(PopupManager& popups, std::string name, float height,
-                              std::string_view title, std::string_view message, float messageY) {
+                              const PanelLook& look) {
   PopupManager::Panel& panel = popups.AddPanel(std::move(name), {kPanelWidth, height});
   engine::Node& root = *panel.root.get();
-  // The frame takes the taps that miss its controls: nothing beneath reacts.
   root.setHitShape(engine::HitShape::rectangle());
-  engine::Node& plate = ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize,
-                                    {0, height / 2 - kTitleInset});
-  ui::label(plate, "Title", title, {0, 6},
+  const float top = height / 2;
+  engine::Node& plate =
+      ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize, {0, top - kTitleInset});
+  ui::label(plate, "Title", look.title, {0, 6},
             {.fontSize = kTitleFontSize, .color = ui::kIvory, .bold = true});
-  if (!message.empty())
-    ui::label(root, "Message", message, {0, messageY},
+  if (!look.icon.empty())
+    ui::picture(root, "Icon", std::string(look.icon), look.iconSize, {0, top - kIconDrop});
+  if (!look.message.empty())
+    ui::label(root, "Message", look.message, {0, MessageY(height)},
               {.fontSize = kMessageFontSize, .color = ui::kInk, .boxWidth = kMessageWidth});
   return panel;
 }

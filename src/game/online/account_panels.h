@@ -35,10 +35,28 @@ inline constexpr engine::Vec2 kWideButtonSize{640, 170};
 inline constexpr engine::Vec2 kCloseSize{110, 110};
 inline constexpr engine::Vec2 kBoxSize{720, 130};
 
-// A hidden panel of `height` on the popup layer with its title ribbon and
-// message; the message sits `messageY` above the centre.
+// What a panel shows above its controls: the title on its ribbon, a picture
+// (none when the asset is empty) and a message of up to two lines.
+struct PanelLook {
+  std::string_view title;
+  std::string_view icon;
+  engine::Vec2 iconSize;
+  std::string_view message;
+};
+// The heights of the two panel shapes, and where their parts go.
+inline constexpr float kInputHeight = 1040;  // picture, message, text box, button
+inline constexpr float kNoticeHeight = 800;  // picture, message, one button
+inline constexpr float kMessageFontSize = 46;
+// The message's centre, below the picture.
+float MessageY(float height);
+inline constexpr float kInputBoxY = -40;
+inline constexpr float kInputButtonY = -300;
+inline constexpr float kNoticeButtonY = -260;
+
+// A hidden panel of `height` on the popup layer, its frame taking the taps
+// that miss its controls.
 PopupManager::Panel& AddPanel(PopupManager& popups, std::string name, float height,
-                              std::string_view title, std::string_view message, float messageY);
+                              const PanelLook& look);
 // The panel's corner close control (top left: the title reads from the right).
 engine::Node& AddCloseButton(engine::Node& panel, std::string name, float height);
 // A turquoise (primary) or terracotta (secondary) button with its label.

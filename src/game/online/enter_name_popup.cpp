@@ -10,10 +10,7 @@ namespace kalvor {
 
 namespace {
 
-constexpr float kHeight = 860;
-constexpr float kMessageY = 190;
-constexpr float kBoxY = -30;
-constexpr float kConfirmY = -250;
+constexpr engine::Vec2 kIconSize{150, 150};
 
 constexpr std::string_view kTitle = "نام تو";
 constexpr std::string_view kMessage =
@@ -38,12 +35,13 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, BackK
     : Screen(context), impl_(std::make_unique<Impl>(popups, std::move(actions))) {
   (void)backKeys;  // the popup manager's panel holds the back key
   Impl& m = *impl_;
-  m.panel = &account::AddPanel(popups, "NamePanel", kHeight, kTitle, kMessage, kMessageY);
+  m.panel = &account::AddPanel(popups, "NamePanel", account::kInputHeight,
+                               {kTitle, "ProfileIcon", kIconSize, kMessage});
   // The tutorial waits for a name: the back key does not dismiss it.
   m.panel->onBack = [] {};
   engine::Node& root = *m.panel->root.get();
   m.box = std::make_unique<ui::TextBox>(root, "NameBox", kHint, account::kBoxSize,
-                                        engine::Vec2{0, kBoxY}, owner());
+                                        engine::Vec2{0, account::kInputBoxY}, owner());
   auto confirm = [this] {
     Impl& i = *impl_;
     // Once: a second tap or Enter while it pops out does nothing.
@@ -59,7 +57,7 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, BackK
     if (i.actions.updateProfile) i.actions.updateProfile();
   };
   m.box->onSubmit = confirm;
-  onTap(account::AddButton(root, "NameConfirm", kConfirmText, {0, kConfirmY}),
+  onTap(account::AddButton(root, "NameConfirm", kConfirmText, {0, account::kInputButtonY}),
         [confirm](const engine::PointerEventData&) { confirm(); });
 }
 

@@ -13,27 +13,20 @@ namespace {
 
 using engine::Vec2;
 
-constexpr float kInputHeight = 900;
-constexpr float kMessageY = 220;
-constexpr float kBoxY = 10;
-constexpr float kButtonsY = -240;
 constexpr float kButtonsX = 200;  // either side of the centre; confirm on the right
-constexpr float kErrorHeight = 660;
-constexpr float kErrorMessageY = 60;
-constexpr float kErrorButtonY = -190;
+constexpr Vec2 kGiftSize{160, 160};
+constexpr Vec2 kBadgeSize{150, 150};
 
 constexpr std::string_view kSending = "در حال ارسال اطلاعات";
 constexpr std::string_view kTitle = "کد معرف";
-constexpr std::string_view kMessage =
-    "اگر دوستی تو را به بازی دعوت کرده، کد معرفش را "
-    "بنویس.";
+constexpr std::string_view kMessage = "اگر دوستی تو را دعوت کرده، کد معرفش را بنویس.";
 constexpr std::string_view kHint = "کد معرف";
 constexpr std::string_view kConfirmText = "تأیید";
 constexpr std::string_view kSkipText = "کد ندارم";
 constexpr std::string_view kErrorTitle = "خطا";
 constexpr std::string_view kErrorMessage =
-    "ساختن حساب انجام نشد. اتصال اینترنت را بررسی کن و "
-    "دوباره امتحان کن.";
+    "ساختن حساب انجام نشد. اتصال را بررسی کن و دوباره "
+    "امتحان کن.";
 constexpr std::string_view kOkText = "باشه";
 
 }  // namespace
@@ -87,12 +80,13 @@ EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popup
     onTap(node, [handler = std::move(handler)](const engine::PointerEventData&) { handler(); });
   };
 
-  m.input = &account::AddPanel(popups, "ReferralPanel", kInputHeight, kTitle, kMessage, kMessageY);
+  m.input = &account::AddPanel(popups, "ReferralPanel", account::kInputHeight,
+                               {kTitle, "RewardItem", kGiftSize, kMessage});
   // The account is made by confirm or skip: the back key waits for either.
   m.input->onBack = [] {};
   engine::Node& input = *m.input->root.get();
   m.box = std::make_unique<ui::TextBox>(input, "ReferralCodeBox", kHint, account::kBoxSize,
-                                        Vec2{0, kBoxY}, owner());
+                                        Vec2{0, account::kInputBoxY}, owner());
   auto confirm = [this] {
     Impl& i = *impl_;
     // Once: a second tap or Enter while the box pops out does nothing.
@@ -100,15 +94,20 @@ EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popup
     i.send(account::Trimmed(i.box->text()), true);
   };
   m.box->onSubmit = confirm;
-  tap(account::AddButton(input, "ReferralConfirm", kConfirmText, {kButtonsX, kButtonsY}), confirm);
-  tap(account::AddButton(input, "ReferralSkip", kSkipText, {-kButtonsX, kButtonsY}, false), [this] {
-    if (impl_->inputOpen) impl_->send("", false);
-  });
+  tap(account::AddButton(input, "ReferralConfirm", kConfirmText,
+                         {kButtonsX, account::kInputButtonY}),
+      confirm);
+  tap(account::AddButton(input, "ReferralSkip", kSkipText, {-kButtonsX, account::kInputButtonY},
+                         false),
+      [this] {
+        if (impl_->inputOpen) impl_->send("", false);
+      });
 
-  m.error = &account::AddPanel(popups, "ReferralErrorPanel", kErrorHeight, kErrorTitle,
-                               kErrorMessage, kErrorMessageY);
+  m.error = &account::AddPanel(popups, "ReferralErrorPanel", account::kNoticeHeight,
+                               {kErrorTitle, "AccountAlert", kBadgeSize, kErrorMessage});
   m.error->onBack = [this] { Show(); };
-  tap(account::AddButton(*m.error->root.get(), "ReferralErrorClose", kOkText, {0, kErrorButtonY}),
+  tap(account::AddButton(*m.error->root.get(), "ReferralErrorClose", kOkText,
+                         {0, account::kNoticeButtonY}),
       [this] { Show(); });
 }
 

@@ -17,20 +17,19 @@ namespace {
 
 using engine::Vec2;
 
-constexpr float kSaveHeight = 980;
-constexpr float kUserIdY = 290;
-constexpr float kSaveMessageY = 150;
-constexpr float kBoxY = -60;
-constexpr float kSaveConfirmY = -290;
-constexpr float kNoticeHeight = 660;
-constexpr float kNoticeMessageY = 60;
-constexpr float kNoticeButtonY = -190;
+// The save panel holds the account's id under its message as well.
+constexpr float kSaveHeight = 1160;
+constexpr float kUserIdY = 10;
+constexpr float kBoxY = -150;
+constexpr float kSaveConfirmY = -400;
+constexpr Vec2 kLetterSize{200, 160};
+constexpr Vec2 kBadgeSize{150, 150};
 
 constexpr std::string_view kUserIdPrefix = "شناسه کاربری : ";
 constexpr std::string_view kSaveTitle = "ذخیره حساب";
 constexpr std::string_view kSaveMessage =
-    "ایمیلت را بنویس تا اگر گوشی‌ات عوض شد، بازی‌ات را "
-    "برگردانی.";
+    "با ثبت ایمیل، بازی‌ات را روی هر گوشی "
+    "برمی‌گردانی.";
 constexpr std::string_view kEmailHint = "ایمیل";
 constexpr std::string_view kSaveText = "ذخیره";
 constexpr std::string_view kEmailErrorTitle = "ایمیل پذیرفته نشد";
@@ -39,12 +38,10 @@ constexpr std::string_view kEmailErrorMessage =
     "بنویس.";
 constexpr std::string_view kSaveErrorTitle = "خطا";
 constexpr std::string_view kSaveErrorMessage =
-    "ذخیره حساب انجام نشد. اتصال اینترنت را بررسی کن و "
-    "دوباره امتحان کن.";
+    "ذخیره حساب انجام نشد. اتصال را بررسی کن و دوباره "
+    "امتحان کن.";
 constexpr std::string_view kCompleteTitle = "ذخیره شد";
-constexpr std::string_view kCompleteMessage =
-    "حسابت با این ایمیل ذخیره شد. حالا بازی‌ات روی هر "
-    "گوشی برمی‌گردد.";
+constexpr std::string_view kCompleteMessage = "حسابت با این ایمیل ذخیره شد.";
 constexpr std::string_view kOkText = "باشه";
 
 constexpr std::size_t kPanels = 4;
@@ -103,8 +100,8 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
   };
 
   {
-    auto& p = account::AddPanel(popups, "ProfileSaveAccountPanel", kSaveHeight, kSaveTitle,
-                                kSaveMessage, kSaveMessageY);
+    auto& p = account::AddPanel(popups, "ProfileSaveAccountPanel", kSaveHeight,
+                                {kSaveTitle, "AccountEnvelope", kLetterSize, kSaveMessage});
     m.panels[index(Panel::SaveAccount)] = &p;
     p.onBack = [this] { impl_->close(); };
     engine::Node& root = *p.root.get();
@@ -134,25 +131,26 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
   struct Notice {
     Panel panel;
     const char* name;
-    std::string_view title, message;
+    std::string_view title, icon, message;
     const char* buttonName;
     std::function<void()> close;
   };
   const Notice notices[] = {
-      {Panel::EmailValidationError, "ProfileEmailErrorPanel", kEmailErrorTitle, kEmailErrorMessage,
-       "ProfileEmailErrorClose", [this] { Show(); }},
+      {Panel::EmailValidationError, "ProfileEmailErrorPanel", kEmailErrorTitle, "AccountAlert",
+       kEmailErrorMessage, "ProfileEmailErrorClose", [this] { Show(); }},
       // The overlay of the save goes with the error too: nothing else would
       // take it down.
-      {Panel::SaveError, "ProfileSaveErrorPanel", kSaveErrorTitle, kSaveErrorMessage,
-       "ProfileSaveErrorClose", [this] { impl_->close(); }},
-      {Panel::SaveComplete, "ProfileSaveCompletePanel", kCompleteTitle, kCompleteMessage,
-       "ProfileSaveCompleteClose", [this] { impl_->close(); }},
+      {Panel::SaveError, "ProfileSaveErrorPanel", kSaveErrorTitle, "AccountAlert",
+       kSaveErrorMessage, "ProfileSaveErrorClose", [this] { impl_->close(); }},
+      {Panel::SaveComplete, "ProfileSaveCompletePanel", kCompleteTitle, "AccountSeal",
+       kCompleteMessage, "ProfileSaveCompleteClose", [this] { impl_->close(); }},
   };
   for (const Notice& n : notices) {
-    auto& p = account::AddPanel(popups, n.name, kNoticeHeight, n.title, n.message, kNoticeMessageY);
+    auto& p = account::AddPanel(popups, n.name, account::kNoticeHeight,
+                                {n.title, n.icon, kBadgeSize, n.message});
     m.panels[index(n.panel)] = &p;
     p.onBack = n.close;
-    tap(account::AddButton(*p.root.get(), n.buttonName, kOkText, {0, kNoticeButtonY}),
+    tap(account::AddButton(*p.root.get(), n.buttonName, kOkText, {0, account::kNoticeButtonY}),
         [this, panel = n.panel, close = n.close] {
           if (impl_->open == panel) close();
         });
