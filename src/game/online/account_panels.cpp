@@ -2,6 +2,7 @@
 
 #include "engine/scene/input.h"
 #include "engine/scene/scene.h"
+#include "game/core/references_manager.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor::account {
@@ -36,6 +37,23 @@ std::string Trimmed(std::string_view text) {
 }
 
 bool LongEnough(std::string_view text) { return LetterCount(Trimmed(text)) > kTooShortLetters; }
+
+LoadingAndErrorPopups* Loading() {
+  return ReferencesManager::Reference ? ReferencesManager::Reference->loadingAndErrorPopups
+                                      : nullptr;
+}
+
+void ReleasePanels(const engine::NodeRef& popupLayer, PopupManager& popups,
+                   std::span<PopupManager::Panel* const> panels, bool wasShown) {
+  if (!popupLayer) return;
+  for (PopupManager::Panel* p : panels) {
+    if (!p) continue;
+    p->back.reset();
+    p->onBack = nullptr;
+    if (engine::Node* n = p->root.get()) n->destroy();
+  }
+  if (wasShown) popups.HideTransparentBackground();
+}
 
 void DropFocus(ui::TextBox& box) {
   if (!box.focused()) return;

@@ -22,8 +22,10 @@ constexpr std::string_view kConfirmText = "ثبت نام";
 }  // namespace
 
 struct EnterNamePopup::Impl {
-  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  Impl(PopupManager& p, Actions a)
+      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
   PopupManager& popups;
+  engine::NodeRef popupLayer;
   Actions actions;
   PopupManager::Panel* panel = nullptr;
   std::unique_ptr<ui::TextBox> box;
@@ -62,10 +64,9 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, BackK
 }
 
 EnterNamePopup::~EnterNamePopup() {
-  PopupManager::Panel* p = impl_->panel;
-  p->back.reset();
-  p->onBack = nullptr;
-  if (engine::Node* n = p->root.get()) n->destroy();
+  Impl& m = *impl_;
+  PopupManager::Panel* const panels[] = {m.panel};
+  account::ReleasePanels(m.popupLayer, m.popups, panels, m.open);
 }
 
 void EnterNamePopup::Show() {

@@ -1,6 +1,5 @@
 #include "game/online/enter_referral_popup.h"
 
-#include "game/core/references_manager.h"
 #include "game/online/account_panels.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -32,8 +31,10 @@ constexpr std::string_view kOkText = "باشه";
 }  // namespace
 
 struct EnterReferralPopup::Impl {
-  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  Impl(PopupManager& p, Actions a)
+      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
   PopupManager& popups;
+  engine::NodeRef popupLayer;
   Actions actions;
   PopupManager::Panel* input = nullptr;
   PopupManager::Panel* error = nullptr;
@@ -59,7 +60,7 @@ struct EnterReferralPopup::Impl {
       inv->SavePlayerProfile();
     }
     close();
-    if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->ShowLoadingMessage(kSending);
+    if (LoadingAndErrorPopups* l = account::Loading()) l->ShowLoadingMessage(kSending);
     if (actions.createUser) actions.createUser(included);
   }
   void close() {
@@ -112,12 +113,9 @@ EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popup
 }
 
 EnterReferralPopup::~EnterReferralPopup() {
-  for (PopupManager::Panel* p : {impl_->input, impl_->error}) {
-    if (!p) continue;
-    p->back.reset();
-    p->onBack = nullptr;
-    if (engine::Node* n = p->root.get()) n->destroy();
-  }
+  Impl& m = *impl_;
+  PopupManager::Panel* const panels[] = {m.input, m.error};
+  account::ReleasePanels(m.popupLayer, m.popups, panels, shown());
 }
 
 void EnterReferralPopup::Show() { impl_->open(false); }

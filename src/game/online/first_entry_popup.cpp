@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "game/core/references_manager.h"
 #include "game/online/account_panels.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
@@ -58,8 +57,10 @@ std::size_t index(FirstEntryPopup::Panel p) { return static_cast<std::size_t>(p)
 }  // namespace
 
 struct FirstEntryPopup::Impl {
-  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  Impl(PopupManager& p, Actions a)
+      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
   PopupManager& popups;
+  engine::NodeRef popupLayer;
   Actions actions;
   std::array<PopupManager::Panel*, kPanels> panels{};
   std::optional<Panel> open;
@@ -78,11 +79,11 @@ struct FirstEntryPopup::Impl {
   void stopWaiting() {
     if (!waiting) return;
     waiting = false;
-    if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->CloseLoadingScreen();
+    if (LoadingAndErrorPopups* l = account::Loading()) l->CloseLoadingScreen();
   }
   void startWaiting() {
     waiting = true;
-    if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->ShowLoadingMessage("");
+    if (LoadingAndErrorPopups* l = account::Loading()) l->ShowLoadingMessage("");
   }
 };
 
@@ -209,13 +210,9 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
 }
 
 FirstEntryPopup::~FirstEntryPopup() {
-  // The panels belong to the popup manager's layer: they go with this popup.
-  for (PopupManager::Panel* p : impl_->panels) {
-    if (!p) continue;
-    p->back.reset();
-    p->onBack = nullptr;
-    if (engine::Node* n = p->root.get()) n->destroy();
-  }
+  Impl& m = *impl_;
+  if (m.popupLayer) m.stopWaiting();
+  account::ReleasePanels(m.popupLayer, m.popups, m.panels, shown());
 }
 
 void FirstEntryPopup::Show() { ShowPanel(Panel::NewGame); }

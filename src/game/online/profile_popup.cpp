@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "game/core/references_manager.h"
 #include "game/online/account_panels.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -50,8 +49,10 @@ std::size_t index(ProfilePopup::Panel p) { return static_cast<std::size_t>(p); }
 }  // namespace
 
 struct ProfilePopup::Impl {
-  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  Impl(PopupManager& p, Actions a)
+      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
   PopupManager& popups;
+  engine::NodeRef popupLayer;
   Actions actions;
   std::array<PopupManager::Panel*, kPanels> panels{};
   std::optional<Panel> open;
@@ -82,7 +83,7 @@ struct ProfilePopup::Impl {
   void close() {
     popOut();
     if (overlay)
-      if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->CloseLoadingScreen();
+      if (LoadingAndErrorPopups* l = account::Loading()) l->CloseLoadingScreen();
     overlay = false;
     if (raised) popups.SetRaised(false);
     raised = false;
@@ -120,7 +121,7 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
       // The overlay stays until the server's answer opens its panel; the
       // request goes last, so an answer that comes at once lands over it.
       i.overlay = true;
-      if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->ShowLoadingMessage("");
+      if (LoadingAndErrorPopups* l = account::Loading()) l->ShowLoadingMessage("");
       i.popOut();
       if (i.actions.updateProfile) i.actions.updateProfile();
     };
@@ -158,12 +159,10 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
 }
 
 ProfilePopup::~ProfilePopup() {
-  for (PopupManager::Panel* p : impl_->panels) {
-    if (!p) continue;
-    p->back.reset();
-    p->onBack = nullptr;
-    if (engine::Node* n = p->root.get()) n->destroy();
-  }
+  Impl& m = *impl_;
+  // Its overlay, raised layer and background go with it.
+  if (m.popupLayer && (shown() || m.overlay || m.raised)) m.close();
+  account::ReleasePanels(m.popupLayer, m.popups, m.panels, false);
 }
 
 void ProfilePopup::Show() {

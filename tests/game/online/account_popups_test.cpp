@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/loop/loop.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/scene_driver.h"
+#include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
@@ -536,25 +539,61 @@ TEST_F(AccountPopupsTest, RecoverySendsEvenAShortEmail) {
   EXPECT_EQ(log.emails, std::vector<std::string>{"a"});
 }
 
-// Built and gone again while the game runs: nothing of it stays behind.
-TEST_F(AccountPopupsTest, AGonePopupLeavesNoPanelAndFreesTheBackKey) {
+// Gone while open: nothing of it stays behind, not even the dark background
+// or the raised layer and overlay of a save.
+TEST_F(AccountPopupsTest, APopupGoneWhileOpenLeavesNothingBehind) {
   {
     FirstEntryLog log;
-    FirstEntryPopup popup(context(), popups(), backKeys(), log.actions());
-    popup.ShowPanel(FirstPanel::Recovery);
+    FirstEntryPopup first(context(), popups(), backKeys(), log.actions());
+    first.ShowPanel(FirstPanel::Recovery);
+    ProfilePopup profile(context(), popups(), backKeys(), {[] {}});
+    profile.Show();
     settle();
-    popup.Hide();
+    type("ProfileEmailBox", "sara@example.com", /*enter=*/true);
     settle();
+    ASSERT_TRUE(loading().loadingShown());
   }
-  driver->frames(1);
+  settle();
   int left = 0;
   popups().layer().root().forEachDescendant([&](engine::Node& n) {
-    if (n.name().rfind("FirstEntry", 0) == 0) ++left;
+    if (n.name().rfind("FirstEntry", 0) == 0 || n.name().rfind("Profile", 0) == 0) ++left;
   });
   EXPECT_EQ(left, 0);
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  EXPECT_FALSE(loading().loadingShown());
+  EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
   driver->back();  // reaches the main menu's own back: the exit popup
   settle();
   EXPECT_NE(visible("ExitGamePopup"), nullptr);
+}
+
+// The popup manager may go first at the end of a game: the popups then
+// leave its panels alone (the sanitizer build sees any touch).
+TEST(AccountPopupsTeardown, ThePopupManagerMayGoFirst) {
+  TestServices services;
+  engine::Services s = services.services();
+  engine::Scene scene;
+  engine::Loop loop(&scene, s.random);
+  ReferencesManager registry;
+  ReferencesManager* before = ReferencesManager::Reference;
+  ReferencesManager::Reference = &registry;
+  {
+    BackKeys backKeys;
+    const ShellContext context{scene, loop, s};
+    auto popups = std::make_unique<PopupManager>(context, backKeys);
+    FirstEntryPopup first(context, *popups, backKeys, {});
+    EnterReferralPopup referral(context, *popups, backKeys, {});
+    EnterNamePopup name(context, *popups, backKeys, {});
+    ProfilePopup profile(context, *popups, backKeys, {});
+    first.Show();
+    referral.Show();
+    name.Show();
+    loop.runFor(1.0);
+    popups.reset();
+    loop.runFor(0.1);
+  }
+  ReferencesManager::Reference = before;
+  SUCCEED();
 }
 
 }  // namespace
