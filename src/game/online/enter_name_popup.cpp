@@ -17,7 +17,7 @@ constexpr std::string_view kMessage =
     "نامی بنویس تا در جدول امتیازها کنار امتیازت دیده "
     "شود.";
 constexpr std::string_view kHint = "نام";
-constexpr std::string_view kConfirmText = "ثبت نام";
+constexpr std::string_view kConfirmText = "ثبت";
 
 }  // namespace
 

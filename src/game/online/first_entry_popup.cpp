@@ -33,7 +33,7 @@ constexpr std::string_view kEmailNotFoundTitle = "ایمیل پیدا نشد";
 constexpr std::string_view kEmailNotFoundMessage =
     "حسابی با این ایمیل پیدا نشد. ایمیل را دوباره بررسی کن.";
 constexpr std::string_view kEnterCodeTitle = "کد بازیابی";
-constexpr std::string_view kEnterCodeMessage = "کدی را که به ایمیلت فرستادیم اینجا بنویس.";
+constexpr std::string_view kEnterCodeMessage = "کدی را که به ایمیلت فرستادیم بنویس.";
 constexpr std::string_view kCodeHint = "کد";
 constexpr std::string_view kConfirmText = "تأیید";
 constexpr std::string_view kServerErrorTitle = "خطا";

@@ -37,7 +37,7 @@ constexpr std::string_view kEmailErrorMessage =
     "بنویس.";
 constexpr std::string_view kSaveErrorTitle = "خطا";
 constexpr std::string_view kSaveErrorMessage =
-    "ذخیره حساب انجام نشد. اتصال را بررسی کن و دوباره "
+    "اطلاعات حسابت ذخیره نشد. اتصال را بررسی کن و دوباره "
     "امتحان کن.";
 constexpr std::string_view kCompleteTitle = "ذخیره شد";
 constexpr std::string_view kCompleteMessage = "حسابت با این ایمیل ذخیره شد.";
