@@ -475,6 +475,39 @@ TEST_F(AccountPopupsTest, ReferralFailureAtOnceStillShowsAUsableErrorBox) {
   EXPECT_EQ(asked, 2);
 }
 
+// With a way back (to the first entry) the input box has a close control,
+// which the back key presses too; it asks for nothing and leaves no overlay.
+TEST_F(AccountPopupsTest, ReferralGoesBackWhenItHasWhereTo) {
+  for (bool byBack : {false, true}) {
+    SCOPED_TRACE(byBack ? "back key" : "close control");
+    int asked = 0, back = 0;
+    EnterReferralPopup popup(context(), popups(), backKeys(), {[&](bool) { ++asked; }});
+    popup.back = [&] { ++back; };
+    popup.Show();
+    settle();
+    tap("ReferralSkip");
+    popup.ShowErrorBox();  // a failed creation: the overlay stays up
+    settle();
+    tap("ReferralErrorClose");
+    settle();
+    ASSERT_TRUE(loading().loadingShown());
+    if (byBack)
+      driver->back();
+    else
+      tap("ReferralClose");
+    settle();
+    EXPECT_EQ(back, 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(popup.shown());
+    EXPECT_FALSE(loading().loadingShown());
+  }
+  // Without one there is no close control.
+  EnterReferralPopup plain(context(), popups(), backKeys(), {[](bool) {}});
+  plain.Show();
+  settle();
+  EXPECT_EQ(visible("ReferralClose"), nullptr);
+}
+
 TEST_F(AccountPopupsTest, ReferralAsksOnceForTapsWhileItPopsOut) {
   std::vector<bool> asked;
   EnterReferralPopup popup(context(), popups(), backKeys(), {[&](bool c) { asked.push_back(c); }});
