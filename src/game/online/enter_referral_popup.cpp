@@ -65,6 +65,8 @@ struct EnterReferralPopup::Impl {
     if (actions.createUser) actions.createUser(included);
   }
   void close() {
+    // The dark background is someone else's when this popup showed nothing.
+    if (!inputOpen && !errorOpen) return;
     account::DropFocus(*box);
     popups.HidePanel(*input);
     popups.HidePanel(*error);

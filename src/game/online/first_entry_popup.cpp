@@ -211,8 +211,9 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
 
 FirstEntryPopup::~FirstEntryPopup() {
   Impl& m = *impl_;
+  const bool wasShown = shown() || m.waiting;
   if (m.popupLayer) m.stopWaiting();
-  account::ReleasePanels(m.popupLayer, m.popups, m.panels, shown());
+  account::ReleasePanels(m.popupLayer, m.popups, m.panels, wasShown);
 }
 
 void FirstEntryPopup::Show() { ShowPanel(Panel::NewGame); }
@@ -231,6 +232,8 @@ void FirstEntryPopup::ShowPanel(Panel panel) {
 
 void FirstEntryPopup::Hide() {
   Impl& m = *impl_;
+  // The dark background is someone else's when this popup showed nothing.
+  if (!m.open && !m.waiting) return;
   m.stopWaiting();
   m.popOut();
   m.popups.HideTransparentBackground();

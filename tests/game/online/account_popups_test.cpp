@@ -600,6 +600,29 @@ TEST_F(AccountPopupsTest, APopupGoneWhileOpenLeavesNothingBehind) {
   EXPECT_NE(visible("ExitGamePopup"), nullptr);
 }
 
+// A popup that shows nothing leaves the other popups' background alone when
+// it is hidden or goes.
+TEST_F(AccountPopupsTest, HidingAPopupThatShowsNothingLeavesOthersAlone) {
+  popups().ShowExitGamePopup();
+  settle();
+  {
+    FirstEntryLog log;
+    FirstEntryPopup first(context(), popups(), backKeys(), log.actions());
+    EnterReferralPopup referral(context(), popups(), backKeys(), {[](bool) {}});
+    EnterNamePopup name(context(), popups(), backKeys(), {[] {}});
+    ProfilePopup profile(context(), popups(), backKeys(), {[] {}});
+    first.Hide();
+    referral.Hide();
+    name.Hide();
+    profile.Hide();
+    settle();
+    EXPECT_TRUE(popups().IsAnyPopupActive());
+  }
+  settle();
+  EXPECT_TRUE(popups().IsAnyPopupActive());
+  EXPECT_NE(visible("ExitGamePopup"), nullptr);
+}
+
 // The popup manager may go first at the end of a game: the popups then
 // leave its panels alone (the sanitizer build sees any touch).
 TEST(AccountPopupsTeardown, ThePopupManagerMayGoFirst) {
