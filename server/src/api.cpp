@@ -267,10 +267,13 @@ struct Server::Impl {
     return sha256Hex(h.substr(7));
   }
 
-  // The token's user, from the cache or read with c (null: a read transaction of its own).
+  // The token's user. With c (a request that reads or changes a player's records) it is read
+  // in that transaction, so a token another process revoked is refused at once; without (the
+  // catalogue, the same for every player) the cache may answer within its bound.
   std::int64_t checkToken(Connection* c, const std::string& hash) {
     std::int64_t t = now();
-    std::optional<TokenCache::Entry> e = tokens.find(hash, t);
+    std::optional<TokenCache::Entry> e;
+    if (!c) e = tokens.find(hash, t);
     if (e && !pool->reachable()) e.reset();  // the database decides, and answers 503
     if (!e) {
       std::uint64_t generation = tokens.generation();

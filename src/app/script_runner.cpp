@@ -93,7 +93,13 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
 
 ScriptRunner::Status ScriptRunner::beforeFrame() {
   while (status_ == Status::Running) {
-    if (driver_.beforeFrame()) return status_;
+    const bool stepsLeft = driver_.beforeFrame();
+    // The steps running belong to the command executed last.
+    if (auto failure = driver_.takeFailure(); failure && next_ > 0) {
+      fail(script_.commands[next_ - 1], *failure, 2);
+      break;
+    }
+    if (stepsLeft) return status_;
     if (next_ >= script_.commands.size()) {
       status_ = Status::Finished;
       break;

@@ -129,11 +129,18 @@ TEST_F(ScriptRunnerTest, TypeTapsTheBoxThenTypesBackspacesAndEnters) {
   EXPECT_EQ(typed_, "سلب");
   EXPECT_EQ(enters_, 1);
   EXPECT_EQ(scene_.input().focused(), scene_.findByName("Name Box"));
-  // Typing "into" a node that takes no text: the tap drops the focus, nothing is typed.
-  EXPECT_EQ(run("type #Play \"x\"\nenter\n"), Status::Finished);
+  // Typing "into" a node that takes no text: the tap lands and drops the
+  // focus, nothing is typed, and the line fails instead of passing silently.
+  EXPECT_EQ(run("type #Play \"x\"\nenter\n"), Status::Failed);
+  EXPECT_EQ(runner_->failureExitCode(), 2);
+  EXPECT_NE(runner_->error().find("line 1: nothing there takes text"), std::string::npos)
+      << runner_->error();
   EXPECT_EQ(playTaps_, 1);
   EXPECT_EQ(typed_, "سلب");
   EXPECT_EQ(enters_, 1);
+  // An empty text only taps.
+  EXPECT_EQ(run("type #Play \"\"\n"), Status::Finished);
+  EXPECT_EQ(playTaps_, 2);
 }
 
 TEST_F(ScriptRunnerTest, TypeIntoNothingStopsWithStatus2) {

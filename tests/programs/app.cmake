@@ -57,6 +57,14 @@ if(TARGET kalvor)
   kalvor_app_test(app_first_start SCRIPT first_start.script
                   SHOTS first_splash first_intro first_intro_2 first_main_menu
                   EXPECT_OUTPUT "MainMenu/MainMenuUI/PlayButton\tactive=1")
+  # The same first start with the game server: the first-entry popup, a
+  # refused referral code, an account made without one, the login.
+  kalvor_app_test(app_first_start_online SCRIPT first_start_online.script NO_ACCOUNT
+                  SERVER 127.0.77.1
+                  SHOTS online_first_entry online_referral online_referral_error online_intro
+                        online_main_menu
+                  EXPECT_OUTPUT "create_user Response" "Offline mode enabled ...."
+                                "MainMenu/MainMenuUI/PlayButton\tactive=1")
   kalvor_app_test(app_shell_tour SCRIPT shell_tour.script
                   PREFS "IntroPlayed=#1"
                         "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"

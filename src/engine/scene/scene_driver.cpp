@@ -37,7 +37,14 @@ void SceneDriver::press(Vec2 from, Vec2 to, int moveFrames) {
 
 void SceneDriver::typeText(std::string text) {
   Input& input = scene_.input();
-  steps_.push_back({0, [&input, text = std::move(text)] { input.typeText(text); }});
+  steps_.push_back({0, [this, &input, text = std::move(text)] {
+                      if (text.empty()) return;
+                      if (!input.focused()) {
+                        failure_ = "nothing there takes text";
+                        return;
+                      }
+                      input.typeText(text);
+                    }});
   steps_.push_back({1, [] {}});
 }
 

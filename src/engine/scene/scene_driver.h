@@ -11,8 +11,10 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/scene/geometry.h"
 #include "engine/scene/node.h"
@@ -52,6 +54,8 @@ class SceneDriver {
     tap(node);
     typeText(std::move(text));
   }
+  // Text with nothing focused to take it is not typed: the step leaves a
+  // failure instead (see takeFailure).
   void typeText(std::string text);
   void backspace();
   // Enter: the focused box submits.
@@ -66,6 +70,8 @@ class SceneDriver {
   bool beforeFrame();
   bool idle() const { return steps_.empty(); }
   void clear() { steps_.clear(); }
+  // What a step could not do since the last call (text with no focus), once.
+  std::optional<std::string> takeFailure() { return std::exchange(failure_, std::nullopt); }
 
  private:
   struct Step {
@@ -76,6 +82,7 @@ class SceneDriver {
 
   Scene& scene_;
   std::deque<Step> steps_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace kalvor::engine

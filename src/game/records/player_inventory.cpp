@@ -8,6 +8,7 @@
 #include "engine/json_record.h"
 #include "engine/log.h"
 #include "engine/prefs_store.h"
+#include "game/core/handy_logger.h"
 #include "game/core/platform.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/stored_record.h"
@@ -225,7 +226,7 @@ void PlayerInventory::SaveUnbalancedData() {
 }
 
 void PlayerInventory::LoadGameAssetData(std::string_view text) {
-  engine::log::write("Loading Game Asset Data : " + std::string(text));
+  HandyLogger::Reference().Log("Loading Game Asset Data : " + std::string(text));
   if (text.empty()) {
     gameAssetData.response.clear();
     gameAssetData.response.reserve(inventoryData.data.size());
@@ -241,7 +242,7 @@ void PlayerInventory::LoadGameAssetData(std::string_view text) {
     return;
   }
   gameAssetData = std::move(*parsed);
-  engine::log::write("Game Asset : " + std::to_string(gameAssetData.response.size()));
+  HandyLogger::Reference().Log("Game Asset : " + std::to_string(gameAssetData.response.size()));
   compositeData.clear();
   secretItemsID.clear();
 }

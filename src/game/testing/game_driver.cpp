@@ -83,6 +83,10 @@ bool GameDriver::type(std::string_view path, std::string_view text) {
   if (!node) return false;
   driver_->type(*node, std::string(text));
   runGestures();
+  if (auto failure = driver_->takeFailure()) {
+    error_ = *failure;
+    return false;
+  }
   return true;
 }
 

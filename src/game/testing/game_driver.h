@@ -70,7 +70,8 @@ class GameDriver {
   // touched: missing or inactive.
   bool tap(std::string_view path);
   bool drag(std::string_view from, std::string_view to);
-  // Taps the node (a text box takes the focus) and types the text.
+  // Taps the node (a text box takes the focus) and types the text; false
+  // (with the reason in lastError()) when nothing there takes text.
   bool type(std::string_view path, std::string_view text);
   // Enter, to whatever has the focus.
   void submit();

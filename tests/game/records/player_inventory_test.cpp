@@ -12,6 +12,7 @@
 
 #include "engine/log.h"
 #include "engine/temp_dir.h"
+#include "game/core/handy_logger.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
@@ -461,6 +462,12 @@ TEST_F(PlayerInventoryTest, OfflineCatalogueIsTheInventoryAssets) {
   engine::log::Capture log;
   inventory->LoadGameAssetData("");
   EXPECT_TRUE(log.contains("Loading Game Asset Data : "));
+  // It is the developers' debug line: their switch silences it.
+  HandyLogger::Reference().ShowLog = false;
+  engine::log::Capture quiet;
+  inventory->LoadGameAssetData("");
+  HandyLogger::Reference().ShowLog = true;
+  EXPECT_FALSE(quiet.contains("Loading Game Asset Data : "));
   ASSERT_EQ(inventory->gameAssetData.response.size(), 21u);
   for (const auto& [name, id] : kDefaultItems) {
     const auto* asset = AssetFinder::FindAssetByName(name);

@@ -200,6 +200,9 @@ TEST(TextBoxGameTest, TheGameDriverTypesIntoABoxByName) {
   box.node().setActive(false);
   EXPECT_FALSE(driver.type("#NameBox", "x"));
   EXPECT_EQ(box.text(), "مریم جان");
+  // A button takes the tap but no text: the typing is refused, not dropped quietly.
+  EXPECT_FALSE(driver.type("#PlayButton", "x"));
+  EXPECT_NE(driver.lastError().find("takes text"), std::string::npos) << driver.lastError();
 }
 
 }  // namespace
