@@ -1,0 +1,64 @@
+#include "game/online/account_panels.h"
+
+#include "game/shell/widgets.h"
+
+namespace kalvor::account {
+
+namespace {
+constexpr engine::Vec2 kTitlePlateSize{620, 130};
+constexpr float kTitleInset = 50;  // the ribbon's centre below the frame's top edge
+constexpr float kMessageWidth = 740;
+constexpr float kMessageFontSize = 50;
+constexpr float kTitleFontSize = 58;
+constexpr float kButtonFontSize = 54;
+constexpr engine::Vec2 kCloseInset{70, 60};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+}  // namespace
+
+int LetterCount(std::string_view text) {
+  int letters = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++letters;
+  return letters;
+}
+
+std::string Trimmed(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+bool LongEnough(std::string_view text) { return LetterCount(Trimmed(text)) > kTooShortLetters; }
+
+PopupManager::Panel& AddPanel(PopupManager& popups, std::string name, float height,
+                              std::string_view title, std::string_view message, float messageY) {
+  PopupManager::Panel& panel = popups.AddPanel(std::move(name), {kPanelWidth, height});
+  engine::Node& root = *panel.root.get();
+  // The frame takes the taps that miss its controls: nothing beneath reacts.
+  root.setHitShape(engine::HitShape::rectangle());
+  engine::Node& plate = ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize,
+                                    {0, height / 2 - kTitleInset});
+  ui::label(plate, "Title", title, {0, 6},
+            {.fontSize = kTitleFontSize, .color = ui::kIvory, .bold = true});
+  if (!message.empty())
+    ui::label(root, "Message", message, {0, messageY},
+              {.fontSize = kMessageFontSize, .color = ui::kInk, .boxWidth = kMessageWidth});
+  return panel;
+}
+
+engine::Node& AddCloseButton(engine::Node& panel, std::string name, float height) {
+  return ui::button(panel, std::move(name), "CloseButton", kCloseSize,
+                    {-kPanelWidth / 2 + kCloseInset.x, height / 2 - kCloseInset.y});
+}
+
+engine::Node& AddButton(engine::Node& panel, std::string name, std::string_view text,
+                        engine::Vec2 position, bool primary) {
+  return ui::button(panel, std::move(name), primary ? "ButtonConfirm" : "ButtonCancel", kButtonSize,
+                    position, text,
+                    {.fontSize = kButtonFontSize, .color = ui::kWhite, .bold = true});
+}
+
+}  // namespace kalvor::account

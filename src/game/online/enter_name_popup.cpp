@@ -1,0 +1,92 @@
+#include "game/online/enter_name_popup.h"
+
+#include "game/core/handy_logger.h"
+#include "game/online/account_panels.h"
+#include "game/online/account_text_field.h"
+#include "game/records/player_inventory.h"
+#include "game/shell/popup_manager.h"
+
+namespace kalvor {
+
+namespace {
+
+constexpr float kHeight = 860;
+constexpr float kMessageY = 190;
+constexpr float kBoxY = -30;
+constexpr float kConfirmY = -250;
+
+constexpr std::string_view kTitle = "نام تو";
+constexpr std::string_view kMessage =
+    "نامی بنویس تا در جدول امتیازها کنار امتیازت دیده "
+    "شود.";
+constexpr std::string_view kHint = "نام";
+constexpr std::string_view kConfirmText = "ثبت نام";
+
+}  // namespace
+
+struct EnterNamePopup::Impl {
+  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  PopupManager& popups;
+  Actions actions;
+  PopupManager::Panel* panel = nullptr;
+  std::unique_ptr<AccountTextField> box;
+  bool open = false;
+};
+
+EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, BackKeys& backKeys,
+                               Actions actions)
+    : Screen(context), impl_(std::make_unique<Impl>(popups, std::move(actions))) {
+  (void)backKeys;  // the popup manager's panel holds the back key
+  Impl& m = *impl_;
+  m.panel = &account::AddPanel(popups, "NamePanel", kHeight, kTitle, kMessage, kMessageY);
+  // The tutorial waits for a name: the back key does not dismiss it.
+  m.panel->onBack = [] {};
+  engine::Node& root = *m.panel->root.get();
+  m.box = std::make_unique<AccountTextField>(root, "NameBox", kHint, account::kBoxSize,
+                                             engine::Vec2{0, kBoxY}, owner());
+  auto confirm = [this] {
+    Impl& i = *impl_;
+    if (!account::LongEnough(i.box->text())) return;
+    const std::string name = account::Trimmed(i.box->text());
+    if (PlayerInventory* inv = PlayerInventory::refrence) {
+      inv->profileData.response.name = name;
+      inv->SavePlayerProfile();
+    }
+    HandyLogger::Reference().Log("To : " + name);
+    // Closed before the request: a reply that comes at once opens its own panel.
+    Hide();
+    if (i.actions.updateProfile) i.actions.updateProfile();
+  };
+  m.box->onSubmit = confirm;
+  onTap(account::AddButton(root, "NameConfirm", kConfirmText, {0, kConfirmY}),
+        [confirm](const engine::PointerEventData&) { confirm(); });
+}
+
+EnterNamePopup::~EnterNamePopup() {
+  PopupManager::Panel* p = impl_->panel;
+  p->back.reset();
+  p->onBack = nullptr;
+  if (engine::Node* n = p->root.get()) n->destroy();
+}
+
+void EnterNamePopup::Show() {
+  Impl& m = *impl_;
+  // The name the player already has, to keep or change.
+  if (const PlayerInventory* inv = PlayerInventory::refrence)
+    m.box->setText(inv->profileData.response.name.value_or(""));
+  m.popups.ShowTransparentBackground(0);
+  m.popups.ShowPanel(*m.panel);
+  m.open = true;
+}
+
+void EnterNamePopup::Hide() {
+  Impl& m = *impl_;
+  if (!m.open) return;
+  m.open = false;
+  m.popups.HidePanel(*m.panel);
+  m.popups.HideTransparentBackground();
+}
+
+bool EnterNamePopup::shown() const { return impl_->open; }
+
+}  // namespace kalvor

@@ -1,0 +1,192 @@
+#include "game/online/profile_popup.h"
+
+#include <array>
+#include <string>
+
+#include "game/core/references_manager.h"
+#include "game/online/account_panels.h"
+#include "game/online/account_text_field.h"
+#include "game/records/player_inventory.h"
+#include "game/shell/loading_and_error_popups.h"
+#include "game/shell/popup_manager.h"
+#include "game/shell/widgets.h"
+
+namespace kalvor {
+
+namespace {
+
+using engine::Vec2;
+
+constexpr float kSaveHeight = 980;
+constexpr float kUserIdY = 290;
+constexpr float kSaveMessageY = 150;
+constexpr float kBoxY = -60;
+constexpr float kSaveConfirmY = -290;
+constexpr float kNoticeHeight = 660;
+constexpr float kNoticeMessageY = 60;
+constexpr float kNoticeButtonY = -190;
+
+constexpr std::string_view kUserIdPrefix = "شناسه کاربری : ";
+constexpr std::string_view kSaveTitle = "ذخیره حساب";
+constexpr std::string_view kSaveMessage =
+    "ایمیلت را بنویس تا اگر گوشی‌ات عوض شد، بازی‌ات را "
+    "برگردانی.";
+constexpr std::string_view kEmailHint = "ایمیل";
+constexpr std::string_view kSaveText = "ذخیره";
+constexpr std::string_view kEmailErrorTitle = "ایمیل پذیرفته نشد";
+constexpr std::string_view kEmailErrorMessage =
+    "این ایمیل برای حساب دیگری ثبت شده است. ایمیل دیگری "
+    "بنویس.";
+constexpr std::string_view kSaveErrorTitle = "خطا";
+constexpr std::string_view kSaveErrorMessage =
+    "ذخیره حساب انجام نشد. اتصال اینترنت را بررسی کن و "
+    "دوباره امتحان کن.";
+constexpr std::string_view kCompleteTitle = "ذخیره شد";
+constexpr std::string_view kCompleteMessage =
+    "حسابت با این ایمیل ذخیره شد. حالا بازی‌ات روی هر "
+    "گوشی برمی‌گردد.";
+constexpr std::string_view kOkText = "باشه";
+
+constexpr std::size_t kPanels = 4;
+std::size_t index(ProfilePopup::Panel p) { return static_cast<std::size_t>(p); }
+
+}  // namespace
+
+struct ProfilePopup::Impl {
+  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  PopupManager& popups;
+  Actions actions;
+  std::array<PopupManager::Panel*, kPanels> panels{};
+  std::optional<Panel> open;
+  std::unique_ptr<AccountTextField> emailBox;
+  engine::NodeRef userId;
+  // What this popup raised: only that is taken down again.
+  bool overlay = false;
+  bool raised = false;
+
+  PopupManager::Panel& panel(Panel p) { return *panels[index(p)]; }
+  void popOut() {
+    if (open) popups.HidePanel(panel(*open));
+    open.reset();
+  }
+  void raise() {
+    raised = true;
+    popups.SetRaised(true);
+  }
+  void show(Panel p) {
+    if (open && *open != p) popOut();
+    popups.ShowTransparentBackground(0);
+    open = p;
+    // Last on the layer: over the loading overlay the save left up.
+    popups.ShowPanel(panel(p));
+  }
+  // Nothing of this popup is left on screen.
+  void close() {
+    popOut();
+    if (overlay)
+      if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->CloseLoadingScreen();
+    overlay = false;
+    if (raised) popups.SetRaised(false);
+    raised = false;
+    popups.HideTransparentBackground();
+  }
+};
+
+ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys& backKeys,
+                           Actions actions)
+    : Screen(context), impl_(std::make_unique<Impl>(popups, std::move(actions))) {
+  (void)backKeys;  // the popup manager's panels hold the back key
+  Impl& m = *impl_;
+  auto tap = [this](engine::Node& node, std::function<void()> handler) {
+    onTap(node, [handler = std::move(handler)](const engine::PointerEventData&) { handler(); });
+  };
+
+  {
+    auto& p = account::AddPanel(popups, "ProfileSaveAccountPanel", kSaveHeight, kSaveTitle,
+                                kSaveMessage, kSaveMessageY);
+    m.panels[index(Panel::SaveAccount)] = &p;
+    p.onBack = [this] { impl_->close(); };
+    engine::Node& root = *p.root.get();
+    m.userId = &ui::label(root, "ProfileUserId", kUserIdPrefix, {0, kUserIdY},
+                          {.fontSize = 52, .color = ui::kInk, .bold = true});
+    m.emailBox = std::make_unique<AccountTextField>(root, "ProfileEmailBox", kEmailHint,
+                                                    account::kBoxSize, Vec2{0, kBoxY}, owner());
+    auto confirm = [this] {
+      Impl& i = *impl_;
+      if (!account::LongEnough(i.emailBox->text())) return;
+      if (PlayerInventory* inv = PlayerInventory::refrence) {
+        inv->profileData.response.email = account::Trimmed(i.emailBox->text());
+        inv->SavePlayerProfile();
+      }
+      // The overlay stays until the server's answer opens its panel; the
+      // request goes last, so an answer that comes at once lands over it.
+      i.overlay = true;
+      if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->ShowLoadingMessage("");
+      i.popOut();
+      if (i.actions.updateProfile) i.actions.updateProfile();
+    };
+    m.emailBox->onSubmit = confirm;
+    tap(account::AddButton(root, "ProfileConfirm", kSaveText, {0, kSaveConfirmY}), confirm);
+    tap(account::AddCloseButton(root, "ProfileClose", kSaveHeight), [this] { impl_->close(); });
+  }
+  struct Notice {
+    Panel panel;
+    const char* name;
+    std::string_view title, message;
+    const char* buttonName;
+    std::function<void()> close;
+  };
+  const Notice notices[] = {
+      {Panel::EmailValidationError, "ProfileEmailErrorPanel", kEmailErrorTitle, kEmailErrorMessage,
+       "ProfileEmailErrorClose", [this] { Show(); }},
+      // The overlay of the save goes with the error too: nothing else would
+      // take it down.
+      {Panel::SaveError, "ProfileSaveErrorPanel", kSaveErrorTitle, kSaveErrorMessage,
+       "ProfileSaveErrorClose", [this] { impl_->close(); }},
+      {Panel::SaveComplete, "ProfileSaveCompletePanel", kCompleteTitle, kCompleteMessage,
+       "ProfileSaveCompleteClose", [this] { impl_->close(); }},
+  };
+  for (const Notice& n : notices) {
+    auto& p = account::AddPanel(popups, n.name, kNoticeHeight, n.title, n.message, kNoticeMessageY);
+    m.panels[index(n.panel)] = &p;
+    p.onBack = n.close;
+    tap(account::AddButton(*p.root.get(), n.buttonName, kOkText, {0, kNoticeButtonY}), n.close);
+  }
+}
+
+ProfilePopup::~ProfilePopup() {
+  for (PopupManager::Panel* p : impl_->panels) {
+    if (!p) continue;
+    p->back.reset();
+    p->onBack = nullptr;
+    if (engine::Node* n = p->root.get()) n->destroy();
+  }
+}
+
+void ProfilePopup::Show() {
+  Impl& m = *impl_;
+  const PlayerInventory* inv = PlayerInventory::refrence;
+  const int id = inv ? inv->profileData.response.user_id : 0;
+  if (engine::Node* label = m.userId.get())
+    ui::setLabelText(*label, std::string(kUserIdPrefix) + std::to_string(id));
+  // The address saved before, to keep or change.
+  if (inv && m.emailBox->text().empty())
+    m.emailBox->setText(inv->profileData.response.email.value_or(""));
+  m.raise();
+  m.show(Panel::SaveAccount);
+}
+
+void ProfilePopup::ShowPanel(Panel panel) {
+  Impl& m = *impl_;
+  if (panel == Panel::SaveAccount) return Show();
+  if (panel == Panel::EmailValidationError) m.raise();
+  m.show(panel);
+}
+
+void ProfilePopup::Hide() { impl_->close(); }
+
+bool ProfilePopup::shown() const { return impl_->open.has_value(); }
+
+std::optional<ProfilePopup::Panel> ProfilePopup::openPanel() const { return impl_->open; }
+
+}  // namespace kalvor
