@@ -8,7 +8,10 @@
 namespace kalvor {
 
 TestServices::TestServices(std::uint64_t seed, Account account) : random(seed) {
-  if (account == Account::None) return;
+  if (account == Account::Stored) storeAccount();
+}
+
+void TestServices::storeAccount() {
   // Written as the records store writes a created account.
   ProfileData::RootObject profile;
   profile.response.user_id = kUserId;

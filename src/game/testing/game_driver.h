@@ -38,6 +38,8 @@ struct TestServices {
 
   explicit TestServices(std::uint64_t seed = 1, Account account = Account::Stored);
   engine::Services services();
+  // Stores the account of Account::Stored (after a test emptied the store).
+  void storeAccount();
   // Forgets the stored account: the next start is a first start.
   void clearAccount();
 
