@@ -120,9 +120,9 @@ engine::Routine KalvorGameManager::CheckInternetAndConnections() {
 }
 
 engine::Routine KalvorGameManager::ContinueCheckInternetConnection() {
+  engine::Wait first{kRetryFirstWaitSeconds};
+  co_await first;
   while (true) {
-    engine::Wait first{kRetryFirstWaitSeconds};
-    co_await first;
     ServiceManager* runner = ServiceManager::refrence;
     if (connectedToInternet) {
       if (runner) runner->connectedToInternet = true;
