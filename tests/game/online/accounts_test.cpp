@@ -242,7 +242,7 @@ TEST_F(AccountsTest, TheLoginChoosesTheModeAndItsFollowUpsByTutorialPhase) {
     EXPECT_EQ(d->game().gameManager().mode(), c.mode);
     EXPECT_TRUE(d->game().serviceManager().connectedToInternet);
     EXPECT_TRUE(d->game().serviceManager()._token.has_value());
-    EXPECT_EQ(d->find("#MachineButton")->activeSelf(), c.machine);
+
     EXPECT_EQ(FollowUps(log), c.followUps);
     EXPECT_EQ(s.push.userId, "Kalvor_" + std::to_string(p.user_id));
     ASSERT_EQ(s.push.tags.size(), 1u);
@@ -252,6 +252,7 @@ TEST_F(AccountsTest, TheLoginChoosesTheModeAndItsFollowUpsByTutorialPhase) {
     EXPECT_TRUE(log.contains(R"("version":"15"})"));
     EXPECT_FALSE(log.contains(s.device.id));
     EXPECT_TRUE(d->reachMainMenu());
+    EXPECT_EQ(d->find("#MachineButton")->activeSelf(), c.machine);
   }
 }
 
