@@ -129,6 +129,8 @@ class ServiceManager {
  private:
   struct Outcome;
   engine::Routine Transfer(engine::HttpRequest request, std::shared_ptr<Outcome> outcome);
+  // The replies of the follow-ups that are only logged for now.
+  void LoggedRequest(std::string serviceName, std::string query);
 
   engine::Loop& loop_;
   std::filesystem::path dataDir_;
@@ -136,6 +138,8 @@ class ServiceManager {
   bool offline_ = false;
   engine::HttpClient http_;
   engine::OwnerToken owner_;
+  // Counts catalogue loads: pictures and composites of a replaced catalogue are dropped.
+  int catalogueLoad_ = 0;
 };
 
 }  // namespace kalvor

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/json_record.h"
 #include "game/core/handy_logger.h"
 #include "game/core/references_manager.h"
 #include "game/online/service_manager.h"
+#include "game/records/asset_finder.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/loading_and_error_popups.h"
 
@@ -28,10 +30,48 @@ bool IsTransportFailure(const std::string& reply) {
   return reply.find(kErrorRaised) != std::string::npos;
 }
 
-std::string OwnUserQuery() {
-  const int id = PlayerInventory::refrence ? PlayerInventory::refrence->profileData.response.user_id
-                                           : 0;
-  return "user_id=" + std::to_string(id);
+// A server refusal ({"error": …}) parses as a record with an empty list: only
+// a reply that holds the list is one, or it would empty what the game has.
+bool HoldsList(const std::string& reply, const char* key) {
+  const auto json = engine::parseJson(reply);
+  if (!json || !json->is_object()) return false;
+  const auto it = json->find(key);
+  return it != json->end() && it->is_array();
+}
+
+// The balances of a sync reply, or nothing when it is not a ledger: every
+// entry must name its asset and quantity, so a missing "qty" never reads as 0.
+std::optional<UnbalancedData::RootObject> ReadLedgerReply(const std::string& reply,
+                                                          std::string& why) {
+  const auto json = engine::parseJson(reply);
+  if (!json) {
+    why = json.error;
+    return std::nullopt;
+  }
+  const auto data = json->is_object() ? json->find("data") : json->end();
+  if (!json->is_object() || data == json->end() || !data->is_array()) {
+    why = "no \"data\" list";
+    return std::nullopt;
+  }
+  for (const auto& entry : *data) {
+    const bool whole = entry.is_object() && entry.contains("asset_id") &&
+                       entry["asset_id"].is_number_integer() && entry.contains("qty") &&
+                       entry["qty"].is_number_integer();
+    if (!whole) {
+      why = "an entry without a whole \"asset_id\" and \"qty\": " + entry.dump();
+      return std::nullopt;
+    }
+  }
+  auto ledger = engine::fromJson<UnbalancedData::RootObject>(*json);
+  if (!ledger) {
+    why = ledger.error;
+    return std::nullopt;
+  }
+  return std::move(*ledger);
+}
+
+int OwnUserId() {
+  return PlayerInventory::refrence ? PlayerInventory::refrence->profileData.response.user_id : 0;
 }
 
 }  // namespace
@@ -39,7 +79,7 @@ std::string OwnUserQuery() {
 void ServiceManager::GetGameAssetInfo() {
   Response reply = [this](const std::string& text) {
     if (IsTransportFailure(text)) {
-      LogRed(text);
+      LogRed(text);  // the catalogue stays as it was
       return;
     }
     LoadGameAssetData(text);
@@ -54,17 +94,28 @@ void ServiceManager::LoadGameAssetData(std::string data) {
     LogRed("LoadGameAssetData: no records store; the catalogue is not loaded");
     return;
   }
+  if (!data.empty() && !HoldsList(data, "response")) {
+    Log("Loading Game Asset Data : " + data);
+    LogRed("The catalogue reply has no \"response\" list; the catalogue stays as it was");
+    return;
+  }
+  // The inventory logs a catalogue that does not read and keeps the old one:
+  // then the old one's pictures and composites stay too.
+  const bool reads = data.empty() || engine::parseRecord<GameAssetData::Root>(data).value;
   inventory->LoadGameAssetData(data);
-  if (data.empty()) return;
+  if (data.empty() || !reads) return;
 
+  ++catalogueLoad_;
+  const int load = catalogueLoad_;
   gameAssetSprites.clear();
-  // A copy: a later catalogue load replaces the inventory's list while
-  // pictures and composites of this one are still on their way.
+  // A copy: a later load replaces the inventory's list while this one's
+  // pictures and composites are still on their way.
   const auto catalogue = inventory->gameAssetData.response;
   for (const auto& asset : catalogue) {
     const int id = asset.id;
-    std::function<void(const engine::Image&)> show = [this, id](const engine::Image& picture) {
-      gameAssetSprites.emplace(id, picture);  // the first picture per id stays
+    std::function<void(const engine::Image&)> show = [this, id, load](const engine::Image& pic) {
+      if (load != catalogueLoad_) return;
+      gameAssetSprites.emplace(id, pic);  // the first picture of an id stays
     };
     loop_.start(ShowServerPicture(PictureFolder::AssetsPic, asset.file_id, std::move(show)),
                 owner_);
@@ -76,9 +127,18 @@ void ServiceManager::LoadGameAssetData(std::string data) {
 }
 
 void ServiceManager::GetCompositeInformation(int compID, bool isSecretItem) {
-  Response reply = [compID, isSecretItem](const std::string& text) {
+  const int load = catalogueLoad_;
+  Response reply = [this, compID, isSecretItem, load](const std::string& text) {
     if (IsTransportFailure(text)) {
       LogRed(text);
+      return;
+    }
+    if (load != catalogueLoad_) {
+      Log("Composite " + std::to_string(compID) + " belongs to a replaced catalogue; dropped");
+      return;
+    }
+    if (!HoldsList(text, "response")) {
+      LogRed("Composite " + std::to_string(compID) + " reply has no \"response\" list: " + text);
       return;
     }
     if (auto* inventory = PlayerInventory::refrence)
@@ -92,7 +152,10 @@ void ServiceManager::GetCompositeInformation(int compID, bool isSecretItem) {
 
 void ServiceManager::SyncServerAndClientData() {
   auto* inventory = PlayerInventory::refrence;
-  if (inventory == nullptr) return;
+  if (inventory == nullptr) {
+    LogRed("SyncServerAndClientData: no records store; nothing sent");
+    return;
+  }
   auto& ledger = inventory->LoadUnbalancedData();
   if (ledger.data.empty()) return;
   ledger.next_service = std::vector<std::string>{};
@@ -111,20 +174,26 @@ void ServiceManager::SyncServerAndClientData() {
 
 void ServiceManager::OnAddAssetListToUserSuccess(const std::string& serverData) {
   auto* inventory = PlayerInventory::refrence;
-  if (inventory == nullptr) return;
-  auto parsed = engine::parseRecord<UnbalancedData::RootObject>(serverData);
-  if (!parsed) {
-    LogRed("add_asset_to_user reply is not a ledger: " + parsed.error +
-           "; the balances stay as they are");
+  if (inventory == nullptr) {
+    LogRed("OnAddAssetListToUserSuccess: no records store; nothing applied");
     return;
   }
-  for (const auto& entry : parsed->data) {
-    auto& items = inventory->inventoryData.data;
-    const auto it = std::find_if(items.begin(), items.end(), [&](const auto& e) {
-      return e.PlayerAsset.id == entry.asset_id;
-    });
-    if (it == items.end()) continue;
-    it->Quantity = std::max(0, entry.qty);
+  std::string why;
+  const auto ledger = ReadLedgerReply(serverData, why);
+  if (!ledger) {
+    // A refusal or a damaged reply is a failed sync, not a set of balances.
+    LogRed("add_asset_to_user reply is not a ledger (" + why + "); the balances stay as they are");
+    OnAddAssetListToUserError();
+    return;
+  }
+  for (const auto& entry : ledger->data) {
+    auto* item = AssetFinder::FindPlayerItemByID(entry.asset_id);
+    if (item == nullptr) continue;  // no entry is created for it
+    if (entry.qty < 0) {
+      LogRed("Asset " + std::to_string(entry.asset_id) + " came back at " +
+             std::to_string(entry.qty) + "; its balance is 0");
+    }
+    item->Quantity = std::max(0, entry.qty);
   }
   inventory->SavePlayerInventory();
 }
@@ -135,23 +204,26 @@ void ServiceManager::OnAddAssetListToUserError() {
   LogGreen(kSyncFailed);
 }
 
-void ServiceManager::GetEventInformation() {
-  loop_.start(DoRequest("get_active_event_info", "", RequestMethod::GET, Response{}, true),
+void ServiceManager::LoggedRequest(std::string serviceName, std::string query) {
+  // The runner logs every reply and transport failure; only the missing token is silent there.
+  Response reply = [serviceName](const std::string& text) {
+    if (text == kErrorRaised) LogRed(serviceName + ": no token held; nothing sent");
+  };
+  loop_.start(DoRequest(serviceName, std::move(query), RequestMethod::GET, std::move(reply), true),
               owner_);
 }
 
+void ServiceManager::GetEventInformation() { LoggedRequest("get_active_event_info", ""); }
+
 void ServiceManager::GetMagicMachineContent(bool toShow, bool toClaim) {
-  Log("GetMagicMachineContent toShow " + std::to_string(toShow) + " toClaim " +
-      std::to_string(toClaim));
-  loop_.start(
-      DoRequest("get_remain_timing_assets", OwnUserQuery(), RequestMethod::GET, Response{}, true),
-      owner_);
+  // Showing and claiming belong to the machine screen; the reply is only logged for now.
+  Log("GetMagicMachineContent(" + std::string(toShow ? "true" : "false") + ", " +
+      (toClaim ? "true" : "false") + ")");
+  LoggedRequest("get_remain_timing_assets", "user_id=" + std::to_string(OwnUserId()));
 }
 
 void ServiceManager::GetUserMessages() {
-  loop_.start(DoRequest("get_user_msg_info_by_user_id", OwnUserQuery(), RequestMethod::GET,
-                        Response{}, true),
-              owner_);
+  LoggedRequest("get_user_msg_info_by_user_id", "user_id=" + std::to_string(OwnUserId()));
 }
 
 }  // namespace kalvor

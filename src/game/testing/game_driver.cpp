@@ -34,6 +34,7 @@ engine::Services TestServices::services() {
   s.push = &push;
   s.device = &device;
   s.audio = &audio;
+  s.dataDir = dataDir;
   return s;
 }
 

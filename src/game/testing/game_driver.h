@@ -5,6 +5,7 @@
 // or drag named nodes, press back, wait. Flow tests are written against it.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ struct TestServices {
   void storeAccount();
   // Forgets the stored account: the next start is a first start.
   void clearAccount();
+  // The app's private folder (the picture caches); empty: none, nothing is cached.
+  std::filesystem::path dataDir;
 
   engine::MemoryPrefs prefs;
   engine::SeededRandom random;
