@@ -139,7 +139,11 @@ bool App::pumpEvents() {
   return open;
 }
 
-void App::step(double seconds) { game_->step(std::clamp(seconds, 0.0, kMaxFrameSeconds)); }
+void App::step(double seconds) {
+  game_->step(std::clamp(seconds, 0.0, kMaxFrameSeconds));
+  // The keyboard follows the focus the frame left.
+  input_.syncTextInput(game_->scene().input(), window_->windowSize(), window_->outputSize());
+}
 
 void App::present() {
   renderer_->draw(game_->scene(), window_->outputSize());

@@ -1,16 +1,20 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "engine/utf8.h"
+
 namespace kalvor::app {
 
 namespace {
 
 constexpr double kMaxWaitSeconds = 24 * 3600;
+constexpr double kMaxBackspaces = 1000;
 
 std::string_view trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r");
@@ -61,6 +65,30 @@ std::string singlePath(std::string_view rest) {
   return std::string(rest);
 }
 
+// `type PATH "TEXT"`: PATH one word or quoted; TEXT is everything between the
+// quote after it and the last quote of the line, so it may hold quotes too.
+std::optional<std::string> parseType(std::string_view rest, ScriptCommand& cmd) {
+  rest = trim(rest);
+  std::size_t end = 0;
+  if (!rest.empty() && rest.front() == '"') {
+    end = rest.find('"', 1);
+    if (end == std::string_view::npos) return "unclosed quote in the path";
+    cmd.path = std::string(rest.substr(1, end - 1));
+    ++end;
+  } else {
+    end = std::min(rest.find_first_of(" \t"), rest.size());
+    cmd.path = std::string(rest.substr(0, end));
+  }
+  if (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') return "misplaced quote";
+  const std::string_view text = trim(rest.substr(end));
+  if (cmd.path.empty() || text.size() < 2 || text.front() != '"' || text.back() != '"') {
+    return "type takes a node path and a text in double quotes: type PATH \"TEXT\"";
+  }
+  cmd.text = std::string(text.substr(1, text.size() - 2));
+  if (!engine::utf8::isValid(cmd.text)) return "the text is not valid UTF-8";
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool isSafeShotName(std::string_view name) {
@@ -83,6 +111,12 @@ std::string_view toString(ScriptCommand::Kind kind) {
       return "tapxy";
     case ScriptCommand::Kind::Drag:
       return "drag";
+    case ScriptCommand::Kind::Type:
+      return "type";
+    case ScriptCommand::Kind::Backspace:
+      return "backspace";
+    case ScriptCommand::Kind::Enter:
+      return "enter";
     case ScriptCommand::Kind::Back:
       return "back";
     case ScriptCommand::Kind::Shot:
@@ -120,11 +154,18 @@ Script parseScript(std::string_view text) {
     const auto space = line.find_first_of(" \t");
     const std::string_view verb = line.substr(0, space);
     const std::string_view rest = space == std::string_view::npos ? "" : line.substr(space + 1);
+    ScriptCommand cmd;
+    cmd.line = lineNumber;
+    if (verb == "type") {
+      cmd.kind = ScriptCommand::Kind::Type;
+      if (const auto why = parseType(rest, cmd)) return fail(*why);
+      script.commands.push_back(std::move(cmd));
+      if (newline == std::string_view::npos) break;
+      continue;
+    }
     const auto words = splitWords(rest);
     if (!words) return fail("unclosed or misplaced quote");
 
-    ScriptCommand cmd;
-    cmd.line = lineNumber;
     if (verb == "wait") {
       cmd.kind = ScriptCommand::Kind::Wait;
       if (words->size() != 1) return fail("wait takes one number of seconds");
@@ -157,10 +198,21 @@ Script parseScript(std::string_view text) {
         return fail("shot names use letters, digits, '-', '_' and '.' only");
       }
       cmd.name = (*words)[0];
-    } else if (verb == "back" || verb == "dump" || verb == "quit") {
-      cmd.kind = verb == "back"   ? ScriptCommand::Kind::Back
-                 : verb == "dump" ? ScriptCommand::Kind::Dump
-                                  : ScriptCommand::Kind::Quit;
+    } else if (verb == "backspace") {
+      cmd.kind = ScriptCommand::Kind::Backspace;
+      if (words->size() > 1) return fail("backspace takes at most one count");
+      if (words->size() == 1) {
+        const auto n = parseNumber((*words)[0]);
+        if (!n || *n < 1 || *n > kMaxBackspaces || *n != std::floor(*n)) {
+          return fail("backspace takes a whole count from 1 to 1000");
+        }
+        cmd.count = static_cast<int>(*n);
+      }
+    } else if (verb == "back" || verb == "dump" || verb == "quit" || verb == "enter") {
+      cmd.kind = verb == "back"    ? ScriptCommand::Kind::Back
+                 : verb == "dump"  ? ScriptCommand::Kind::Dump
+                 : verb == "enter" ? ScriptCommand::Kind::Enter
+                                   : ScriptCommand::Kind::Quit;
       if (!words->empty()) return fail(std::string(verb) + " takes nothing after it");
     } else {
       return fail("unknown command \"" + std::string(verb) + "\"");

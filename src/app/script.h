@@ -10,15 +10,17 @@ namespace kalvor::app {
 
 // One line of a test script, run in order on simulated time.
 struct ScriptCommand {
-  enum class Kind { Wait, Tap, TapXY, Drag, Back, Shot, Dump, Quit };
+  enum class Kind { Wait, Tap, TapXY, Drag, Type, Backspace, Enter, Back, Shot, Dump, Quit };
   Kind kind = Kind::Wait;
   int line = 0;        // 1-based line of the script file
   double seconds = 0;  // wait
-  std::string path;    // tap, drag (from)
+  std::string path;    // tap, drag (from), type
   std::string toPath;  // drag (to)
   float x = 0;         // tapxy, canvas units
   float y = 0;
   std::string name;  // shot
+  std::string text;  // type: UTF-8, as written between the quotes
+  int count = 1;     // backspace
 };
 
 struct Script {

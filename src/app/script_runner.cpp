@@ -31,6 +31,22 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
       driver_.waitFrames(static_cast<int>(std::ceil(c.seconds / engine::kFrame60 - 1e-6)));
       return true;
     }
+    case Kind::Type: {
+      std::string why;
+      engine::Node* node = driver_.touchable(c.path, why);
+      if (!node) {
+        fail(c, why, 2);
+        return false;
+      }
+      driver_.type(*node, c.text);
+      return true;
+    }
+    case Kind::Backspace:
+      for (int i = 0; i < c.count; ++i) driver_.backspace();
+      return true;
+    case Kind::Enter:
+      driver_.submit();
+      return true;
     case Kind::Tap:
     case Kind::Drag: {
       std::string why;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "engine/scene/input.h"
@@ -10,7 +12,10 @@
 namespace kalvor::app {
 
 // Turns SDL mouse, touch and key events into the engine's pointer events and
-// back key, in canvas units: a click and a touch behave alike.
+// back key, in canvas units: a click and a touch behave alike. While a node
+// has the keyboard focus, SDL's text input runs (the phone's keyboard shows):
+// typed text, Backspace, Return / keypad Enter and Ctrl+V (the clipboard's
+// text on one line) go to it.
 class SdlInput {
  public:
   // The mouse is pointer 0; fingers get 1, 2, ... while they are down.
@@ -20,9 +25,19 @@ class SdlInput {
   // pixels (they differ on high-density screens). True when the event was used.
   bool handle(const SDL_Event& event, engine::Input& input, PixelSize window, PixelSize output);
 
+  // Once a frame, after the game stepped: starts SDL's text input when a node
+  // took the focus (with the box's place for the input method), stops it when
+  // none holds it.
+  void syncTextInput(const engine::Input& input, PixelSize window, PixelSize output);
+
+  // Pasted text for a one-line box: line breaks dropped.
+  static std::string oneLine(std::string_view text);
+
  private:
   int fingerPointer(SDL_FingerID finger, bool create);
+  void paste(engine::Input& input);
   std::map<SDL_FingerID, int> fingers_;
+  const engine::Node* textNode_ = nullptr;  // whose place the input method has
 };
 
 }  // namespace kalvor::app

@@ -122,4 +122,27 @@ bool isValid(std::string_view text) {
   return ok;
 }
 
+std::string dropInvalid(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    char32_t c = 0;
+    if (next(text, i, c)) out.append(text.substr(start, i - start));
+  }
+  return out;
+}
+
+std::string dropLast(std::string_view text) {
+  std::size_t last = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    last = i;
+    char32_t c = 0;
+    next(text, i, c);
+  }
+  return std::string(text.substr(0, last));
+}
+
 }  // namespace kalvor::engine::utf8

@@ -27,4 +27,11 @@ std::size_t length(std::string_view text);
 
 bool isValid(std::string_view text);
 
+// `text` without its malformed bytes (typed or pasted text: a bad byte is
+// dropped, not shown as U+FFFD).
+std::string dropInvalid(std::string_view text);
+
+// `text` without its last letter (a malformed tail byte counts as one).
+std::string dropLast(std::string_view text);
+
 }  // namespace kalvor::engine::utf8

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 #include "engine/loop/loop.h"
 #include "engine/scene/scene.h"
+#include "engine/utf8.h"
 
 namespace kalvor::app {
 namespace {
@@ -45,6 +47,17 @@ class ScriptRunnerTest : public ::testing::Test {
     slot.setHitShape(engine::HitShape::rectangle());
     slot.onDrop([this](const engine::PointerEventData&) { ++drops_; });
 
+    // Takes text: what a text box keeps, letter by letter.
+    auto& name = root.createChild("Name Box");
+    name.setPosition({540, 800});
+    name.setSize({500, 100});
+    name.setHitShape(engine::HitShape::rectangle());
+    name.onText([this](const engine::TextEventData& e) {
+      if (e.kind == engine::TextEventKind::Type) typed_ += e.text;
+      if (e.kind == engine::TextEventKind::Backspace) typed_ = engine::utf8::dropLast(typed_);
+      if (e.kind == engine::TextEventKind::Enter) ++enters_;
+    });
+
     loop_.addUpdate(owner_, [this](const engine::Time&) {
       ++frames_;
       if (scene_.input().backPressed()) ++backs_;
@@ -72,6 +85,8 @@ class ScriptRunnerTest : public ::testing::Test {
   int drops_ = 0;
   int backs_ = 0;
   int frames_ = 0;
+  int enters_ = 0;
+  std::string typed_;
   engine::Vec2 lastTap_;
 };
 
@@ -106,6 +121,25 @@ TEST_F(ScriptRunnerTest, DragMovesFromOneNodeToAnother) {
   EXPECT_EQ(drags_, 1);
   EXPECT_EQ(drops_, 1);
   EXPECT_EQ(playTaps_, 0);
+}
+
+TEST_F(ScriptRunnerTest, TypeTapsTheBoxThenTypesBackspacesAndEnters) {
+  EXPECT_EQ(run("type \"Menu/Name Box\" \"سلام\"\nbackspace 2\ntype \"#Name Box\" \"ب\"\nenter\n"),
+            Status::Finished);
+  EXPECT_EQ(typed_, "سلب");
+  EXPECT_EQ(enters_, 1);
+  EXPECT_EQ(scene_.input().focused(), scene_.findByName("Name Box"));
+  // Typing "into" a node that takes no text: the tap drops the focus, nothing is typed.
+  EXPECT_EQ(run("type #Play \"x\"\nenter\n"), Status::Finished);
+  EXPECT_EQ(playTaps_, 1);
+  EXPECT_EQ(typed_, "سلب");
+  EXPECT_EQ(enters_, 1);
+}
+
+TEST_F(ScriptRunnerTest, TypeIntoNothingStopsWithStatus2) {
+  EXPECT_EQ(run("wait 0\ntype #Nowhere \"x\"\n"), Status::Failed);
+  EXPECT_EQ(runner_->failureExitCode(), 2);
+  EXPECT_NE(runner_->error().find("line 2"), std::string::npos) << runner_->error();
 }
 
 TEST_F(ScriptRunnerTest, BackPressesTheBackKeyOnce) {

@@ -78,6 +78,18 @@ TEST(ScriptTest, BadLinesNameTheirLine) {
       {"shot .hidden", "line 1: shot names use letters"},
       {"back now", "line 1: back takes nothing"},
       {"quit 0", "line 1: quit takes nothing"},
+      {"type", "line 1: type takes a node path and a text in double quotes"},
+      {"type #Box", "line 1: type takes a node path and a text"},
+      {"type #Box abc", "line 1: type takes a node path and a text"},
+      {"type #Box \"abc", "line 1: type takes a node path and a text"},
+      {"type \"\" \"abc\"", "line 1: type takes a node path and a text"},
+      {"type \"#A B \"x\"", "line 1: misplaced quote"},
+      {"type \"#A B", "line 1: unclosed quote in the path"},
+      {"type #Box \"\xff\"", "line 1: the text is not valid UTF-8"},
+      {"enter now", "line 1: enter takes nothing"},
+      {"backspace 0", "line 1: backspace takes a whole count"},
+      {"backspace 1.5", "line 1: backspace takes a whole count"},
+      {"backspace 2 3", "line 1: backspace takes at most one count"},
   };
   for (const auto& c : cases) {
     const auto script = parseScript(c.text);
@@ -85,6 +97,36 @@ TEST(ScriptTest, BadLinesNameTheirLine) {
     EXPECT_NE(script.error->find(c.error), std::string::npos) << *script.error;
     EXPECT_TRUE(script.commands.empty());
   }
+}
+
+TEST(ScriptTest, TypeTakesAPathAndTheTextBetweenTheQuotes) {
+  struct Case {
+    std::string line;
+    std::string path;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"type #NameBox \"علی رضا\"", "#NameBox", "علی رضا"},
+      {"type \"Popups/Name Box\" \"می\u200cشود\"", "Popups/Name Box", "می\u200cشود"},
+      {"type #Box \"\"", "#Box", ""},                        // only the tap
+      {"type #Box \"say \"hi\" \"", "#Box", "say \"hi\" "},  // quotes and spaces inside
+      {"type\t#Box   \"  x\"  ", "#Box", "  x"},
+  };
+  for (const Case& c : cases) {
+    const auto script = parseScript(c.line);
+    ASSERT_FALSE(script.error) << *script.error;
+    ASSERT_EQ(script.commands.size(), 1u) << c.line;
+    EXPECT_EQ(script.commands[0].kind, Kind::Type);
+    EXPECT_EQ(script.commands[0].path, c.path) << c.line;
+    EXPECT_EQ(script.commands[0].text, c.text) << c.line;
+  }
+  const auto keys = parseScript("backspace\nbackspace 3\nenter\n");
+  ASSERT_FALSE(keys.error) << *keys.error;
+  ASSERT_EQ(keys.commands.size(), 3u);
+  EXPECT_EQ(keys.commands[0].kind, Kind::Backspace);
+  EXPECT_EQ(keys.commands[0].count, 1);
+  EXPECT_EQ(keys.commands[1].count, 3);
+  EXPECT_EQ(keys.commands[2].kind, Kind::Enter);
 }
 
 TEST(ScriptTest, MissingFileIsAnError) {

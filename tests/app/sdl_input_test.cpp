@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/letterbox.h"
+#include "app/window.h"
 #include "engine/loop/loop.h"
 #include "engine/scene/scene.h"
 
@@ -26,6 +32,40 @@ class SdlInputTest : public ::testing::Test {
     });
     loop_.addUpdate(owner_,
                     [this](const engine::Time&) { backs_ += scene_.input().backPressed(); });
+    // A box that takes text, at window (270, 600).
+    auto& box = scene_.findByName("Button")->parent()->createChild("Box");
+    box.setPosition({540, 720});
+    box.setSize({400, 100});
+    box.setHitShape(engine::HitShape::rectangle());
+    box.onText([this](const engine::TextEventData& e) {
+      switch (e.kind) {
+        case engine::TextEventKind::Type:
+          texts_.push_back(e.text);
+          break;
+        case engine::TextEventKind::Backspace:
+          texts_.push_back("<bs>");
+          break;
+        case engine::TextEventKind::Enter:
+          texts_.push_back("<enter>");
+          break;
+      }
+    });
+    box_ = &box;
+  }
+
+  static SDL_Event text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    return e;
+  }
+  static SDL_Event keyDown(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat;
+    return e;
   }
 
   bool feed(const SDL_Event& e) {
@@ -62,6 +102,8 @@ class SdlInputTest : public ::testing::Test {
   engine::OwnerToken owner_;
   SdlInput input_;
   PixelSize window_{540, 960};
+  engine::Node* box_ = nullptr;
+  std::vector<std::string> texts_;
   int taps_ = 0;
   int backs_ = 0;
   int pointer_ = -1;
@@ -96,6 +138,73 @@ TEST_F(SdlInputTest, EscapeAndTheAndroidBackKeyAreBack) {
   EXPECT_TRUE(feed(key(SDLK_AC_BACK)));
   EXPECT_FALSE(feed(key(SDLK_SPACE)));
   EXPECT_EQ(backs_, 2);
+}
+
+TEST_F(SdlInputTest, TextAndEditingKeysReachTheFocusedBoxOnly) {
+  // Nothing has the focus: the keys are not used and nothing is typed.
+  EXPECT_FALSE(feed(text("x")));
+  EXPECT_FALSE(feed(keyDown(SDLK_BACKSPACE)));
+  EXPECT_FALSE(feed(keyDown(SDLK_RETURN)));
+  feed(mouse(SDL_MOUSEBUTTONDOWN, 270, 600));
+  feed(mouse(SDL_MOUSEBUTTONUP, 270, 600));
+  ASSERT_EQ(scene_.input().focused(), box_);
+  EXPECT_TRUE(feed(text("سلام")));
+  EXPECT_TRUE(feed(keyDown(SDLK_BACKSPACE)));
+  EXPECT_TRUE(feed(keyDown(SDLK_BACKSPACE, KMOD_NONE, 1)));  // held: repeats
+  EXPECT_TRUE(feed(keyDown(SDLK_RETURN)));
+  EXPECT_FALSE(feed(keyDown(SDLK_RETURN, KMOD_NONE, 1)));  // one Enter per press
+  EXPECT_TRUE(feed(keyDown(SDLK_KP_ENTER)));
+  EXPECT_FALSE(feed(keyDown(SDLK_a)));  // letters come as text events
+  EXPECT_EQ(texts_, (std::vector<std::string>{"سلام", "<bs>", "<bs>", "<enter>", "<enter>"}));
+  EXPECT_EQ(backs_, 0);  // Backspace is never the back key
+  // Escape is still the back key while the box has the focus.
+  feed(key(SDLK_ESCAPE));
+  EXPECT_EQ(backs_, 1);
+}
+
+TEST_F(SdlInputTest, BadBytesOfATextEventAreDropped) {
+  scene_.input().setFocus(box_);
+  SDL_Event e = text("");
+  // A full buffer without its NUL, and bytes that are no UTF-8.
+  std::memset(e.text.text, '\xff', sizeof e.text.text);
+  std::memcpy(e.text.text + 4, "\xd8\xb3", 2);
+  feed(e);
+  EXPECT_EQ(texts_, (std::vector<std::string>{"س"}));
+}
+
+TEST_F(SdlInputTest, PastedTextLosesItsLineBreaks) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"abc", "abc"}, {"علی\nرضا", "علیرضا"}, {"a\r\nb\r", "ab"}, {"\n\n", ""}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(SdlInput::oneLine(c.in), c.out) << c.in;
+}
+
+// The real clipboard and text input of SDL's offscreen driver.
+TEST_F(SdlInputTest, CtrlVPastesAndTheKeyboardFollowsTheFocus) {
+  std::string error;
+  auto window = Window::open({true, {540, 960}, false}, error);
+  ASSERT_TRUE(window) << error;
+  input_.syncTextInput(scene_.input(), window_, window_);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+
+  scene_.input().setFocus(box_);
+  input_.syncTextInput(scene_.input(), window_, window_);
+  EXPECT_TRUE(SDL_IsTextInputActive());
+
+  ASSERT_EQ(SDL_SetClipboardText("نام\nکاربر"), 0) << SDL_GetError();
+  EXPECT_TRUE(feed(keyDown(SDLK_v, KMOD_LCTRL)));
+  EXPECT_FALSE(feed(keyDown(SDLK_v, KMOD_LCTRL | KMOD_LALT)));
+  EXPECT_EQ(texts_, (std::vector<std::string>{"نامکاربر"}));
+
+  box_->setActive(false);
+  input_.syncTextInput(scene_.input(), window_, window_);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  // No focus: Ctrl+V does nothing.
+  EXPECT_FALSE(feed(keyDown(SDLK_v, KMOD_LCTRL)));
+  EXPECT_EQ(texts_.size(), 1u);
 }
 
 TEST_F(SdlInputTest, LetterboxBarsMapOutsideTheCanvas) {

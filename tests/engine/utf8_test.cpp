@@ -42,5 +42,34 @@ TEST(Utf8, MalformedBytesBecomeReplacementsAndAreReported) {
   EXPECT_EQ(utf8::join(static_cast<char32_t>(0x110000)), "\xEF\xBF\xBD");
 }
 
+TEST(Utf8, DropInvalidKeepsOnlyWholeLetters) {
+  const struct {
+    const char* text;
+    const char* kept;
+  } cases[] = {
+      {"سلام", "سلام"},
+      {"\x80\xFF", ""},
+      {"a\xD8", "a"},                                      // a letter cut off at the end
+      {"\xD8\xB3\xE2\x82z", "سz"},                         // a truncated form in the middle
+      {"\xED\xA0\x80!", "!"},                              // a surrogate
+      {"x\xF0\x9F\x98\x80\xC0\xAF", "x\xF0\x9F\x98\x80"},  // an overlong after an emoji
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::dropInvalid(c.text), c.kept) << c.text;
+    EXPECT_TRUE(utf8::isValid(utf8::dropInvalid(c.text)));
+  }
+}
+
+TEST(Utf8, DropLastTakesOffOneWholeLetter) {
+  const struct {
+    const char* text;
+    const char* left;
+  } cases[] = {
+      {"", ""},       {"a", ""}, {"کتاب", "کتا"}, {"می\u200c", "می"}, {"a\xF0\x9F\x98\x80", "a"},
+      {"ب\xFF", "ب"},  // a bad tail byte goes alone
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8::dropLast(c.text), c.left) << c.text;
+}
+
 }  // namespace
 }  // namespace kalvor::engine

@@ -5,6 +5,7 @@
 #include "engine/loop/guarded.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/scene.h"
+#include "engine/utf8.h"
 
 namespace kalvor::engine {
 
@@ -19,6 +20,7 @@ struct Input::PointerState {
   NodeRef press;                 // took the down (down, up or tap handler)
   NodeRef candidate;             // would take a drag
   NodeRef dragged;               // is being dragged
+  NodeRef textPress;             // takes text, under the press
   std::vector<NodeRef> hovered;  // innermost first, nodes with enter/exit
 };
 
@@ -36,6 +38,8 @@ Node* bubble(Node* hit, Has&& has) {
     if (const PointerHandlers* h = n->handlersIfAny(); h && h->alive() && has(*h)) return n;
   return nullptr;
 }
+
+bool takesText(const PointerHandlers& h) { return static_cast<bool>(h.text); }
 
 }  // namespace
 
@@ -66,7 +70,58 @@ void Input::process() {
   // Events queued by handlers wait for the next frame.
   std::vector<PointerEvent> events = std::move(queue_);
   queue_.clear();
-  for (const PointerEvent& e : events) dispatch(e);
+  std::vector<TextEvent> texts = std::move(textQueue_);
+  textQueue_.clear();
+  std::size_t t = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    for (; t < texts.size() && texts[t].before <= i; ++t) dispatchText(texts[t]);
+    dispatch(events[i]);
+  }
+  for (; t < texts.size(); ++t) dispatchText(texts[t]);
+}
+
+// ---- text and focus
+
+void Input::typeText(std::string_view utf8) {
+  std::string clean = utf8::dropInvalid(utf8);
+  if (!clean.empty()) pushText(TextEventKind::Type, std::move(clean));
+}
+
+void Input::pushText(TextEventKind kind, std::string text) {
+  textQueue_.push_back({kind, std::move(text), queue_.size()});
+}
+
+void Input::setFocus(Node* node) {
+  focus_ = {};
+  if (!node || node->destroyed() || node->scene() != &scene_ || !node->activeInHierarchy()) return;
+  const PointerHandlers* h = node->handlersIfAny();
+  if (h && h->alive() && takesText(*h)) focus_ = node;
+}
+
+Node* Input::focused() const {
+  Node* n = focus_.get();
+  if (n && (n->scene() != &scene_ || !n->activeInHierarchy())) {
+    focus_ = {};
+    n = nullptr;
+  }
+  return n;
+}
+
+void Input::dispatchText(const TextEvent& event) {
+  Node* n = focused();
+  if (!n) return;
+  if (Node* root = modalRoot_.get(); root && n != root && !root->isAncestorOf(*n)) return;
+  const PointerHandlers* h = n->handlersIfAny();
+  if (!h || !h->alive() || !h->text) return;
+  TextHandler handler = h->text;  // the handler may replace itself
+  const TextEventData data{event.kind, event.text};
+  guarded("Text handler", [&] { handler(data); });
+}
+
+Node* Input::pressForFocus(Vec2 canvas) {
+  Node* textNode = bubble(dispatchHit(canvas), takesText);
+  if (textNode != focused()) focus_ = {};
+  return textNode;
 }
 
 Input::PointerState* Input::stateFor(int pointerId) {
@@ -160,6 +215,7 @@ void Input::dispatch(const PointerEvent& event) {
       state.lastPosition = pos;
       state.delta = {};
       state.dragged = {};
+      state.textPress = pressForFocus(pos);
       Node* hit = dispatchHit(pos);
       hover(state, hit, dataFor(state, nullptr));
       state.press = bubble(
@@ -212,6 +268,12 @@ void Input::release(PointerState& state, Vec2 canvas) {
         call(tapNode, &PointerHandlers::tap, dataFor(state, tapNode));
     }
   }
+  if (!state.movedBeyond) {
+    // A tap focuses the text node it lands on; the hit is taken again, the tap
+    // handler may have changed the scene.
+    Node* textNode = bubble(dispatchHit(canvas), takesText);
+    if (textNode && textNode == state.textPress.get()) setFocus(textNode);
+  }
   if (state.dragging) {
     // The hit is taken again: the up handlers may have changed the scene.
     Node* dropNode = bubble(dispatchHit(canvas),
@@ -226,6 +288,7 @@ void Input::release(PointerState& state, Vec2 canvas) {
   state.press = {};
   state.candidate = {};
   state.dragged = {};
+  state.textPress = {};
   // A finger leaves when it lifts.
   hover(state, nullptr, dataFor(state, nullptr));
   if (primaryPointer_ == state.id) primaryPointer_ = -1;

@@ -24,9 +24,18 @@
 // Modal root: while one is set, only its subtree takes pointer events; the hit
 // is the topmost target inside it, looking through everything else (the
 // tutorial admits one highlighted control through its backdrop).
+//
+// Keyboard focus: at most one node, which gets the text events (typed text,
+// backspace, Enter) through its text handler, in queue order with the pointer
+// events. A tap on a node that takes text (nearest ancestor-or-self with a
+// live text handler) focuses it; a press on anything else, or on nothing,
+// drops the focus, as does destroying, deactivating or detaching the node.
+// Text for a focused node outside the modal root is dropped.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +69,21 @@ class Input {
   void pointerUp(int pointerId, Vec2 canvas) { push({PointerPhase::Up, pointerId, canvas}); }
   // The device back key (released).
   void pressBack() { backQueued_ = true; }
+  // Text for the focused node; malformed UTF-8 bytes are dropped.
+  void typeText(std::string_view utf8);
+  void pressBackspace() { pushText(TextEventKind::Backspace, {}); }
+  void pressEnter() { pushText(TextEventKind::Enter, {}); }
+
+  // ---- keyboard focus
+  // The node that gets text now: null when none, or when the focused node was
+  // destroyed, deactivated or left the scene. Setting a node that takes no
+  // text (or null) drops the focus.
+  void setFocus(Node* node);
+  Node* focused() const;
+  // Called by a node going inactive: drops the focus if it is that node.
+  void loseFocus(const Node& node) {
+    if (focus_.get() == &node) focus_ = {};
+  }
 
   // ---- the loop's input phase
   void process();
@@ -104,6 +128,16 @@ class Input {
 
  private:
   struct PointerState;
+  struct TextEvent {
+    TextEventKind kind = TextEventKind::Type;
+    std::string text;
+    std::size_t before = 0;  // runs before the pointer event of this index
+  };
+  void pushText(TextEventKind kind, std::string text);
+  void dispatchText(const TextEvent& event);
+  // A press at this canvas point keeps the focus only on the focused node;
+  // returns the text node under it, if any.
+  Node* pressForFocus(Vec2 canvas);
   bool ignored(const PointerEvent& event) const;
   // The target pointer events go to: hitTest, or inside the modal root.
   Node* dispatchHit(Vec2 canvas) const;
@@ -117,6 +151,7 @@ class Input {
 
   Scene& scene_;
   std::vector<PointerEvent> queue_;
+  std::vector<TextEvent> textQueue_;
   std::vector<std::unique_ptr<PointerState>> pointers_;
   std::vector<Vec2> downs_;
   bool backQueued_ = false;
@@ -125,6 +160,7 @@ class Input {
   float dragThreshold_ = 10.0f;
   int primaryPointer_ = -1;  // the pointer that counts while multi-touch is off
   NodeRef modalRoot_;
+  mutable NodeRef focus_;
 };
 
 }  // namespace kalvor::engine

@@ -296,6 +296,8 @@ void Node::setActive(bool active) {
 }
 
 void Node::notifyActive(bool nowActive) {
+  // A hidden box keeps no keyboard: shown again it waits for a tap.
+  if (!nowActive && scene_) scene_->input().loseFocus(*this);
   const std::weak_ptr<const void> self = life_;
   for (std::size_t k = 0; k < components_.size(); ++k) {
     Component* c = components_[k].get();
@@ -452,6 +454,12 @@ Node& Node::setHandlerOwner(const OwnerToken& owner) {
   if (destroyed_) return *this;
   handlers().owner = owner.watch();
   handlers().owned = true;
+  return *this;
+}
+
+Node& Node::onText(TextHandler h) {
+  if (destroyed_) return *this;
+  handlers().text = std::move(h);
   return *this;
 }
 

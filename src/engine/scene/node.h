@@ -237,6 +237,7 @@ class Node {
   Node& onDrop(PointerHandler h) { return set(&PointerHandlers::drop, std::move(h)); }
   Node& onEnter(PointerHandler h) { return set(&PointerHandlers::enter, std::move(h)); }
   Node& onExit(PointerHandler h) { return set(&PointerHandlers::exit, std::move(h)); }
+  Node& onText(TextHandler h);
   // The handlers of this node live only as long as the owner: a screen or
   // controller that puts handlers on nodes it does not own (a shared layer)
   // passes its token, and its handlers go with it.

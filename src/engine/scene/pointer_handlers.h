@@ -1,9 +1,11 @@
-// What a node does with pointer events. Handlers are plain callbacks, one per
-// kind; the Input dispatcher finds them by hit test (see input.h).
+// What a node does with pointer and text events. Handlers are plain callbacks,
+// one per kind; the Input dispatcher finds pointer handlers by hit test and
+// sends text to the node with the keyboard focus (see input.h).
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/scene/geometry.h"
 
@@ -25,6 +27,19 @@ struct PointerEventData {
 
 using PointerHandler = std::function<void(const PointerEventData&)>;
 
+enum class TextEventKind {
+  Type,       // letters typed or pasted: `text`, valid UTF-8, never empty
+  Backspace,  // take the last letter off
+  Enter,      // the line is done
+};
+
+struct TextEventData {
+  TextEventKind kind = TextEventKind::Type;
+  std::string text;
+};
+
+using TextHandler = std::function<void(const TextEventData&)>;
+
 struct PointerHandlers {
   PointerHandler down;
   PointerHandler up;         // the node that took the down, wherever the pointer is
@@ -35,6 +50,8 @@ struct PointerHandlers {
   PointerHandler drop;       // a drag ended over this node
   PointerHandler enter;
   PointerHandler exit;
+  // A node with this handler takes text: a tap on it gives it the focus.
+  TextHandler text;
 
   // Set by Node::setHandlerOwner: once that owner is gone the handlers are
   // dead, so a handler that captured its controller never outlives it.

@@ -35,6 +35,24 @@ void SceneDriver::press(Vec2 from, Vec2 to, int moveFrames) {
   steps_.push_back({1, [] {}});
 }
 
+void SceneDriver::typeText(std::string text) {
+  Input& input = scene_.input();
+  steps_.push_back({0, [&input, text = std::move(text)] { input.typeText(text); }});
+  steps_.push_back({1, [] {}});
+}
+
+void SceneDriver::backspace() {
+  Input& input = scene_.input();
+  steps_.push_back({0, [&input] { input.pressBackspace(); }});
+  steps_.push_back({1, [] {}});
+}
+
+void SceneDriver::submit() {
+  Input& input = scene_.input();
+  steps_.push_back({0, [&input] { input.pressEnter(); }});
+  steps_.push_back({1, [] {}});
+}
+
 void SceneDriver::back() {
   Input& input = scene_.input();
   steps_.push_back({0, [&input] { input.pressBack(); }});

@@ -1,6 +1,7 @@
 // SceneDriver: what a player's finger does, as input queued frame by frame.
 // One piece serves the front end's --script, the game's test driver and the
-// tests: find a node by path, tap it, drag it onto another, press back, wait.
+// tests: find a node by path, tap it, drag it onto another, type into it,
+// press back, wait.
 //
 // Gestures go through the scene's input queue exactly as SDL events do, so a
 // tap lands on whatever is on top at that point. Steps are queued; the host
@@ -45,6 +46,16 @@ class SceneDriver {
   void drag(const Node& from, const Node& to, int moveFrames = kDragFrames) {
     dragBetween(from.canvasRect().center(), to.canvasRect().center(), moveFrames);
   }
+  // Tap the node (a text box takes the focus), then type the text into
+  // whatever has the focus after the tap.
+  void type(const Node& node, std::string text) {
+    tap(node);
+    typeText(std::move(text));
+  }
+  void typeText(std::string text);
+  void backspace();
+  // Enter: the focused box submits.
+  void submit();
   void back();
   void waitFrames(int frames);
   // Any other step, run before the next frame.

@@ -1,5 +1,8 @@
 #include "game/online/account_panels.h"
 
+#include "engine/scene/input.h"
+#include "engine/scene/scene.h"
+#include "game/core/references_manager.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor::account {
@@ -8,7 +11,9 @@ namespace {
 constexpr engine::Vec2 kTitlePlateSize{620, 130};
 constexpr float kTitleInset = 50;  // the ribbon's centre below the frame's top edge
 constexpr float kMessageWidth = 740;
-constexpr float kMessageFontSize = 50;
+// Below the top edge: the picture's centre, the message's centre.
+constexpr float kIconDrop = 190;
+constexpr float kMessageDrop = 370;
 constexpr float kTitleFontSize = 58;
 constexpr float kButtonFontSize = 54;
 constexpr engine::Vec2 kCloseInset{70, 60};
@@ -33,18 +38,44 @@ std::string Trimmed(std::string_view text) {
 
 bool LongEnough(std::string_view text) { return LetterCount(Trimmed(text)) > kTooShortLetters; }
 
+LoadingAndErrorPopups* Loading() {
+  return ReferencesManager::Reference ? ReferencesManager::Reference->loadingAndErrorPopups
+                                      : nullptr;
+}
+
+void ReleasePanels(const engine::NodeRef& popupLayer, PopupManager& popups,
+                   std::span<PopupManager::Panel* const> panels, bool wasShown) {
+  if (!popupLayer) return;
+  for (PopupManager::Panel* p : panels) {
+    if (!p) continue;
+    p->back.reset();
+    p->onBack = nullptr;
+    if (engine::Node* n = p->root.get()) n->destroy();
+  }
+  if (wasShown) popups.HideTransparentBackground();
+}
+
+void DropFocus(ui::TextBox& box) {
+  if (!box.focused()) return;
+  if (engine::Scene* scene = box.node().scene()) scene->input().setFocus(nullptr);
+}
+
+float MessageY(float height) { return height / 2 - kMessageDrop; }
+
 PopupManager::Panel& AddPanel(PopupManager& popups, std::string name, float height,
-                              std::string_view title, std::string_view message, float messageY) {
+                              const PanelLook& look) {
   PopupManager::Panel& panel = popups.AddPanel(std::move(name), {kPanelWidth, height});
   engine::Node& root = *panel.root.get();
-  // The frame takes the taps that miss its controls: nothing beneath reacts.
   root.setHitShape(engine::HitShape::rectangle());
-  engine::Node& plate = ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize,
-                                    {0, height / 2 - kTitleInset});
-  ui::label(plate, "Title", title, {0, 6},
+  const float top = height / 2;
+  engine::Node& plate =
+      ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize, {0, top - kTitleInset});
+  ui::label(plate, "Title", look.title, {0, 6},
             {.fontSize = kTitleFontSize, .color = ui::kIvory, .bold = true});
-  if (!message.empty())
-    ui::label(root, "Message", message, {0, messageY},
+  if (!look.icon.empty())
+    ui::picture(root, "Icon", std::string(look.icon), look.iconSize, {0, top - kIconDrop});
+  if (!look.message.empty())
+    ui::label(root, "Message", look.message, {0, MessageY(height)},
               {.fontSize = kMessageFontSize, .color = ui::kInk, .boxWidth = kMessageWidth});
   return panel;
 }

@@ -4,12 +4,18 @@
 // cleaned, and how one of their panels is laid out (frame, title ribbon,
 // message), so that every account panel looks and reads alike.
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/scene/geometry.h"
 #include "engine/scene/node.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
+
+namespace kalvor {
+class LoadingAndErrorPopups;
+}
 
 namespace kalvor::account {
 
@@ -24,6 +30,18 @@ std::string Trimmed(std::string_view text);
 // Trimmed and longer than kTooShortLetters.
 bool LongEnough(std::string_view text);
 
+// The loading overlay of the running game; null while none runs.
+LoadingAndErrorPopups* Loading();
+
+// The panels of a popup that goes: gone for good with their back keys, and
+// the dark background off when one was open. Nothing when the popup layer
+// went first (the popup manager held the panels).
+void ReleasePanels(const engine::NodeRef& popupLayer, PopupManager& popups,
+                   std::span<PopupManager::Panel* const> panels, bool wasShown);
+
+// Letters typed while a panel pops out go nowhere.
+void DropFocus(ui::TextBox& box);
+
 // Layout shared by the panels, canvas units.
 inline constexpr float kPanelWidth = 900;
 inline constexpr engine::Vec2 kButtonSize{360, 140};
@@ -31,10 +49,28 @@ inline constexpr engine::Vec2 kWideButtonSize{640, 170};
 inline constexpr engine::Vec2 kCloseSize{110, 110};
 inline constexpr engine::Vec2 kBoxSize{720, 130};
 
-// A hidden panel of `height` on the popup layer with its title ribbon and
-// message; the message sits `messageY` above the centre.
+// What a panel shows above its controls: the title on its ribbon, a picture
+// (none when the asset is empty) and a message of up to two lines.
+struct PanelLook {
+  std::string_view title;
+  std::string_view icon;
+  engine::Vec2 iconSize;
+  std::string_view message;
+};
+// The heights of the two panel shapes, and where their parts go.
+inline constexpr float kInputHeight = 1040;  // picture, message, text box, button
+inline constexpr float kNoticeHeight = 800;  // picture, message, one button
+inline constexpr float kMessageFontSize = 46;
+// The message's centre, below the picture.
+float MessageY(float height);
+inline constexpr float kInputBoxY = -40;
+inline constexpr float kInputButtonY = -300;
+inline constexpr float kNoticeButtonY = -260;
+
+// A hidden panel of `height` on the popup layer, its frame taking the taps
+// that miss its controls.
 PopupManager::Panel& AddPanel(PopupManager& popups, std::string name, float height,
-                              std::string_view title, std::string_view message, float messageY);
+                              const PanelLook& look);
 // The panel's corner close control (top left: the title reads from the right).
 engine::Node& AddCloseButton(engine::Node& panel, std::string name, float height);
 // A turquoise (primary) or terracotta (secondary) button with its label.

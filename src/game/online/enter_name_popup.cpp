@@ -2,18 +2,15 @@
 
 #include "game/core/handy_logger.h"
 #include "game/online/account_panels.h"
-#include "game/online/account_text_field.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
 
 namespace kalvor {
 
 namespace {
 
-constexpr float kHeight = 860;
-constexpr float kMessageY = 190;
-constexpr float kBoxY = -30;
-constexpr float kConfirmY = -250;
+constexpr engine::Vec2 kIconSize{150, 150};
 
 constexpr std::string_view kTitle = "نام تو";
 constexpr std::string_view kMessage =
@@ -25,11 +22,13 @@ constexpr std::string_view kConfirmText = "ثبت نام";
 }  // namespace
 
 struct EnterNamePopup::Impl {
-  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  Impl(PopupManager& p, Actions a)
+      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
   PopupManager& popups;
+  engine::NodeRef popupLayer;
   Actions actions;
   PopupManager::Panel* panel = nullptr;
-  std::unique_ptr<AccountTextField> box;
+  std::unique_ptr<ui::TextBox> box;
   bool open = false;
 };
 
@@ -38,15 +37,17 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, BackK
     : Screen(context), impl_(std::make_unique<Impl>(popups, std::move(actions))) {
   (void)backKeys;  // the popup manager's panel holds the back key
   Impl& m = *impl_;
-  m.panel = &account::AddPanel(popups, "NamePanel", kHeight, kTitle, kMessage, kMessageY);
+  m.panel = &account::AddPanel(popups, "NamePanel", account::kInputHeight,
+                               {kTitle, "ProfileIcon", kIconSize, kMessage});
   // The tutorial waits for a name: the back key does not dismiss it.
   m.panel->onBack = [] {};
   engine::Node& root = *m.panel->root.get();
-  m.box = std::make_unique<AccountTextField>(root, "NameBox", kHint, account::kBoxSize,
-                                             engine::Vec2{0, kBoxY}, owner());
+  m.box = std::make_unique<ui::TextBox>(root, "NameBox", kHint, account::kBoxSize,
+                                        engine::Vec2{0, account::kInputBoxY}, owner());
   auto confirm = [this] {
     Impl& i = *impl_;
-    if (!account::LongEnough(i.box->text())) return;
+    // Once: a second tap or Enter while it pops out does nothing.
+    if (!i.open || !account::LongEnough(i.box->text())) return;
     const std::string name = account::Trimmed(i.box->text());
     if (PlayerInventory* inv = PlayerInventory::refrence) {
       inv->profileData.response.name = name;
@@ -58,15 +59,14 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, BackK
     if (i.actions.updateProfile) i.actions.updateProfile();
   };
   m.box->onSubmit = confirm;
-  onTap(account::AddButton(root, "NameConfirm", kConfirmText, {0, kConfirmY}),
+  onTap(account::AddButton(root, "NameConfirm", kConfirmText, {0, account::kInputButtonY}),
         [confirm](const engine::PointerEventData&) { confirm(); });
 }
 
 EnterNamePopup::~EnterNamePopup() {
-  PopupManager::Panel* p = impl_->panel;
-  p->back.reset();
-  p->onBack = nullptr;
-  if (engine::Node* n = p->root.get()) n->destroy();
+  Impl& m = *impl_;
+  PopupManager::Panel* const panels[] = {m.panel};
+  account::ReleasePanels(m.popupLayer, m.popups, panels, m.open);
 }
 
 void EnterNamePopup::Show() {
@@ -77,12 +77,14 @@ void EnterNamePopup::Show() {
   m.popups.ShowTransparentBackground(0);
   m.popups.ShowPanel(*m.panel);
   m.open = true;
+  m.box->focus();
 }
 
 void EnterNamePopup::Hide() {
   Impl& m = *impl_;
   if (!m.open) return;
   m.open = false;
+  account::DropFocus(*m.box);
   m.popups.HidePanel(*m.panel);
   m.popups.HideTransparentBackground();
 }

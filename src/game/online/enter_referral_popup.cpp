@@ -1,11 +1,10 @@
 #include "game/online/enter_referral_popup.h"
 
-#include "game/core/references_manager.h"
 #include "game/online/account_panels.h"
-#include "game/online/account_text_field.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
 
 namespace kalvor {
 
@@ -13,38 +12,33 @@ namespace {
 
 using engine::Vec2;
 
-constexpr float kInputHeight = 900;
-constexpr float kMessageY = 220;
-constexpr float kBoxY = 10;
-constexpr float kButtonsY = -240;
 constexpr float kButtonsX = 200;  // either side of the centre; confirm on the right
-constexpr float kErrorHeight = 660;
-constexpr float kErrorMessageY = 60;
-constexpr float kErrorButtonY = -190;
+constexpr Vec2 kGiftSize{160, 160};
+constexpr Vec2 kBadgeSize{150, 150};
 
 constexpr std::string_view kSending = "در حال ارسال اطلاعات";
 constexpr std::string_view kTitle = "کد معرف";
-constexpr std::string_view kMessage =
-    "اگر دوستی تو را به بازی دعوت کرده، کد معرفش را "
-    "بنویس.";
+constexpr std::string_view kMessage = "اگر دوستی تو را دعوت کرده، کد معرفش را بنویس.";
 constexpr std::string_view kHint = "کد معرف";
 constexpr std::string_view kConfirmText = "تأیید";
 constexpr std::string_view kSkipText = "کد ندارم";
 constexpr std::string_view kErrorTitle = "خطا";
 constexpr std::string_view kErrorMessage =
-    "ساختن حساب انجام نشد. اتصال اینترنت را بررسی کن و "
-    "دوباره امتحان کن.";
+    "ساختن حساب انجام نشد. اتصال را بررسی کن و دوباره "
+    "امتحان کن.";
 constexpr std::string_view kOkText = "باشه";
 
 }  // namespace
 
 struct EnterReferralPopup::Impl {
-  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  Impl(PopupManager& p, Actions a)
+      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
   PopupManager& popups;
+  engine::NodeRef popupLayer;
   Actions actions;
   PopupManager::Panel* input = nullptr;
   PopupManager::Panel* error = nullptr;
-  std::unique_ptr<AccountTextField> box;
+  std::unique_ptr<ui::TextBox> box;
   bool inputOpen = false;
   bool errorOpen = false;
 
@@ -57,6 +51,7 @@ struct EnterReferralPopup::Impl {
     popups.ShowPanel(in);
     inputOpen = !showError;
     errorOpen = showError;
+    if (inputOpen) box->focus();
   }
   // Stores the code (empty when skipped), then asks for the account.
   void send(std::string code, bool included) {
@@ -65,10 +60,11 @@ struct EnterReferralPopup::Impl {
       inv->SavePlayerProfile();
     }
     close();
-    if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->ShowLoadingMessage(kSending);
+    if (LoadingAndErrorPopups* l = account::Loading()) l->ShowLoadingMessage(kSending);
     if (actions.createUser) actions.createUser(included);
   }
   void close() {
+    account::DropFocus(*box);
     popups.HidePanel(*input);
     popups.HidePanel(*error);
     inputOpen = errorOpen = false;
@@ -85,36 +81,41 @@ EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popup
     onTap(node, [handler = std::move(handler)](const engine::PointerEventData&) { handler(); });
   };
 
-  m.input = &account::AddPanel(popups, "ReferralPanel", kInputHeight, kTitle, kMessage, kMessageY);
+  m.input = &account::AddPanel(popups, "ReferralPanel", account::kInputHeight,
+                               {kTitle, "RewardItem", kGiftSize, kMessage});
   // The account is made by confirm or skip: the back key waits for either.
   m.input->onBack = [] {};
   engine::Node& input = *m.input->root.get();
-  m.box = std::make_unique<AccountTextField>(input, "ReferralCodeBox", kHint, account::kBoxSize,
-                                             Vec2{0, kBoxY}, owner());
+  m.box = std::make_unique<ui::TextBox>(input, "ReferralCodeBox", kHint, account::kBoxSize,
+                                        Vec2{0, account::kInputBoxY}, owner());
   auto confirm = [this] {
     Impl& i = *impl_;
-    if (!account::LongEnough(i.box->text())) return;
+    // Once: a second tap or Enter while the box pops out does nothing.
+    if (!i.inputOpen || !account::LongEnough(i.box->text())) return;
     i.send(account::Trimmed(i.box->text()), true);
   };
   m.box->onSubmit = confirm;
-  tap(account::AddButton(input, "ReferralConfirm", kConfirmText, {kButtonsX, kButtonsY}), confirm);
-  tap(account::AddButton(input, "ReferralSkip", kSkipText, {-kButtonsX, kButtonsY}, false),
-      [this] { impl_->send("", false); });
+  tap(account::AddButton(input, "ReferralConfirm", kConfirmText,
+                         {kButtonsX, account::kInputButtonY}),
+      confirm);
+  tap(account::AddButton(input, "ReferralSkip", kSkipText, {-kButtonsX, account::kInputButtonY},
+                         false),
+      [this] {
+        if (impl_->inputOpen) impl_->send("", false);
+      });
 
-  m.error = &account::AddPanel(popups, "ReferralErrorPanel", kErrorHeight, kErrorTitle,
-                               kErrorMessage, kErrorMessageY);
+  m.error = &account::AddPanel(popups, "ReferralErrorPanel", account::kNoticeHeight,
+                               {kErrorTitle, "AccountAlert", kBadgeSize, kErrorMessage});
   m.error->onBack = [this] { Show(); };
-  tap(account::AddButton(*m.error->root.get(), "ReferralErrorClose", kOkText, {0, kErrorButtonY}),
+  tap(account::AddButton(*m.error->root.get(), "ReferralErrorClose", kOkText,
+                         {0, account::kNoticeButtonY}),
       [this] { Show(); });
 }
 
 EnterReferralPopup::~EnterReferralPopup() {
-  for (PopupManager::Panel* p : {impl_->input, impl_->error}) {
-    if (!p) continue;
-    p->back.reset();
-    p->onBack = nullptr;
-    if (engine::Node* n = p->root.get()) n->destroy();
-  }
+  Impl& m = *impl_;
+  PopupManager::Panel* const panels[] = {m.input, m.error};
+  account::ReleasePanels(m.popupLayer, m.popups, panels, shown());
 }
 
 void EnterReferralPopup::Show() { impl_->open(false); }

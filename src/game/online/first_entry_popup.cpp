@@ -2,11 +2,10 @@
 
 #include <array>
 
-#include "game/core/references_manager.h"
 #include "game/online/account_panels.h"
-#include "game/online/account_text_field.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor {
@@ -15,35 +14,24 @@ namespace {
 
 using engine::Vec2;
 
-constexpr float kNewGameHeight = 900;
-constexpr float kInputHeight = 860;
-constexpr float kNoticeHeight = 660;
-constexpr float kNewGameMessageY = 170;
-constexpr Vec2 kNewGamePosition{0, -70};
-constexpr Vec2 kRecoveryPosition{0, -270};
-constexpr float kInputMessageY = 190;
-constexpr float kBoxY = -30;
-constexpr float kInputConfirmY = -250;
-constexpr float kNoticeMessageY = 60;
-constexpr float kNoticeButtonY = -190;
+constexpr float kNewGameHeight = 1000;
+constexpr Vec2 kNewGamePosition{0, -90};
+constexpr Vec2 kRecoveryPosition{0, -300};
 
 constexpr std::string_view kNewGameTitle = "خوش آمدی!";
 constexpr std::string_view kNewGameMessage =
-    "یک بازی تازه شروع می‌کنی، یا بازی قبلی‌ات را با "
-    "ایمیلت برمی‌گردانی؟";
+    "بازی تازه‌ای شروع می‌کنی یا بازی قبلی‌ات را "
+    "برمی‌گردانی؟";
 constexpr std::string_view kNewGameText = "بازی تازه";
 constexpr std::string_view kRecoveryText = "بازیابی بازی";
 constexpr std::string_view kRecoveryTitle = "بازیابی بازی";
 constexpr std::string_view kRecoveryMessage =
-    "ایمیلی را که حسابت را با آن ذخیره کرده‌ای بنویس تا "
-    "کد "
-    "بازیابی برایت فرستاده شود.";
+    "ایمیل حسابت را بنویس تا کد بازیابی را برایت بفرستیم.";
 constexpr std::string_view kEmailHint = "ایمیل";
 constexpr std::string_view kSendCodeText = "فرستادن کد";
 constexpr std::string_view kEmailNotFoundTitle = "ایمیل پیدا نشد";
 constexpr std::string_view kEmailNotFoundMessage =
-    "حسابی با این ایمیل پیدا نکردیم. ایمیل را دوباره بررسی "
-    "کن.";
+    "حسابی با این ایمیل پیدا نشد. ایمیل را دوباره بررسی کن.";
 constexpr std::string_view kEnterCodeTitle = "کد بازیابی";
 constexpr std::string_view kEnterCodeMessage = "کدی را که به ایمیلت فرستادیم اینجا بنویس.";
 constexpr std::string_view kCodeHint = "کد";
@@ -52,15 +40,16 @@ constexpr std::string_view kServerErrorTitle = "خطا";
 constexpr std::string_view kServerErrorMessage =
     "ارتباط با سرور برقرار نشد. کمی بعد دوباره امتحان کن.";
 constexpr std::string_view kCodeErrorTitle = "کد نادرست";
-constexpr std::string_view kCodeErrorMessage =
-    "این کد درست نیست. کد را دوباره از ایمیلت بخوان و "
-    "بنویس.";
-constexpr std::string_view kCompleteTitle = "بازی برگشت!";
+constexpr std::string_view kCodeErrorMessage = "این کد درست نیست. کد را از ایمیلت دوباره بخوان.";
+constexpr std::string_view kCompleteTitle = "بازیابی شد";
 constexpr std::string_view kCompleteMessage =
-    "بازی‌ات بازیابی شد. بازی حالا بسته می‌شود؛ دوباره "
-    "بازش کن و از همان‌جا ادامه بده.";
+    "بازی‌ات برگشت! بازی بسته می‌شود؛ دوباره بازش کن.";
 constexpr std::string_view kOkText = "باشه";
 constexpr std::string_view kQuitText = "بستن بازی";
+
+constexpr Vec2 kHatSize{170, 170};
+constexpr Vec2 kLetterSize{200, 160};
+constexpr Vec2 kBadgeSize{150, 150};
 
 constexpr std::size_t kPanels = 7;
 std::size_t index(FirstEntryPopup::Panel p) { return static_cast<std::size_t>(p); }
@@ -68,13 +57,15 @@ std::size_t index(FirstEntryPopup::Panel p) { return static_cast<std::size_t>(p)
 }  // namespace
 
 struct FirstEntryPopup::Impl {
-  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  Impl(PopupManager& p, Actions a)
+      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
   PopupManager& popups;
+  engine::NodeRef popupLayer;
   Actions actions;
   std::array<PopupManager::Panel*, kPanels> panels{};
   std::optional<Panel> open;
-  std::unique_ptr<AccountTextField> emailBox;
-  std::unique_ptr<AccountTextField> codeBox;
+  std::unique_ptr<ui::TextBox> emailBox;
+  std::unique_ptr<ui::TextBox> codeBox;
   // The loading overlay this popup raised while the server answers.
   bool waiting = false;
 
@@ -82,15 +73,17 @@ struct FirstEntryPopup::Impl {
   void popOut() {
     if (open) popups.HidePanel(panel(*open));
     open.reset();
+    account::DropFocus(*emailBox);
+    account::DropFocus(*codeBox);
   }
   void stopWaiting() {
     if (!waiting) return;
     waiting = false;
-    if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->CloseLoadingScreen();
+    if (LoadingAndErrorPopups* l = account::Loading()) l->CloseLoadingScreen();
   }
   void startWaiting() {
     waiting = true;
-    if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->ShowLoadingMessage("");
+    if (LoadingAndErrorPopups* l = account::Loading()) l->ShowLoadingMessage("");
   }
 };
 
@@ -106,8 +99,8 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
   // New game or recovery: the panel of a player without an account, which
   // the back key leaves where it is.
   {
-    auto& p = account::AddPanel(popups, "FirstEntryNewGamePanel", kNewGameHeight, kNewGameTitle,
-                                kNewGameMessage, kNewGameMessageY);
+    auto& p = account::AddPanel(popups, "FirstEntryNewGamePanel", kNewGameHeight,
+                                {kNewGameTitle, "Hat", kHatSize, kNewGameMessage});
     m.panels[index(Panel::NewGame)] = &p;
     p.onBack = [] {};
     engine::Node& root = *p.root.get();
@@ -116,6 +109,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
                    {.fontSize = 60, .color = ui::kWhite, .boxWidth = 400, .bold = true}),
         [this] {
           Impl& i = *impl_;
+          if (i.open != Panel::NewGame) return;  // a second tap while it pops out
           if (!i.actions.openReferral) return Hide();
           // The referral popup takes over the dark background.
           i.popOut();
@@ -124,19 +118,24 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
     tap(ui::button(root, "FirstEntryRecoveryButton", "MenuButton", account::kWideButtonSize,
                    kRecoveryPosition, kRecoveryText,
                    {.fontSize = 56, .color = ui::kWhite, .boxWidth = 400, .bold = true}),
-        [this] { ShowPanel(Panel::Recovery); });
+        [this] {
+          if (impl_->open == Panel::NewGame) ShowPanel(Panel::Recovery);
+        });
   }
   // The e-mail of the account to restore.
   {
-    auto& p = account::AddPanel(popups, "FirstEntryRecoveryPanel", kInputHeight, kRecoveryTitle,
-                                kRecoveryMessage, kInputMessageY);
+    auto& p = account::AddPanel(popups, "FirstEntryRecoveryPanel", account::kInputHeight,
+                                {kRecoveryTitle, "AccountEnvelope", kLetterSize, kRecoveryMessage});
     m.panels[index(Panel::Recovery)] = &p;
     p.onBack = [this] { ShowPanel(Panel::NewGame); };
     engine::Node& root = *p.root.get();
-    m.emailBox = std::make_unique<AccountTextField>(root, "RecoveryEmailBox", kEmailHint,
-                                                    account::kBoxSize, Vec2{0, kBoxY}, owner());
+    m.emailBox =
+        std::make_unique<ui::TextBox>(root, "RecoveryEmailBox", kEmailHint, account::kBoxSize,
+                                      Vec2{0, account::kInputBoxY}, owner());
     auto confirm = [this] {
       Impl& i = *impl_;
+      // Once: a second tap or Enter while the panel pops out does nothing.
+      if (i.open != Panel::Recovery) return;
       userEmail = account::Trimmed(i.emailBox->text());
       // The request goes last: a reply that comes at once finds the panel gone.
       i.popOut();
@@ -144,72 +143,76 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
       if (i.actions.sendEmail) i.actions.sendEmail(userEmail);
     };
     m.emailBox->onSubmit = confirm;
-    tap(account::AddButton(root, "RecoveryEmailConfirm", kSendCodeText, {0, kInputConfirmY}),
+    tap(account::AddButton(root, "RecoveryEmailConfirm", kSendCodeText,
+                           {0, account::kInputButtonY}),
         confirm);
-    tap(account::AddCloseButton(root, "RecoveryEmailClose", kInputHeight),
-        [this] { ShowPanel(Panel::NewGame); });
+    tap(account::AddCloseButton(root, "RecoveryEmailClose", account::kInputHeight), [this] {
+      if (impl_->open == Panel::Recovery) ShowPanel(Panel::NewGame);
+    });
   }
   // The code the server mailed.
   {
-    auto& p = account::AddPanel(popups, "FirstEntryEnterCodePanel", kInputHeight, kEnterCodeTitle,
-                                kEnterCodeMessage, kInputMessageY);
+    auto& p = account::AddPanel(popups, "FirstEntryEnterCodePanel", account::kInputHeight,
+                                {kEnterCodeTitle, "AccountKey", kLetterSize, kEnterCodeMessage});
     m.panels[index(Panel::EnterCode)] = &p;
     p.onBack = [this] { ShowPanel(Panel::Recovery); };
     engine::Node& root = *p.root.get();
-    m.codeBox = std::make_unique<AccountTextField>(root, "RecoveryCodeBox", kCodeHint,
-                                                   account::kBoxSize, Vec2{0, kBoxY}, owner());
+    m.codeBox = std::make_unique<ui::TextBox>(root, "RecoveryCodeBox", kCodeHint, account::kBoxSize,
+                                              Vec2{0, account::kInputBoxY}, owner());
     auto confirm = [this] {
       Impl& i = *impl_;
+      if (i.open != Panel::EnterCode) return;
       const std::string code = account::Trimmed(i.codeBox->text());
       i.popOut();
       i.startWaiting();
       if (i.actions.sendCode) i.actions.sendCode(userEmail, code);
     };
     m.codeBox->onSubmit = confirm;
-    tap(account::AddButton(root, "RecoveryCodeConfirm", kConfirmText, {0, kInputConfirmY}),
+    tap(account::AddButton(root, "RecoveryCodeConfirm", kConfirmText, {0, account::kInputButtonY}),
         confirm);
-    tap(account::AddCloseButton(root, "RecoveryCodeClose", kInputHeight),
-        [this] { ShowPanel(Panel::Recovery); });
+    tap(account::AddCloseButton(root, "RecoveryCodeClose", account::kInputHeight), [this] {
+      if (impl_->open == Panel::EnterCode) ShowPanel(Panel::Recovery);
+    });
   }
   // The notices: each has one control, which the back key presses too.
   struct Notice {
     Panel panel;
     const char* name;
-    std::string_view title, message, button;
+    std::string_view title, icon, message, button;
     const char* buttonName;
     std::function<void()> close;
   };
   const Notice notices[] = {
-      {Panel::EmailNotFound, "FirstEntryEmailNotFoundPanel", kEmailNotFoundTitle,
+      {Panel::EmailNotFound, "FirstEntryEmailNotFoundPanel", kEmailNotFoundTitle, "AccountAlert",
        kEmailNotFoundMessage, kOkText, "EmailNotFoundClose",
        [this] { ShowPanel(Panel::Recovery); }},
-      {Panel::ServerError, "FirstEntryServerErrorPanel", kServerErrorTitle, kServerErrorMessage,
-       kOkText, "ServerErrorClose", [this] { ShowPanel(Panel::NewGame); }},
-      {Panel::ConfirmCodeError, "FirstEntryCodeErrorPanel", kCodeErrorTitle, kCodeErrorMessage,
-       kOkText, "CodeErrorClose", [this] { ShowPanel(Panel::EnterCode); }},
-      {Panel::RecoveryComplete, "FirstEntryCompletePanel", kCompleteTitle, kCompleteMessage,
-       kQuitText, "RecoveryCompleteClose",
+      {Panel::ServerError, "FirstEntryServerErrorPanel", kServerErrorTitle, "AccountAlert",
+       kServerErrorMessage, kOkText, "ServerErrorClose", [this] { ShowPanel(Panel::NewGame); }},
+      {Panel::ConfirmCodeError, "FirstEntryCodeErrorPanel", kCodeErrorTitle, "AccountAlert",
+       kCodeErrorMessage, kOkText, "CodeErrorClose", [this] { ShowPanel(Panel::EnterCode); }},
+      {Panel::RecoveryComplete, "FirstEntryCompletePanel", kCompleteTitle, "AccountSeal",
+       kCompleteMessage, kQuitText, "RecoveryCompleteClose",
        [this] {
          Hide();
          if (impl_->actions.quit) impl_->actions.quit();
        }},
   };
   for (const Notice& n : notices) {
-    auto& p = account::AddPanel(popups, n.name, kNoticeHeight, n.title, n.message, kNoticeMessageY);
+    auto& p = account::AddPanel(popups, n.name, account::kNoticeHeight,
+                                {n.title, n.icon, kBadgeSize, n.message});
     m.panels[index(n.panel)] = &p;
     p.onBack = n.close;
-    tap(account::AddButton(*p.root.get(), n.buttonName, n.button, {0, kNoticeButtonY}), n.close);
+    tap(account::AddButton(*p.root.get(), n.buttonName, n.button, {0, account::kNoticeButtonY}),
+        [this, panel = n.panel, close = n.close] {
+          if (impl_->open == panel) close();
+        });
   }
 }
 
 FirstEntryPopup::~FirstEntryPopup() {
-  // The panels belong to the popup manager's layer: they go with this popup.
-  for (PopupManager::Panel* p : impl_->panels) {
-    if (!p) continue;
-    p->back.reset();
-    p->onBack = nullptr;
-    if (engine::Node* n = p->root.get()) n->destroy();
-  }
+  Impl& m = *impl_;
+  if (m.popupLayer) m.stopWaiting();
+  account::ReleasePanels(m.popupLayer, m.popups, m.panels, shown());
 }
 
 void FirstEntryPopup::Show() { ShowPanel(Panel::NewGame); }
@@ -222,6 +225,8 @@ void FirstEntryPopup::ShowPanel(Panel panel) {
   m.popups.ShowTransparentBackground(0);
   m.open = panel;
   m.popups.ShowPanel(m.panel(panel));
+  if (panel == Panel::Recovery) m.emailBox->focus();
+  if (panel == Panel::EnterCode) m.codeBox->focus();
 }
 
 void FirstEntryPopup::Hide() {

@@ -3,12 +3,11 @@
 #include <array>
 #include <string>
 
-#include "game/core/references_manager.h"
 #include "game/online/account_panels.h"
-#include "game/online/account_text_field.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/text_box.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor {
@@ -17,20 +16,19 @@ namespace {
 
 using engine::Vec2;
 
-constexpr float kSaveHeight = 980;
-constexpr float kUserIdY = 290;
-constexpr float kSaveMessageY = 150;
-constexpr float kBoxY = -60;
-constexpr float kSaveConfirmY = -290;
-constexpr float kNoticeHeight = 660;
-constexpr float kNoticeMessageY = 60;
-constexpr float kNoticeButtonY = -190;
+// The save panel holds the account's id under its message as well.
+constexpr float kSaveHeight = 1160;
+constexpr float kUserIdY = 10;
+constexpr float kBoxY = -150;
+constexpr float kSaveConfirmY = -400;
+constexpr Vec2 kLetterSize{200, 160};
+constexpr Vec2 kBadgeSize{150, 150};
 
 constexpr std::string_view kUserIdPrefix = "شناسه کاربری : ";
 constexpr std::string_view kSaveTitle = "ذخیره حساب";
 constexpr std::string_view kSaveMessage =
-    "ایمیلت را بنویس تا اگر گوشی‌ات عوض شد، بازی‌ات را "
-    "برگردانی.";
+    "با ثبت ایمیل، بازی‌ات را روی هر گوشی "
+    "برمی‌گردانی.";
 constexpr std::string_view kEmailHint = "ایمیل";
 constexpr std::string_view kSaveText = "ذخیره";
 constexpr std::string_view kEmailErrorTitle = "ایمیل پذیرفته نشد";
@@ -39,12 +37,10 @@ constexpr std::string_view kEmailErrorMessage =
     "بنویس.";
 constexpr std::string_view kSaveErrorTitle = "خطا";
 constexpr std::string_view kSaveErrorMessage =
-    "ذخیره حساب انجام نشد. اتصال اینترنت را بررسی کن و "
-    "دوباره امتحان کن.";
+    "ذخیره حساب انجام نشد. اتصال را بررسی کن و دوباره "
+    "امتحان کن.";
 constexpr std::string_view kCompleteTitle = "ذخیره شد";
-constexpr std::string_view kCompleteMessage =
-    "حسابت با این ایمیل ذخیره شد. حالا بازی‌ات روی هر "
-    "گوشی برمی‌گردد.";
+constexpr std::string_view kCompleteMessage = "حسابت با این ایمیل ذخیره شد.";
 constexpr std::string_view kOkText = "باشه";
 
 constexpr std::size_t kPanels = 4;
@@ -53,12 +49,14 @@ std::size_t index(ProfilePopup::Panel p) { return static_cast<std::size_t>(p); }
 }  // namespace
 
 struct ProfilePopup::Impl {
-  Impl(PopupManager& p, Actions a) : popups(p), actions(std::move(a)) {}
+  Impl(PopupManager& p, Actions a)
+      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
   PopupManager& popups;
+  engine::NodeRef popupLayer;
   Actions actions;
   std::array<PopupManager::Panel*, kPanels> panels{};
   std::optional<Panel> open;
-  std::unique_ptr<AccountTextField> emailBox;
+  std::unique_ptr<ui::TextBox> emailBox;
   engine::NodeRef userId;
   // What this popup raised: only that is taken down again.
   bool overlay = false;
@@ -68,6 +66,7 @@ struct ProfilePopup::Impl {
   void popOut() {
     if (open) popups.HidePanel(panel(*open));
     open.reset();
+    account::DropFocus(*emailBox);
   }
   void raise() {
     raised = true;
@@ -84,7 +83,7 @@ struct ProfilePopup::Impl {
   void close() {
     popOut();
     if (overlay)
-      if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->CloseLoadingScreen();
+      if (LoadingAndErrorPopups* l = account::Loading()) l->CloseLoadingScreen();
     overlay = false;
     if (raised) popups.SetRaised(false);
     raised = false;
@@ -102,18 +101,19 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
   };
 
   {
-    auto& p = account::AddPanel(popups, "ProfileSaveAccountPanel", kSaveHeight, kSaveTitle,
-                                kSaveMessage, kSaveMessageY);
+    auto& p = account::AddPanel(popups, "ProfileSaveAccountPanel", kSaveHeight,
+                                {kSaveTitle, "AccountEnvelope", kLetterSize, kSaveMessage});
     m.panels[index(Panel::SaveAccount)] = &p;
     p.onBack = [this] { impl_->close(); };
     engine::Node& root = *p.root.get();
     m.userId = &ui::label(root, "ProfileUserId", kUserIdPrefix, {0, kUserIdY},
                           {.fontSize = 52, .color = ui::kInk, .bold = true});
-    m.emailBox = std::make_unique<AccountTextField>(root, "ProfileEmailBox", kEmailHint,
-                                                    account::kBoxSize, Vec2{0, kBoxY}, owner());
+    m.emailBox = std::make_unique<ui::TextBox>(root, "ProfileEmailBox", kEmailHint,
+                                               account::kBoxSize, Vec2{0, kBoxY}, owner());
     auto confirm = [this] {
       Impl& i = *impl_;
-      if (!account::LongEnough(i.emailBox->text())) return;
+      // Once: a second tap or Enter while the panel pops out does nothing.
+      if (i.open != Panel::SaveAccount || !account::LongEnough(i.emailBox->text())) return;
       if (PlayerInventory* inv = PlayerInventory::refrence) {
         inv->profileData.response.email = account::Trimmed(i.emailBox->text());
         inv->SavePlayerProfile();
@@ -121,7 +121,7 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
       // The overlay stays until the server's answer opens its panel; the
       // request goes last, so an answer that comes at once lands over it.
       i.overlay = true;
-      if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->ShowLoadingMessage("");
+      if (LoadingAndErrorPopups* l = account::Loading()) l->ShowLoadingMessage("");
       i.popOut();
       if (i.actions.updateProfile) i.actions.updateProfile();
     };
@@ -132,35 +132,37 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
   struct Notice {
     Panel panel;
     const char* name;
-    std::string_view title, message;
+    std::string_view title, icon, message;
     const char* buttonName;
     std::function<void()> close;
   };
   const Notice notices[] = {
-      {Panel::EmailValidationError, "ProfileEmailErrorPanel", kEmailErrorTitle, kEmailErrorMessage,
-       "ProfileEmailErrorClose", [this] { Show(); }},
+      {Panel::EmailValidationError, "ProfileEmailErrorPanel", kEmailErrorTitle, "AccountAlert",
+       kEmailErrorMessage, "ProfileEmailErrorClose", [this] { Show(); }},
       // The overlay of the save goes with the error too: nothing else would
       // take it down.
-      {Panel::SaveError, "ProfileSaveErrorPanel", kSaveErrorTitle, kSaveErrorMessage,
-       "ProfileSaveErrorClose", [this] { impl_->close(); }},
-      {Panel::SaveComplete, "ProfileSaveCompletePanel", kCompleteTitle, kCompleteMessage,
-       "ProfileSaveCompleteClose", [this] { impl_->close(); }},
+      {Panel::SaveError, "ProfileSaveErrorPanel", kSaveErrorTitle, "AccountAlert",
+       kSaveErrorMessage, "ProfileSaveErrorClose", [this] { impl_->close(); }},
+      {Panel::SaveComplete, "ProfileSaveCompletePanel", kCompleteTitle, "AccountSeal",
+       kCompleteMessage, "ProfileSaveCompleteClose", [this] { impl_->close(); }},
   };
   for (const Notice& n : notices) {
-    auto& p = account::AddPanel(popups, n.name, kNoticeHeight, n.title, n.message, kNoticeMessageY);
+    auto& p = account::AddPanel(popups, n.name, account::kNoticeHeight,
+                                {n.title, n.icon, kBadgeSize, n.message});
     m.panels[index(n.panel)] = &p;
     p.onBack = n.close;
-    tap(account::AddButton(*p.root.get(), n.buttonName, kOkText, {0, kNoticeButtonY}), n.close);
+    tap(account::AddButton(*p.root.get(), n.buttonName, kOkText, {0, account::kNoticeButtonY}),
+        [this, panel = n.panel, close = n.close] {
+          if (impl_->open == panel) close();
+        });
   }
 }
 
 ProfilePopup::~ProfilePopup() {
-  for (PopupManager::Panel* p : impl_->panels) {
-    if (!p) continue;
-    p->back.reset();
-    p->onBack = nullptr;
-    if (engine::Node* n = p->root.get()) n->destroy();
-  }
+  Impl& m = *impl_;
+  // Its overlay, raised layer and background go with it.
+  if (m.popupLayer && (shown() || m.overlay || m.raised)) m.close();
+  account::ReleasePanels(m.popupLayer, m.popups, m.panels, false);
 }
 
 void ProfilePopup::Show() {
@@ -174,6 +176,7 @@ void ProfilePopup::Show() {
     m.emailBox->setText(inv->profileData.response.email.value_or(""));
   m.raise();
   m.show(Panel::SaveAccount);
+  m.emailBox->focus();
 }
 
 void ProfilePopup::ShowPanel(Panel panel) {

@@ -97,6 +97,19 @@ bool GameDriver::drag(std::string_view from, std::string_view to) {
   return true;
 }
 
+bool GameDriver::type(std::string_view path, std::string_view text) {
+  engine::Node* node = driver_->touchable(path, error_);
+  if (!node) return false;
+  driver_->type(*node, std::string(text));
+  runGestures();
+  return true;
+}
+
+void GameDriver::submit() {
+  driver_->submit();
+  runGestures();
+}
+
 void GameDriver::back() {
   driver_->back();
   runGestures();

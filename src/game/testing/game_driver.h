@@ -85,6 +85,10 @@ class GameDriver {
   // touched: missing or inactive.
   bool tap(std::string_view path);
   bool drag(std::string_view from, std::string_view to);
+  // Taps the node (a text box takes the focus) and types the text.
+  bool type(std::string_view path, std::string_view text);
+  // Enter, to whatever has the focus.
+  void submit();
   void back();
   const std::string& lastError() const { return error_; }
 

@@ -78,6 +78,22 @@ TEST_F(SceneDriverTest, TapAndDragGoThroughTheInputQueue) {
   EXPECT_EQ(log, (std::vector<std::string>{"begin a", "drop b", "end a"}));
 }
 
+TEST_F(SceneDriverTest, TypeTapsTheBoxThenTypesIntoIt) {
+  Node& box = button("Box", {200, 200});
+  box.onText([&](const TextEventData& e) {
+    log.push_back(e.kind == TextEventKind::Type        ? "type " + e.text
+                  : e.kind == TextEventKind::Backspace ? "backspace"
+                                                       : "enter");
+  });
+  driver.type(box, "سلام");
+  driver.backspace();
+  driver.submit();
+  EXPECT_TRUE(log.empty()) << "nothing happens before the frames run";
+  run();
+  EXPECT_EQ(log, (std::vector<std::string>{"type سلام", "backspace", "enter"}));
+  EXPECT_EQ(scene.input().focused(), &box);
+}
+
 TEST_F(SceneDriverTest, BackAndWaitsTakeWholeFrames) {
   bool seen = false;
   loop.addUpdate(ui.root().owner(),

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
+#include "engine/loop/loop.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/scene_driver.h"
+#include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
@@ -69,6 +74,16 @@ class AccountPopupsTest : public ::testing::Test {
     while (input->beforeFrame()) driver->game().step(1.0 / 60);
     driver->game().step(1.0 / 60);
   }
+  // Taps the box (it takes the focus) and types; Enter when asked.
+  void type(std::string_view name, std::string text, bool enter = false) {
+    engine::Node* node = visible(name);
+    ASSERT_NE(node, nullptr) << name << " is not on screen";
+    input->type(*node, std::move(text));
+    if (enter) input->submit();
+    while (input->beforeFrame()) driver->game().step(1.0 / 60);
+    driver->game().step(1.0 / 60);
+  }
+  std::string stored() { return services.prefs.getString(TagsAndPrefs::profileData); }
   // The pop-in and pop-out have run their course.
   void settle() { driver->tick(1.0); }
 
@@ -207,6 +222,13 @@ TEST_F(AccountPopupsTest, ReferralErrorBoxWorksOverTheOverlay) {
   EXPECT_TRUE(popup.shown());
   tap("ReferralSkip");
   EXPECT_EQ(asked, (std::vector<bool>{false, false}));
+  // The back key closes the error box like its control.
+  popup.ShowErrorBox();
+  settle();
+  driver->back();
+  settle();
+  EXPECT_TRUE(popup.shown());
+  EXPECT_FALSE(popup.errorBoxShown());
 }
 
 // ---- profile
@@ -256,6 +278,322 @@ TEST_F(AccountPopupsTest, NamePopupShowsAndHides) {
   EXPECT_FALSE(popup.shown());
   EXPECT_EQ(visible("NamePanel"), nullptr);
   EXPECT_EQ(updates, 0);
+}
+
+// ---- typed values
+
+// Two letters or fewer (after the blanks around them) do nothing; three are
+// taken, letters counted as the player sees them, not as bytes.
+struct Typed {
+  const char* text;
+  bool taken;
+  const char* stored;
+};
+const Typed kTyped[] = {
+    {"ab", false, ""},    {"abc", true, "abc"},  {"سل", false, ""},  // four bytes, two letters
+    {"سلم", true, "سلم"}, {"  ab  ", false, ""}, {" ab c ", true, "ab c"}, {"", false, ""},
+};
+
+TEST_F(AccountPopupsTest, ReferralCodeLengthDecides) {
+  for (const Typed& t : kTyped) {
+    SCOPED_TRACE(std::string("\"") + t.text + "\"");
+    std::vector<bool> asked;
+    auto popup = std::make_unique<EnterReferralPopup>(
+        context(), popups(), backKeys(),
+        EnterReferralPopup::Actions{[&](bool c) { asked.push_back(c); }});
+    profile().agent_ref_code = "";
+    popup->Show();
+    settle();
+    type("ReferralCodeBox", t.text);
+    tap("ReferralConfirm");
+    settle();
+    EXPECT_EQ(popup->shown(), !t.taken);
+    EXPECT_EQ(asked, t.taken ? std::vector<bool>{true} : std::vector<bool>{});
+    EXPECT_EQ(profile().agent_ref_code.value_or(""), t.stored);
+    EXPECT_EQ(loading().loadingShown(), t.taken);
+    if (t.taken) {
+      EXPECT_NE(stored().find(std::string("\"agent_ref_code\":\"") + t.stored + "\""),
+                std::string::npos);
+    }
+    loading().CloseLoadingScreen();
+    popup->Hide();
+    popup.reset();
+    settle();
+  }
+}
+
+TEST_F(AccountPopupsTest, NameLengthDecidesAndTheNameIsLogged) {
+  for (const Typed& t : kTyped) {
+    SCOPED_TRACE(std::string("\"") + t.text + "\"");
+    int updates = 0;
+    auto popup = std::make_unique<EnterNamePopup>(context(), popups(), backKeys(),
+                                                  EnterNamePopup::Actions{[&] { ++updates; }});
+    profile().name = "";
+    popup->Show();
+    settle();
+    engine::log::Capture log;
+    type("NameBox", t.text, /*enter=*/true);
+    settle();
+    EXPECT_EQ(popup->shown(), !t.taken);
+    EXPECT_EQ(updates, t.taken ? 1 : 0);
+    EXPECT_EQ(profile().name.value_or(""), t.stored);
+    EXPECT_EQ(log.contains(std::string("To : ") + t.stored), t.taken);
+    if (t.taken) {
+      EXPECT_NE(stored().find(std::string("\"name\":\"") + t.stored + "\""), std::string::npos);
+    }
+    popup->Hide();
+    popup.reset();
+    settle();
+  }
+}
+
+TEST_F(AccountPopupsTest, ProfileEmailLengthDecides) {
+  for (const Typed& t : kTyped) {
+    SCOPED_TRACE(std::string("\"") + t.text + "\"");
+    int updates = 0;
+    auto popup = std::make_unique<ProfilePopup>(context(), popups(), backKeys(),
+                                                ProfilePopup::Actions{[&] { ++updates; }});
+    profile().email = "";
+    popup->Show();
+    settle();
+    type("ProfileEmailBox", t.text);
+    tap("ProfileConfirm");
+    settle();
+    EXPECT_EQ(popup->shown(), !t.taken);
+    EXPECT_EQ(updates, t.taken ? 1 : 0);
+    EXPECT_EQ(profile().email.value_or(""), t.stored);
+    // The save leaves the overlay up until the answer.
+    EXPECT_EQ(loading().loadingShown(), t.taken);
+    popup->Hide();
+    EXPECT_FALSE(loading().loadingShown());
+    popup.reset();
+    settle();
+  }
+}
+
+TEST_F(AccountPopupsTest, NamePopupOffersTheNameAlreadyGiven) {
+  EnterNamePopup popup(context(), popups(), backKeys(), {[] {}});
+  popup.Show();
+  settle();
+  type("NameBox", "ی", /*enter=*/true);  // appended to "سارا"
+  settle();
+  EXPECT_EQ(profile().name, "سارای");
+}
+
+// ---- answers to the e-mail save, each over the overlay the save left up
+
+TEST_F(AccountPopupsTest, ProfileAnswersOverTheOverlayAndWhatTheirCloseLeaves) {
+  struct Case {
+    ProfilePanel answer;
+    const char* control;
+    bool overlayAfter;
+    std::optional<ProfilePanel> panelAfter;
+    LayerOrder orderAfter;
+  };
+  const Case cases[] = {
+      {ProfilePanel::SaveComplete, "ProfileSaveCompleteClose", false, std::nullopt,
+       LayerOrder::LoadingAndPopups},
+      // Nothing else would ever take the overlay down.
+      {ProfilePanel::SaveError, "ProfileSaveErrorClose", false, std::nullopt,
+       LayerOrder::LoadingAndPopups},
+      {ProfilePanel::EmailValidationError, "ProfileEmailErrorClose", true,
+       ProfilePanel::SaveAccount, LayerOrder::LoadingAndPopupsRaised},
+  };
+  for (const Case& c : cases) {
+    for (bool atOnce : {false, true}) {
+      SCOPED_TRACE(std::string(c.control) + (atOnce ? " (answered at once)" : ""));
+      std::unique_ptr<ProfilePopup> popup;
+      popup = std::make_unique<ProfilePopup>(context(), popups(), backKeys(),
+                                             ProfilePopup::Actions{[&] {
+                                               if (atOnce) popup->ShowPanel(c.answer);
+                                             }});
+      profile().email = "";
+      popup->Show();
+      settle();
+      type("ProfileEmailBox", "sara@example.com", /*enter=*/true);
+      if (!atOnce) popup->ShowPanel(c.answer);
+      settle();
+      EXPECT_EQ(popup->openPanel(), c.answer);
+      EXPECT_TRUE(loading().loadingShown());
+      tap(c.control);  // reaches the panel, not the overlay
+      settle();
+      EXPECT_EQ(loading().loadingShown(), c.overlayAfter);
+      EXPECT_EQ(popup->openPanel(), c.panelAfter);
+      EXPECT_EQ(layerOrder(), sortingOrder(c.orderAfter));
+      EXPECT_EQ(popups().IsAnyPopupActive(), c.panelAfter.has_value());
+      EXPECT_EQ(profile().email, "sara@example.com");
+      if (c.panelAfter) {
+        // The address is still there to correct; the own close ends it all.
+        EXPECT_EQ(visible("ProfileEmailBox")->find("Text")->text()->text, "sara@example.com");
+        tap("ProfileClose");
+        settle();
+        EXPECT_FALSE(loading().loadingShown());
+        EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
+        EXPECT_FALSE(popups().IsAnyPopupActive());
+      }
+      popup.reset();
+      settle();
+    }
+  }
+}
+
+// An answer to a name update (no save of this popup running) opens its panel
+// and takes down no overlay it did not raise.
+TEST_F(AccountPopupsTest, ProfileErrorWithoutItsSaveLeavesOthersOverlayAlone) {
+  ProfilePopup popup(context(), popups(), backKeys(), {[] {}});
+  loading().ShowLoadingMessage("");
+  popup.ShowPanel(ProfilePanel::SaveError);
+  settle();
+  EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
+  tap("ProfileSaveErrorClose");
+  settle();
+  EXPECT_FALSE(popup.shown());
+  EXPECT_TRUE(loading().loadingShown());
+}
+
+// ---- referral failures
+
+TEST_F(AccountPopupsTest, ReferralFailureAtOnceStillShowsAUsableErrorBox) {
+  std::unique_ptr<EnterReferralPopup> popup;
+  int asked = 0;
+  popup = std::make_unique<EnterReferralPopup>(context(), popups(), backKeys(),
+                                               EnterReferralPopup::Actions{[&](bool) {
+                                                 if (++asked == 1) popup->ShowErrorBox();
+                                               }});
+  popup->Show();
+  settle();
+  type("ReferralCodeBox", "KAL77", /*enter=*/true);
+  settle();
+  EXPECT_TRUE(popup->errorBoxShown());
+  EXPECT_TRUE(loading().loadingShown());
+  EXPECT_EQ(profile().agent_ref_code, "KAL77");
+  tap("ReferralErrorClose");  // over the overlay
+  settle();
+  EXPECT_TRUE(popup->shown());
+  EXPECT_FALSE(popup->errorBoxShown());
+  tap("ReferralConfirm");  // the code is still in the box
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(AccountPopupsTest, ReferralAsksOnceForTapsWhileItPopsOut) {
+  std::vector<bool> asked;
+  EnterReferralPopup popup(context(), popups(), backKeys(), {[&](bool c) { asked.push_back(c); }});
+  popup.Show();
+  settle();
+  engine::Node* skip = visible("ReferralSkip");
+  ASSERT_NE(skip, nullptr);
+  input->tap(*skip);
+  input->tap(*skip);
+  while (input->beforeFrame()) driver->game().step(1.0 / 60);
+  settle();
+  EXPECT_EQ(asked, std::vector<bool>{false});
+}
+
+// ---- recovery
+
+TEST_F(AccountPopupsTest, RecoveryRemembersTheEmailAndSendsTheCodeWithIt) {
+  FirstEntryLog log;
+  FirstEntryPopup popup(context(), popups(), backKeys(), log.actions());
+  popup.Show();
+  settle();
+  tap("FirstEntryRecoveryButton");
+  settle();
+  type("RecoveryEmailBox", " sara@example.com ");
+  tap("RecoveryEmailConfirm");
+  tap("RecoveryEmailConfirm");  // while it pops out: nothing more
+  EXPECT_EQ(popup.userEmail, "sara@example.com");
+  EXPECT_EQ(log.emails, std::vector<std::string>{"sara@example.com"});
+  EXPECT_FALSE(popup.shown());
+  EXPECT_TRUE(loading().loadingShown());  // the player sees the game wait
+  settle();
+
+  popup.ShowPanel(FirstPanel::EnterCode);
+  settle();
+  EXPECT_FALSE(loading().loadingShown());
+  // The box has the focus: the keyboard's letters go there straight away.
+  input->typeText("4711");
+  input->submit();
+  while (input->beforeFrame()) driver->game().step(1.0 / 60);
+  settle();
+  ASSERT_EQ(log.codes.size(), 1u);
+  EXPECT_EQ(log.codes[0], std::make_pair(std::string("sara@example.com"), std::string("4711")));
+
+  // A wrong code: back to the code, the e-mail kept.
+  popup.ShowPanel(FirstPanel::ConfirmCodeError);
+  settle();
+  tap("CodeErrorClose");
+  settle();
+  EXPECT_EQ(popup.openPanel(), FirstPanel::EnterCode);
+  tap("RecoveryCodeConfirm");
+  ASSERT_EQ(log.codes.size(), 2u);
+  EXPECT_EQ(log.codes[1].first, "sara@example.com");
+}
+
+// No length test on the recovery e-mail: the server decides.
+TEST_F(AccountPopupsTest, RecoverySendsEvenAShortEmail) {
+  FirstEntryLog log;
+  FirstEntryPopup popup(context(), popups(), backKeys(), log.actions());
+  popup.ShowPanel(FirstPanel::Recovery);
+  settle();
+  type("RecoveryEmailBox", "a", /*enter=*/true);
+  EXPECT_EQ(log.emails, std::vector<std::string>{"a"});
+}
+
+// Gone while open: nothing of it stays behind, not even the dark background
+// or the raised layer and overlay of a save.
+TEST_F(AccountPopupsTest, APopupGoneWhileOpenLeavesNothingBehind) {
+  {
+    FirstEntryLog log;
+    FirstEntryPopup first(context(), popups(), backKeys(), log.actions());
+    first.ShowPanel(FirstPanel::Recovery);
+    ProfilePopup profile(context(), popups(), backKeys(), {[] {}});
+    profile.Show();
+    settle();
+    type("ProfileEmailBox", "sara@example.com", /*enter=*/true);
+    settle();
+    ASSERT_TRUE(loading().loadingShown());
+  }
+  settle();
+  int left = 0;
+  popups().layer().root().forEachDescendant([&](engine::Node& n) {
+    if (n.name().rfind("FirstEntry", 0) == 0 || n.name().rfind("Profile", 0) == 0) ++left;
+  });
+  EXPECT_EQ(left, 0);
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  EXPECT_FALSE(loading().loadingShown());
+  EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
+  driver->back();  // reaches the main menu's own back: the exit popup
+  settle();
+  EXPECT_NE(visible("ExitGamePopup"), nullptr);
+}
+
+// The popup manager may go first at the end of a game: the popups then
+// leave its panels alone (the sanitizer build sees any touch).
+TEST(AccountPopupsTeardown, ThePopupManagerMayGoFirst) {
+  TestServices services;
+  engine::Services s = services.services();
+  engine::Scene scene;
+  engine::Loop loop(&scene, s.random);
+  ReferencesManager registry;
+  ReferencesManager* before = ReferencesManager::Reference;
+  ReferencesManager::Reference = &registry;
+  {
+    BackKeys backKeys;
+    const ShellContext context{scene, loop, s};
+    auto popups = std::make_unique<PopupManager>(context, backKeys);
+    FirstEntryPopup first(context, *popups, backKeys, {});
+    EnterReferralPopup referral(context, *popups, backKeys, {});
+    EnterNamePopup name(context, *popups, backKeys, {});
+    ProfilePopup profile(context, *popups, backKeys, {});
+    first.Show();
+    referral.Show();
+    name.Show();
+    loop.runFor(1.0);
+    popups.reset();
+    loop.runFor(0.1);
+  }
+  ReferencesManager::Reference = before;
+  SUCCEED();
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "game/shell/text_box.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/scene/component.h"
+#include "engine/scene/input.h"
+#include "engine/scene/scene.h"
+#include "engine/utf8.h"
+#include "game/shell/widgets.h"
+
+namespace kalvor::ui {
+
+namespace {
+
+constexpr const char* kPlateAsset = "UserNamePlate";
+// The plate's frame takes this much of each side; the text stays inside.
+constexpr float kInnerWidth = 0.80f;
+constexpr float kFontOfHeight = 0.40f;
+constexpr float kLabelLift = 4;
+constexpr float kCaretWidth = 5;
+constexpr float kCaretGap = 6;
+// Silver dark of the palette: the hint reads as a placeholder, not as text.
+constexpr engine::Color kHintColor{0x7F / 255.f, 0x8E / 255.f, 0x9E / 255.f, 1};
+// The focused plate glows a little, so the player sees where letters go.
+constexpr engine::Color kFocusTint = kGoldLight;
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// Shows the caret and the tint while the plate has the keyboard; follows the
+// end of the text, which for Persian is its left side.
+class FocusLook final : public engine::Component {
+ public:
+  FocusLook(engine::NodeRef label, engine::NodeRef caret) : label_(label), caret_(caret) {}
+
+  void update(const engine::Time&) override {
+    engine::Scene* scene = node().scene();
+    const bool focused = scene && scene->input().focused() == &node();
+    node().setColor(focused ? kFocusTint : kWhite);
+    engine::Node* caret = caret_.get();
+    engine::Node* label = label_.get();
+    if (!caret || !label) return;
+    caret->setActive(focused);
+    if (!focused) return;
+    const engine::TextContent* t = label->text();
+    float width = 0;
+    if (t && !showingHint) {
+      engine::TextContent line = *t;
+      line.boxWidth = 0;
+      width = scene->textMeasurer().measure(line).x;
+    }
+    const float right = label->position().x + (t ? t->boxWidth : 0) / 2;
+    caret->setPosition({std::max(right - width - kCaretGap, -right), caret->position().y});
+  }
+
+  bool showingHint = true;  // the caret then stands at the start of the line
+
+ private:
+  engine::NodeRef label_;
+  engine::NodeRef caret_;
+};
+
+}  // namespace
+
+TextBox::TextBox(engine::Node& parent, std::string name, std::string_view hint, engine::Vec2 size,
+                 engine::Vec2 position, const engine::OwnerToken& owner)
+    : hint_(hint) {
+  engine::Node& plate = picture(parent, std::move(name), kPlateAsset, size, position);
+  plate.setHitShape(engine::HitShape::rectangle());
+  node_ = &plate;
+
+  LabelStyle style;
+  style.fontSize = size.y * kFontOfHeight;
+  style.color = kHintColor;
+  style.boxWidth = size.x * kInnerWidth;
+  style.align = engine::TextAlign::Right;
+  engine::Node& text = label(plate, "Text", hint_, {0, kLabelLift}, style);
+  label_ = &text;
+
+  engine::Node& caret = plate.createChild("Caret");
+  caret.setFill({kCaretWidth, style.fontSize * 1.1f}, kInk);
+  caret.setPosition({style.boxWidth / 2, kLabelLift});
+  caret.setActive(false);
+
+  plate.addComponent<FocusLook>(label_, &caret);
+
+  plate.setHandlerOwner(owner);
+  plate.onText([this](const engine::TextEventData& e) {
+    switch (e.kind) {
+      case engine::TextEventKind::Type:
+        type(e.text);
+        break;
+      case engine::TextEventKind::Backspace:
+        if (!text_.empty()) setText(engine::utf8::dropLast(text_));
+        break;
+      case engine::TextEventKind::Enter: {
+        // The handler may close the popup and this box with it.
+        const std::function<void()> submit = onSubmit;
+        if (submit) submit();
+        break;
+      }
+    }
+  });
+  refresh();
+}
+
+TextBox::~TextBox() {
+  // The handler captures this box; the node may outlive it.
+  if (engine::Node* n = node_.get()) n->onText(nullptr);
+}
+
+engine::Node& TextBox::node() const { return *node_.get(); }
+
+bool TextBox::focused() const {
+  engine::Node* n = node_.get();
+  return n && n->scene() && n->scene()->input().focused() == n;
+}
+
+void TextBox::focus() {
+  engine::Node* n = node_.get();
+  if (n && n->scene()) n->scene()->input().setFocus(n);
+}
+
+void TextBox::setText(std::string text) {
+  text_.clear();
+  type(text);
+  refresh();
+}
+
+void TextBox::type(std::string_view typed) {
+  std::u32string letters = engine::utf8::split(engine::utf8::dropInvalid(typed));
+  std::u32string now = engine::utf8::split(text_);
+  for (char32_t c : letters) {
+    if (isControl(c)) continue;
+    if (maxLetters_ > 0 && static_cast<int>(now.size()) >= maxLetters_) break;
+    now.push_back(c);
+  }
+  text_ = engine::utf8::join(now);
+  refresh();
+}
+
+void TextBox::refresh() {
+  engine::Node* l = label_.get();
+  if (!l) return;
+  if (engine::TextContent* t = l->text()) {
+    t->text = text_.empty() ? hint_ : text_;
+    t->color = text_.empty() ? kHintColor : kInk;
+  }
+  if (engine::Node* n = node_.get())
+    if (auto* look = n->getComponent<FocusLook>()) look->showingHint = text_.empty();
+}
+
+}  // namespace kalvor::ui
