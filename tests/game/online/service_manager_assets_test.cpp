@@ -41,6 +41,7 @@ struct AssetsTest : ::testing::Test {
   AssetsTest() {
     services.dataDir = data.path();
     GameOptions options = GameDriver::quickOptions();
+    options.offline = false;
     options.serverUrl = gameServer.url();
     driver = std::make_unique<GameDriver>(services, options);
     sm().http().setPumpWaitMillis(5);
@@ -143,7 +144,8 @@ struct AssetsTest : ::testing::Test {
     cfg.threads = 48;
   }};
   engine::test_support::TempDir data;
-  TestServices services;
+  // No account at the start: the start-up sends nothing while the test works.
+  TestServices services{1, Account::None};
   std::unique_ptr<GameDriver> driver;
   engine::OwnerToken owner;
   engine::log::Capture log;
