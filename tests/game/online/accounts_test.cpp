@@ -118,22 +118,51 @@ class AccountsTest : public ::testing::Test {
       EXPECT_TRUE(d->tap("#ReferralSkip"));
     } else {
       // What the referral popup's confirm does with a typed code.
-      PlayerInventory::refrence->profileData.response.agent_ref_code = code;
-      PlayerInventory::refrence->SavePlayerProfile();
-      d->game().serviceManager().CreateUser(true);
+      EnterReferralCode(*d, code);
     }
     EXPECT_TRUE(Decided(*d));
     return StoredProfile(s);
   }
 
-  // Attaches the e-mail as the profile popup's confirm does and waits for the
-  // snapshot upload's answer.
+  // Replaces what a box holds by `text`, as a player would.
+  static void Retype(GameDriver& d, const std::string& box, const std::string& text) {
+    ASSERT_TRUE(d.type(box, "")) << d.lastError();
+    for (int i = 0; i < 64; ++i) d.scene().input().pressBackspace();
+    d.frames(2);
+    ASSERT_TRUE(d.type(box, text)) << d.lastError();
+  }
+
+  // New game, a typed referral code, confirm.
+  static void EnterReferralCode(GameDriver& d, const std::string& code) {
+    ASSERT_TRUE(d.tap("#FirstEntryNewGame"));
+    d.tick(0.6);
+    Retype(d, "#ReferralCodeBox", code);
+    ASSERT_TRUE(d.tap("#ReferralConfirm"));
+  }
+
+  // The e-mail saved through the profile popup; waits for the answer's panel.
   static void SaveEmail(GameDriver& d, const std::string& email, ProfilePanel expected) {
-    PlayerInventory::refrence->profileData.response.email = email;
-    PlayerInventory::refrence->SavePlayerProfile();
-    d.game().loadingAndErrorPopups().ShowLoadingMessage("");
-    d.game().serviceManager().UpdatePlayerProfile();
+    d.game().references().profilePopup->Show();
+    d.tick(0.6);
+    Retype(d, "#ProfileEmailBox", email);
+    ASSERT_TRUE(d.tap("#ProfileConfirm"));
+    EXPECT_TRUE(d.game().loadingAndErrorPopups().loadingShown() ||
+                d.game().references().profilePopup->openPanel() == expected);
     EXPECT_TRUE(ProfilePanelOpens(d, expected));
+    EXPECT_EQ(PlayerInventory::refrence->profileData.response.email, email);
+  }
+
+  // The recovery panels as the player fills them in.
+  static void AskForCode(GameDriver& d, const std::string& email) {
+    ASSERT_TRUE(d.tap("#FirstEntryRecoveryButton"));
+    d.tick(0.6);
+    Retype(d, "#RecoveryEmailBox", email);
+    ASSERT_TRUE(d.tap("#RecoveryEmailConfirm"));
+  }
+  static void EnterCode(GameDriver& d, const std::string& code) {
+    d.tick(0.6);
+    Retype(d, "#RecoveryCodeBox", code);
+    ASSERT_TRUE(d.tap("#RecoveryCodeConfirm"));
   }
 
   test_support::GameServer server;
@@ -160,9 +189,7 @@ TEST_F(AccountsTest, ANewAccountIsStoredWithTheDeviceIdAndLogsInAtOnce) {
       ASSERT_TRUE(d->tap("#FirstEntryNewGame"));
       ASSERT_TRUE(d->tap("#ReferralSkip"));
     } else {
-      PlayerInventory::refrence->profileData.response.agent_ref_code = c.code;
-      PlayerInventory::refrence->SavePlayerProfile();
-      d->game().serviceManager().CreateUser(true);
+      EnterReferralCode(*d, c.code);
     }
     ASSERT_TRUE(Decided(*d));
     const ProfileData::Response p = StoredProfile(s);
@@ -197,13 +224,11 @@ TEST_F(AccountsTest, AFailedCreationShowsTheReferralErrorBoxAndLogsNothingIn) {
     auto d = Start(s);
     d->tick(0.6);
     if (c.stopServer) server.stop();
-    ASSERT_TRUE(d->tap("#FirstEntryNewGame"));
     if (c.code.empty()) {
+      ASSERT_TRUE(d->tap("#FirstEntryNewGame"));
       ASSERT_TRUE(d->tap("#ReferralSkip"));
     } else {
-      PlayerInventory::refrence->profileData.response.agent_ref_code = c.code;
-      PlayerInventory::refrence->SavePlayerProfile();
-      d->game().serviceManager().CreateUser(true);
+      EnterReferralCode(*d, c.code);
     }
     EnterReferralPopup& referral = *d->game().references().enterReferralPopup;
     ASSERT_TRUE(d->runUntil([&] { return referral.errorBoxShown(); }, 15));
@@ -349,15 +374,11 @@ TEST_F(AccountsTest, ARecoveryRestoresTheWholeGameOnAnotherDevice) {
   auto d = Start(b);
   d->tick(0.6);
   ASSERT_EQ(FirstEntry(*d).openPanel(), FirstPanel::NewGame);
-  ASSERT_TRUE(d->tap("#FirstEntryRecoveryButton"));
-  ASSERT_EQ(FirstEntry(*d).openPanel(), FirstPanel::Recovery);
-  // What the recovery panel's confirm does with the typed address.
-  FirstEntry(*d).userEmail = email;
-  d->game().serviceManager().SendEmailToRecoverUserProgress(email);
+  AskForCode(*d, email);
   ASSERT_TRUE(PanelOpens(*d, FirstPanel::EnterCode));
   const std::string code = LastRecoveryCode(server.dataDir() / "outbox.log");
   ASSERT_EQ(code.size(), 8u);
-  d->game().serviceManager().SendCodeToGetUserId(email, code);
+  EnterCode(*d, code);
   ASSERT_TRUE(PanelOpens(*d, FirstPanel::RecoveryComplete));
 
   for (std::string_view key : kRestoredKeys) {
@@ -405,13 +426,17 @@ TEST_F(AccountsTest, AWrongAddressOrCodeTakesThePlayerBack) {
   TestServices b(2, Account::None);
   auto d = Start(b);
   d->tick(0.2);
-  ServiceManager& runner = d->game().serviceManager();
-  runner.SendEmailToRecoverUserProgress("nobody@kalvor.test");
+  AskForCode(*d, "nobody@kalvor.test");
   ASSERT_TRUE(PanelOpens(*d, FirstPanel::EmailNotFound));
-  runner.SendEmailToRecoverUserProgress(email);
+  d->tick(0.6);
+  ASSERT_TRUE(d->tap("#EmailNotFoundClose"));
+  ASSERT_EQ(FirstEntry(*d).openPanel(), FirstPanel::Recovery);
+  d->tick(0.6);
+  Retype(*d, "#RecoveryEmailBox", email);
+  ASSERT_TRUE(d->tap("#RecoveryEmailConfirm"));
   ASSERT_TRUE(PanelOpens(*d, FirstPanel::EnterCode));
   engine::log::Capture log;
-  runner.SendCodeToGetUserId(email, "00000000");
+  EnterCode(*d, "00000000");
   ASSERT_TRUE(PanelOpens(*d, FirstPanel::ConfirmCodeError));
   EXPECT_TRUE(log.contains("Error is : "));
   EXPECT_FALSE(log.contains("/token/"));
