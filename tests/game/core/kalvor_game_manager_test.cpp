@@ -11,6 +11,7 @@
 
 #include "engine/log.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
 #include "game/online/first_entry_popup.h"
 #include "game/online/profile_popup.h"
@@ -199,6 +200,39 @@ TEST(KalvorGameManagerTest, TheMainMenuProfileButtonOpensTheProfilePopup) {
   ASSERT_NE(profile, nullptr);
   ASSERT_TRUE(driver.tap("#ProfileButtonMain")) << driver.lastError();
   EXPECT_EQ(profile->openPanel(), ProfilePopup::Panel::SaveAccount);
+}
+
+TEST(KalvorGameManagerTest, ARecoveredAccountIsLoadedAndProbedAgain) {
+  TestServices services(1, Account::None);
+  GameDriver driver(services);
+  driver.tick(3);
+  KalvorGameManager& manager = driver.game().gameManager();
+  ASSERT_EQ(manager.mode(), Mode::Starting);
+  // What a recovery leaves in the store.
+  services.storeAccount();
+  engine::log::Capture log;
+  manager.LoginToRecoveredAccount();
+  EXPECT_EQ(PlayerInventory::refrence->profileData.response.username, TestServices::kUserName);
+  driver.tick(1.9);
+  EXPECT_EQ(manager.mode(), Mode::Starting);
+  driver.tick(0.2);
+  EXPECT_TRUE(log.contains("This is error : Error Raised"));
+  EXPECT_EQ(manager.mode(), Mode::Offline);
+}
+
+TEST(KalvorGameManagerTest, TheNamePopupAsksTheRunnerToUpdateTheProfile) {
+  GameDriver driver;
+  ASSERT_TRUE(driver.reachMainMenu());
+  driver.game().references().enterNamePopup->Show();
+  driver.tick(0.6);
+  engine::log::Capture log;
+  ASSERT_TRUE(driver.type("#NameBox", "سارا")) << driver.lastError();
+  ASSERT_TRUE(driver.tap("#NameConfirm"));
+  EXPECT_EQ(PlayerInventory::refrence->profileData.response.name, "سارا");
+  EXPECT_TRUE(log.contains("Updating player profile ..."));
+  // No token offline: the profile popup says the save failed.
+  driver.tick(0.1);
+  EXPECT_EQ(driver.game().references().profilePopup->openPanel(), ProfilePopup::Panel::SaveError);
 }
 
 }  // namespace
