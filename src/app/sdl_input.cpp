@@ -40,15 +40,19 @@ void SdlInput::paste(engine::Input& input) {
   SDL_free(text);
 }
 
-void SdlInput::syncTextInput(const engine::Input& input, PixelSize window, PixelSize output) {
+void SdlInput::syncTextInput(engine::Input& input, PixelSize window, PixelSize output) {
   const engine::Node* focused = input.focused();
   const bool active = SDL_IsTextInputActive() == SDL_TRUE;
+  if (focused && focused == textNode_ && !active) {
+    input.setFocus(nullptr);
+    focused = nullptr;
+  }
   if (!focused) {
     if (active) SDL_StopTextInput();
     textNode_ = nullptr;
     return;
   }
-  if (focused != textNode_ || !active) {
+  if (focused != textNode_) {
     // The input method draws its candidates next to the box; a phone keeps
     // the box in view above its keyboard.
     const engine::Rect r = focused->canvasRect();

@@ -27,8 +27,9 @@ class SdlInput {
 
   // Once a frame, after the game stepped: starts SDL's text input when a node
   // took the focus (with the box's place for the input method), stops it when
-  // none holds it.
-  void syncTextInput(const engine::Input& input, PixelSize window, PixelSize output);
+  // none holds it. A keyboard the player closed (a phone's) drops the focus,
+  // so it does not open again until the next tap on a box.
+  void syncTextInput(engine::Input& input, PixelSize window, PixelSize output);
 
   // Pasted text for a one-line box: line breaks dropped.
   static std::string oneLine(std::string_view text);

@@ -103,6 +103,7 @@ TEST_F(AccountPopupsShotsTest, EveryFirstEntryPanel) {
 
 TEST_F(AccountPopupsShotsTest, ReferralPanelsOverTheOverlay) {
   EnterReferralPopup popup(context(), popups(), backKeys(), {[](bool) {}});
+  popup.back = [] {};
   shoot("referral-input", [&] { popup.Show(); });
   shoot("referral-error", [&] {
     driver_->game().loadingAndErrorPopups().ShowLoadingMessage("در حال ارسال اطلاعات");

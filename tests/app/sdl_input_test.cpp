@@ -199,6 +199,17 @@ TEST_F(SdlInputTest, CtrlVPastesAndTheKeyboardFollowsTheFocus) {
   EXPECT_FALSE(feed(keyDown(SDLK_v, KMOD_LCTRL | KMOD_LALT)));
   EXPECT_EQ(texts_, (std::vector<std::string>{"نامکاربر"}));
 
+  // The player closes the keyboard: the box lets the focus go, and a tap on
+  // it opens the keyboard again.
+  SDL_StopTextInput();
+  input_.syncTextInput(scene_.input(), window_, window_);
+  EXPECT_EQ(scene_.input().focused(), nullptr);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  feed(mouse(SDL_MOUSEBUTTONDOWN, 270, 600));
+  feed(mouse(SDL_MOUSEBUTTONUP, 270, 600));
+  input_.syncTextInput(scene_.input(), window_, window_);
+  EXPECT_TRUE(SDL_IsTextInputActive());
+
   box_->setActive(false);
   input_.syncTextInput(scene_.input(), window_, window_);
   EXPECT_FALSE(SDL_IsTextInputActive());

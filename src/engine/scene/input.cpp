@@ -118,8 +118,8 @@ void Input::dispatchText(const TextEvent& event) {
   guarded("Text handler", [&] { handler(data); });
 }
 
-Node* Input::pressForFocus(Vec2 canvas) {
-  Node* textNode = bubble(dispatchHit(canvas), takesText);
+Node* Input::pressForFocus(Node* hit) {
+  Node* textNode = bubble(hit, takesText);
   if (textNode != focused()) focus_ = {};
   return textNode;
 }
@@ -215,8 +215,8 @@ void Input::dispatch(const PointerEvent& event) {
       state.lastPosition = pos;
       state.delta = {};
       state.dragged = {};
-      state.textPress = pressForFocus(pos);
       Node* hit = dispatchHit(pos);
+      state.textPress = pressForFocus(hit);
       hover(state, hit, dataFor(state, nullptr));
       state.press = bubble(
           hit, [](const PointerHandlers& h) { return static_cast<bool>(h.down || h.tap || h.up); });

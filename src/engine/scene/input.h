@@ -135,9 +135,9 @@ class Input {
   };
   void pushText(TextEventKind kind, std::string text);
   void dispatchText(const TextEvent& event);
-  // A press at this canvas point keeps the focus only on the focused node;
-  // returns the text node under it, if any.
-  Node* pressForFocus(Vec2 canvas);
+  // A press on `hit` keeps the focus only on the focused node; returns the
+  // text node it bubbles to, if any.
+  Node* pressForFocus(Node* hit);
   bool ignored(const PointerEvent& event) const;
   // The target pointer events go to: hitTest, or inside the modal root.
   Node* dispatchHit(Vec2 canvas) const;

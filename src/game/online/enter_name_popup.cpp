@@ -13,11 +13,9 @@ namespace {
 constexpr engine::Vec2 kIconSize{150, 150};
 
 constexpr std::string_view kTitle = "نام تو";
-constexpr std::string_view kMessage =
-    "نامی بنویس تا در جدول امتیازها کنار امتیازت دیده "
-    "شود.";
+constexpr std::string_view kMessage = "نامی بنویس تا در جدول امتیازها دیده شود.";
 constexpr std::string_view kHint = "نام";
-constexpr std::string_view kConfirmText = "ثبت نام";
+constexpr std::string_view kConfirmText = "ثبت";
 
 }  // namespace
 

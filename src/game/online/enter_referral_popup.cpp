@@ -39,6 +39,7 @@ struct EnterReferralPopup::Impl {
   PopupManager::Panel* input = nullptr;
   PopupManager::Panel* error = nullptr;
   std::unique_ptr<ui::TextBox> box;
+  engine::NodeRef closeButton;
   bool inputOpen = false;
   bool errorOpen = false;
 
@@ -64,6 +65,8 @@ struct EnterReferralPopup::Impl {
     if (actions.createUser) actions.createUser(included);
   }
   void close() {
+    // The dark background is someone else's when this popup showed nothing.
+    if (!inputOpen && !errorOpen) return;
     account::DropFocus(*box);
     popups.HidePanel(*input);
     popups.HidePanel(*error);
@@ -83,9 +86,20 @@ EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popup
 
   m.input = &account::AddPanel(popups, "ReferralPanel", account::kInputHeight,
                                {kTitle, "RewardItem", kGiftSize, kMessage});
-  // The account is made by confirm or skip: the back key waits for either.
-  m.input->onBack = [] {};
   engine::Node& input = *m.input->root.get();
+  auto leave = [this] {
+    Impl& i = *impl_;
+    // The account is made by confirm or skip, unless there is a way back.
+    if (!i.inputOpen || !back) return;
+    // Nothing is on its way while the box is open: a failed creation's
+    // overlay goes too.
+    i.close();
+    if (LoadingAndErrorPopups* l = account::Loading()) l->CloseLoadingScreen();
+    back();
+  };
+  m.input->onBack = leave;
+  m.closeButton = &account::AddCloseButton(input, "ReferralClose", account::kInputHeight);
+  tap(*m.closeButton.get(), leave);
   m.box = std::make_unique<ui::TextBox>(input, "ReferralCodeBox", kHint, account::kBoxSize,
                                         Vec2{0, account::kInputBoxY}, owner());
   auto confirm = [this] {
@@ -118,7 +132,10 @@ EnterReferralPopup::~EnterReferralPopup() {
   account::ReleasePanels(m.popupLayer, m.popups, panels, shown());
 }
 
-void EnterReferralPopup::Show() { impl_->open(false); }
+void EnterReferralPopup::Show() {
+  if (engine::Node* close = impl_->closeButton.get()) close->setActive(static_cast<bool>(back));
+  impl_->open(false);
+}
 
 void EnterReferralPopup::ShowErrorBox() { impl_->open(true); }
 

@@ -33,6 +33,11 @@ class EnterReferralPopup : public Screen {
   bool shown() const;
   bool errorBoxShown() const;
 
+  // The input box's close control and the back key: back to where the
+  // player came from (the first-entry popup). Unset: no close control, and
+  // the back key waits for confirm or skip.
+  std::function<void()> back;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

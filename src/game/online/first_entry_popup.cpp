@@ -33,7 +33,7 @@ constexpr std::string_view kEmailNotFoundTitle = "ایمیل پیدا نشد";
 constexpr std::string_view kEmailNotFoundMessage =
     "حسابی با این ایمیل پیدا نشد. ایمیل را دوباره بررسی کن.";
 constexpr std::string_view kEnterCodeTitle = "کد بازیابی";
-constexpr std::string_view kEnterCodeMessage = "کدی را که به ایمیلت فرستادیم اینجا بنویس.";
+constexpr std::string_view kEnterCodeMessage = "کدی را که به ایمیلت فرستادیم بنویس.";
 constexpr std::string_view kCodeHint = "کد";
 constexpr std::string_view kConfirmText = "تأیید";
 constexpr std::string_view kServerErrorTitle = "خطا";
@@ -211,8 +211,9 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
 
 FirstEntryPopup::~FirstEntryPopup() {
   Impl& m = *impl_;
+  const bool wasShown = shown() || m.waiting;
   if (m.popupLayer) m.stopWaiting();
-  account::ReleasePanels(m.popupLayer, m.popups, m.panels, shown());
+  account::ReleasePanels(m.popupLayer, m.popups, m.panels, wasShown);
 }
 
 void FirstEntryPopup::Show() { ShowPanel(Panel::NewGame); }
@@ -231,6 +232,8 @@ void FirstEntryPopup::ShowPanel(Panel panel) {
 
 void FirstEntryPopup::Hide() {
   Impl& m = *impl_;
+  // The dark background is someone else's when this popup showed nothing.
+  if (!m.open && !m.waiting) return;
   m.stopWaiting();
   m.popOut();
   m.popups.HideTransparentBackground();

@@ -37,7 +37,7 @@ constexpr std::string_view kEmailErrorMessage =
     "بنویس.";
 constexpr std::string_view kSaveErrorTitle = "خطا";
 constexpr std::string_view kSaveErrorMessage =
-    "ذخیره حساب انجام نشد. اتصال را بررسی کن و دوباره "
+    "اطلاعات حسابت ذخیره نشد. اتصال را بررسی کن و دوباره "
     "امتحان کن.";
 constexpr std::string_view kCompleteTitle = "ذخیره شد";
 constexpr std::string_view kCompleteMessage = "حسابت با این ایمیل ذخیره شد.";
@@ -81,13 +81,15 @@ struct ProfilePopup::Impl {
   }
   // Nothing of this popup is left on screen.
   void close() {
+    // The dark background is someone else's when this popup showed nothing.
+    const bool had = open || overlay;
     popOut();
     if (overlay)
       if (LoadingAndErrorPopups* l = account::Loading()) l->CloseLoadingScreen();
     overlay = false;
     if (raised) popups.SetRaised(false);
     raised = false;
-    popups.HideTransparentBackground();
+    if (had) popups.HideTransparentBackground();
   }
 };
 
@@ -127,7 +129,9 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
     };
     m.emailBox->onSubmit = confirm;
     tap(account::AddButton(root, "ProfileConfirm", kSaveText, {0, kSaveConfirmY}), confirm);
-    tap(account::AddCloseButton(root, "ProfileClose", kSaveHeight), [this] { impl_->close(); });
+    tap(account::AddCloseButton(root, "ProfileClose", kSaveHeight), [this] {
+      if (impl_->open == Panel::SaveAccount) impl_->close();
+    });
   }
   struct Notice {
     Panel panel;

@@ -6,6 +6,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/input.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/text_measurer.h"
 #include "engine/utf8.h"
 #include "game/shell/widgets.h"
 
@@ -15,15 +16,18 @@ namespace {
 
 constexpr const char* kPlateAsset = "UserNamePlate";
 // The plate's frame takes this much of each side; the text stays inside.
-constexpr float kInnerWidth = 0.80f;
+constexpr float kInnerWidth = 0.76f;
 constexpr float kFontOfHeight = 0.40f;
 constexpr float kLabelLift = 4;
 constexpr float kCaretWidth = 5;
 constexpr float kCaretGap = 6;
 // Silver dark of the palette: the hint reads as a placeholder, not as text.
 constexpr engine::Color kHintColor{0x7F / 255.f, 0x8E / 255.f, 0x9E / 255.f, 1};
-// The focused plate glows a little, so the player sees where letters go.
-constexpr engine::Color kFocusTint = kGoldLight;
+// The focused plate warms a little, so the player sees where letters go.
+constexpr engine::Color kFocusTint{1, 0.97f, 0.86f, 1};
+// Fewer letters than this never fill the box (the narrowest letter is wider
+// than a fifth of the font size): a long text is cut to it before measuring.
+constexpr float kNarrowestLetter = 0.2f;
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
@@ -36,7 +40,17 @@ class FocusLook final : public engine::Component {
   void update(const engine::Time&) override {
     engine::Scene* scene = node().scene();
     const bool focused = scene && scene->input().focused() == &node();
-    node().setColor(focused ? kFocusTint : kWhite);
+    // Only on a change: a tint the screen gave the plate stays.
+    if (focused != tinted_) {
+      tinted_ = focused;
+      if (focused) {
+        before_ = node().color();
+        node().setColor({before_.r * kFocusTint.r, before_.g * kFocusTint.g,
+                         before_.b * kFocusTint.b, before_.a});
+      } else {
+        node().setColor(before_);
+      }
+    }
     engine::Node* caret = caret_.get();
     engine::Node* label = label_.get();
     if (!caret || !label) return;
@@ -49,15 +63,19 @@ class FocusLook final : public engine::Component {
       line.boxWidth = 0;
       width = scene->textMeasurer().measure(line).x;
     }
+    // Before the first letter of the hint, after the last of the text.
     const float right = label->position().x + (t ? t->boxWidth : 0) / 2;
-    caret->setPosition({std::max(right - width - kCaretGap, -right), caret->position().y});
+    const float x = showingHint ? right + kCaretGap : right - width - kCaretGap;
+    caret->setPosition({std::max(x, -right), caret->position().y});
   }
 
-  bool showingHint = true;  // the caret then stands at the start of the line
+  bool showingHint = true;
 
  private:
   engine::NodeRef label_;
   engine::NodeRef caret_;
+  bool tinted_ = false;
+  engine::Color before_ = kWhite;
 };
 
 }  // namespace
@@ -143,8 +161,28 @@ void TextBox::refresh() {
   engine::Node* l = label_.get();
   if (!l) return;
   if (engine::TextContent* t = l->text()) {
-    t->text = text_.empty() ? hint_ : text_;
     t->color = text_.empty() ? kHintColor : kInk;
+    if (text_.empty()) {
+      t->text = hint_;
+    } else {
+      // One line: a text wider than the box shows its end, where the
+      // letters are typed.
+      const engine::TextMeasurer& measurer =
+          l->scene() ? l->scene()->textMeasurer() : engine::defaultTextMeasurer();
+      std::u32string letters = engine::utf8::split(text_);
+      const auto most = static_cast<std::size_t>(t->boxWidth / (t->fontSize * kNarrowestLetter));
+      if (letters.size() > most) letters.erase(0, letters.size() - most);
+      engine::TextContent line = *t;
+      line.boxWidth = 0;
+      bool cut = letters.size() < engine::utf8::length(text_);
+      while (!letters.empty()) {
+        line.text = (cut ? "\u2026" : "") + engine::utf8::join(letters);
+        if (measurer.measure(line).x <= t->boxWidth) break;
+        letters.erase(0, 1);
+        cut = true;
+      }
+      t->text = line.text;
+    }
   }
   if (engine::Node* n = node_.get())
     if (auto* look = n->getComponent<FocusLook>()) look->showingHint = text_.empty();

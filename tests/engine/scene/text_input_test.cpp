@@ -172,6 +172,7 @@ TEST_F(TextInputTest, FocusEndsWithTheNodeOrItsVisibility) {
   for (const Case& c : cases) {
     log.clear();
     Node& panel = ui.root().createChild("panel");
+    const NodeRef panelRef = &panel;
     Node& box = textBox(panel, "box", {200, 200});
     input.setFocus(&box);
     ASSERT_EQ(input.focused(), &box) << c.what;
@@ -182,7 +183,7 @@ TEST_F(TextInputTest, FocusEndsWithTheNodeOrItsVisibility) {
     EXPECT_EQ(input.focused(), nullptr) << c.what;
     EXPECT_TRUE(log.empty()) << c.what;
     detached.reset();
-    panel.destroy();
+    if (Node* left = panelRef.get()) left->destroy();  // freed already when destroyed
     frame();
   }
 }

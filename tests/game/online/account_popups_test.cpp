@@ -475,6 +475,39 @@ TEST_F(AccountPopupsTest, ReferralFailureAtOnceStillShowsAUsableErrorBox) {
   EXPECT_EQ(asked, 2);
 }
 
+// With a way back (to the first entry) the input box has a close control,
+// which the back key presses too; it asks for nothing and leaves no overlay.
+TEST_F(AccountPopupsTest, ReferralGoesBackWhenItHasWhereTo) {
+  for (bool byBack : {false, true}) {
+    SCOPED_TRACE(byBack ? "back key" : "close control");
+    int asked = 0, back = 0;
+    EnterReferralPopup popup(context(), popups(), backKeys(), {[&](bool) { ++asked; }});
+    popup.back = [&] { ++back; };
+    popup.Show();
+    settle();
+    tap("ReferralSkip");
+    popup.ShowErrorBox();  // a failed creation: the overlay stays up
+    settle();
+    tap("ReferralErrorClose");
+    settle();
+    ASSERT_TRUE(loading().loadingShown());
+    if (byBack)
+      driver->back();
+    else
+      tap("ReferralClose");
+    settle();
+    EXPECT_EQ(back, 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(popup.shown());
+    EXPECT_FALSE(loading().loadingShown());
+  }
+  // Without one there is no close control.
+  EnterReferralPopup plain(context(), popups(), backKeys(), {[](bool) {}});
+  plain.Show();
+  settle();
+  EXPECT_EQ(visible("ReferralClose"), nullptr);
+}
+
 TEST_F(AccountPopupsTest, ReferralAsksOnceForTapsWhileItPopsOut) {
   std::vector<bool> asked;
   EnterReferralPopup popup(context(), popups(), backKeys(), {[&](bool c) { asked.push_back(c); }});
@@ -569,6 +602,29 @@ TEST_F(AccountPopupsTest, APopupGoneWhileOpenLeavesNothingBehind) {
   EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
   driver->back();  // reaches the main menu's own back: the exit popup
   settle();
+  EXPECT_NE(visible("ExitGamePopup"), nullptr);
+}
+
+// A popup that shows nothing leaves the other popups' background alone when
+// it is hidden or goes.
+TEST_F(AccountPopupsTest, HidingAPopupThatShowsNothingLeavesOthersAlone) {
+  popups().ShowExitGamePopup();
+  settle();
+  {
+    FirstEntryLog log;
+    FirstEntryPopup first(context(), popups(), backKeys(), log.actions());
+    EnterReferralPopup referral(context(), popups(), backKeys(), {[](bool) {}});
+    EnterNamePopup name(context(), popups(), backKeys(), {[] {}});
+    ProfilePopup profile(context(), popups(), backKeys(), {[] {}});
+    first.Hide();
+    referral.Hide();
+    name.Hide();
+    profile.Hide();
+    settle();
+    EXPECT_TRUE(popups().IsAnyPopupActive());
+  }
+  settle();
+  EXPECT_TRUE(popups().IsAnyPopupActive());
   EXPECT_NE(visible("ExitGamePopup"), nullptr);
 }
 

@@ -56,6 +56,8 @@ TEST_F(TextBoxTest, ShowsTheGreyHintWhileEmptyAndTheTextOnceTyped) {
   EXPECT_EQ(shown().text, "علی");
   EXPECT_NE(shown().color.r, hint.r);  // ink, not the hint's grey
 
+  EXPECT_LT(plate().color().b, 1.f);  // the focused plate is warmer
+
   box->clear();
   EXPECT_EQ(shown().text, "نام کاربری");
   EXPECT_EQ(shown().color.r, hint.r);
@@ -73,9 +75,20 @@ TEST_F(TextBoxTest, TypingNeedsTheFocus) {
   type("c");
   EXPECT_EQ(box->text(), "ab");
   EXPECT_FALSE(caret().activeInHierarchy());
+  EXPECT_EQ(plate().color(), engine::Color::white());
   box->focus();
   type("d");
   EXPECT_EQ(box->text(), "abd");
+}
+
+TEST_F(TextBoxTest, ATintTheScreenGaveThePlateComesBackAfterTheFocus) {
+  const engine::Color wrong{1, 0.5f, 0.5f, 1};  // e.g. a refused entry
+  plate().setColor(wrong);
+  tapBox();
+  EXPECT_NE(plate().color(), wrong);
+  driver.tapAt({100, 100});
+  while (driver.beforeFrame()) run(kStep);
+  EXPECT_EQ(plate().color(), wrong);
 }
 
 TEST_F(TextBoxTest, BackspaceTakesOffWholePersianLetters) {
@@ -113,6 +126,21 @@ TEST_F(TextBoxTest, MaxLettersCountsCodePoints) {
   EXPECT_EQ(box->text(), "سلات");
   box->setText("abcdefg");
   EXPECT_EQ(box->text(), "abcd");
+}
+
+TEST_F(TextBoxTest, ALongTextShowsItsEndOnOneLine) {
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "کتاب ";
+  longText += "پایان";
+  box->setText(longText);
+  EXPECT_EQ(box->text(), longText);  // all kept
+  const std::string& shown = this->shown().text;
+  EXPECT_LT(shown.size(), longText.size());
+  EXPECT_EQ(shown.rfind("\u2026", 0), 0u);  // cut at its start (the right)
+  EXPECT_EQ(shown.substr(shown.size() - std::string("پایان").size()), "پایان");
+  engine::TextContent line = this->shown();
+  line.boxWidth = 0;
+  EXPECT_LE(scene.textMeasurer().measure(line).x, this->shown().boxWidth);
 }
 
 TEST_F(TextBoxTest, DropsBadBytesAndLineBreaks) {
