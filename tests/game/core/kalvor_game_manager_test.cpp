@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "game/board/map_controller.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
@@ -99,6 +100,7 @@ TEST(KalvorGameManagerTest, AFailedFirstProbeEntersOfflineModeAndHidesTheSplash)
   EXPECT_TRUE(log.contains("This is error : Error Raised"));
   EXPECT_TRUE(log.contains("Offline mode enabled ...."));
   EXPECT_FALSE(driver.game().serviceManager().connectedToInternet);
+  EXPECT_FALSE(driver.game().mapController().connectedToInternet);
   EXPECT_TRUE(manager.retryLoopRunning());
   // The catalogue is the inventory's own assets.
   PlayerInventory& records = driver.game().inventory();

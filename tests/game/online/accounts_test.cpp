@@ -20,6 +20,7 @@
 #include "engine/json_record.h"
 #include "engine/log.h"
 #include "engine/loopback_server.h"
+#include "game/board/map_controller.h"
 #include "game/core/kalvor_game_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/online/enter_referral_popup.h"
@@ -267,7 +268,8 @@ TEST_F(AccountsTest, TheLoginChoosesTheModeAndItsFollowUpsByTutorialPhase) {
     EXPECT_EQ(d->game().gameManager().mode(), c.mode);
     EXPECT_TRUE(d->game().serviceManager().connectedToInternet);
     EXPECT_TRUE(d->game().serviceManager()._token.has_value());
-
+    d->frames(1);
+    EXPECT_TRUE(d->game().mapController().connectedToInternet);
     EXPECT_EQ(FollowUps(log), c.followUps);
     EXPECT_EQ(s.push.userId, "Kalvor_" + std::to_string(p.user_id));
     ASSERT_EQ(s.push.tags.size(), 1u);
