@@ -94,6 +94,7 @@ out=$(run_wrk $conns "http://127.0.0.1:$nginx_port/catalogue.json"); nginx_rps=$
 row "nginx static file (catalogue size)" "$out" | head -1
 out=$(run_wrk $conns -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/get_all_asset_info?")
 read_rps=$(row "get_all_asset_info" "$out" | tail -1); row "get_all_asset_info" "$out" | head -1
+read_p99=$(echo "$out" | awk '$1 == "99%" {print $2}')
 
 # Raw small durable writes: 4 KiB appends, each followed by fdatasync (dd's oflag=dsync).
 writes=2000
@@ -105,8 +106,13 @@ printf "%-44s %12s req/s\n" "raw 4 KiB write + fdatasync (one at a time)" "$fsyn
 
 out=$(run_wrk $conns -s "$work/ledger.lua" "http://127.0.0.1:$port")
 write_rps=$(row "add_asset_to_user (durable, group commit)" "$out" | tail -1); row "add_asset_to_user (durable, group commit)" "$out" | head -1
+case $hash_cost in
+  min) cost="Argon2id min: 8 KiB, 1 pass" ;;
+  moderate) cost="Argon2id moderate: 256 MiB, 3 passes" ;;
+  *) cost="Argon2id interactive: 64 MiB, 2 passes" ;;
+esac
 out=$(run_wrk 16 -s "$work/token.lua" "http://127.0.0.1:$port/api/token/")
-row "token (16 connections)" "$out" | head -1
+row "token, 16 connections ($cost)" "$out" | head -1
 
-awk -v r="$read_rps" -v n="$nginx_rps" -v w="$write_rps" -v f="$fsync_rps" 'BEGIN {
-  printf "ratios: read/nginx %.2f (target >= 0.5), write/fdatasync %.2f (target >= 1)\n", r / n, w / f }'
+awk -v r="$read_rps" -v n="$nginx_rps" -v w="$write_rps" -v f="$fsync_rps" -v p="$read_p99" 'BEGIN {
+  printf "ratios: read/nginx %.2f (target >= 0.5, p99 %s, target < 5ms), write/fdatasync %.2f (target >= 1)\n", r / n, p, w / f }'

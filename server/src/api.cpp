@@ -16,6 +16,7 @@
 
 #include "logic.h"
 #include "server.h"
+#include "token_cache.h"
 
 namespace kalvor::server {
 
@@ -182,6 +183,7 @@ std::string maskQuery(const httplib::Request& req) {
 struct Server::Impl {
   Config cfg;
   Calendar cal;
+  TokenCache tokens;
   std::unique_ptr<Pool> pool;
   httplib::Server http;
   int boundPort = 0;
@@ -191,7 +193,7 @@ struct Server::Impl {
   std::mutex outboxMutex;
   std::atomic<bool> running{false}, stopping{false}, finished{false};
 
-  explicit Impl(Config c) : cfg(std::move(c)), cal(cfg.timeZone) {
+  explicit Impl(Config c) : cfg(std::move(c)), cal(cfg.timeZone), tokens(cfg.tokenCacheSeconds) {
     if (!cfg.now) cfg.now = systemNow;
   }
   ~Impl() {
@@ -221,9 +223,15 @@ struct Server::Impl {
       res.set_content(r.raw, r.contentType.c_str());
       return;
     }
+    res.set_content(serialize(r), kJsonType);
+  }
+
+  static constexpr const char* kJsonType = "application/json; charset=utf-8";
+
+  static std::string serialize(const Reply& r) {
     std::string text = r.body.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (r.status < 400) text = escapeErrorWord(std::move(text));
-    res.set_content(text, "application/json; charset=utf-8");
+    return text;
   }
 
   template <class F>
@@ -249,18 +257,43 @@ struct Server::Impl {
     log(req, res.status, res.body.size(), ms, user);
   }
 
-  // The user of the bearer token; 401 without a valid one.
-  std::int64_t authenticate(Connection& c, const httplib::Request& req) {
+  // The hash of the request's bearer token; 401 without one.
+  static std::string bearerHash(const httplib::Request& req) {
     std::string h = req.get_header_value("Authorization");
     if (h.empty()) throw ApiError{401, "authentication credentials were not provided", ""};
     if (h.rfind("Bearer ", 0) != 0 || h.size() <= 7) {
       throw ApiError{401, "token not valid", "expected Bearer and a token"};
     }
-    Result r = c.exec("SELECT user_id, expires_at FROM tokens WHERE hash = ? AND kind = 'access'",
-                      {sha256Hex(h.substr(7))});
-    if (r.empty()) throw ApiError{401, "token not valid", "unknown token"};
-    if (r.rows[0].i(1) <= now()) throw ApiError{401, "token not valid", "token expired"};
-    return r.rows[0].i(0);
+    return sha256Hex(h.substr(7));
+  }
+
+  // The token's user, from the cache or read with c (null: a read transaction of its own).
+  std::int64_t checkToken(Connection* c, const std::string& hash) {
+    std::int64_t t = now();
+    std::optional<TokenCache::Entry> e = tokens.find(hash, t);
+    if (e && !pool->reachable()) e.reset();  // the database decides, and answers 503
+    if (!e) {
+      std::uint64_t generation = tokens.generation();
+      auto read = [&](Connection& conn) {
+        return conn.exec(
+            "SELECT user_id, expires_at FROM tokens WHERE hash = ? AND kind = 'access'", {hash});
+      };
+      Result r = c ? read(*c) : pool->transact(false, read);
+      if (r.empty()) throw ApiError{401, "token not valid", "unknown token"};
+      e = TokenCache::Entry{r.rows[0].i(0), r.rows[0].i(1)};
+      tokens.put(hash, *e, t, generation);
+    }
+    // Checked on every request, cached or not: an expired token is refused at once.
+    if (e->expiresAt <= t) throw ApiError{401, "token not valid", "token expired"};
+    return e->user;
+  }
+
+  // The user of the bearer token; 401 without a valid one.
+  std::int64_t authenticate(Connection& c, const httplib::Request& req) {
+    return checkToken(&c, bearerHash(req));
+  }
+  std::int64_t authenticate(const httplib::Request& req) {
+    return checkToken(nullptr, bearerHash(req));
   }
 
   static void sameUser(std::int64_t tokenUser, std::int64_t asked) {
@@ -611,6 +644,8 @@ struct Server::Impl {
     });
     if (f.codeId == 0) return refusal(400, "confirm code not valid", f.why);
     std::string hash = hashPassword(code, cfg.hashCost);
+    // The tokens end in this transaction: none of them is answered from memory meanwhile.
+    TokenCache::Revocation revocation(tokens, f.user);
     return pool->transact(true, [&](Connection& c) {
       c.lockUser(f.user);
       if (c.exec("UPDATE recovery_codes SET used = 1 WHERE id = ? AND used = 0", {f.codeId})
@@ -641,17 +676,27 @@ struct Server::Impl {
 
   // ---- catalogue and ledger (12.3, 12.6) ----
 
-  // The catalogue changes only with a migration: it is read once per process.
+  // The catalogue changes only with a migration: its reply is made once per schema version,
+  // and the version is read again at most once a second (another process may migrate).
+  struct Catalogue {
+    std::string body;
+    std::int64_t version = -1;
+    std::int64_t checkedAt = 0;
+  };
+  static constexpr std::int64_t kCatalogueCheckSeconds = 1;
   std::mutex catalogueMutex;
-  std::optional<Json> catalogue;
+  std::shared_ptr<const Catalogue> catalogue;
+  std::atomic<bool> catalogueChecking{false};
 
-  Reply allAssets(const httplib::Request& req, std::int64_t& user) {
+  static std::int64_t schemaVersion(Connection& c) {
+    return c.exec("SELECT COALESCE(MAX(version), 0) FROM schema_version").rows.at(0).i(0);
+  }
+
+  std::shared_ptr<const Catalogue> buildCatalogue(std::int64_t t) {
     return pool->transact(false, [&](Connection& c) {
-      user = authenticate(c, req);
-      {
-        std::lock_guard lock(catalogueMutex);
-        if (catalogue) return ok(*catalogue);
-      }
+      auto out = std::make_shared<Catalogue>();
+      out->version = schemaVersion(c);
+      out->checkedAt = t;
       Result r = c.exec(
           "SELECT id, name, local_name, enable, main_type, file_id, is_composite FROM assets "
           "ORDER BY sort_order, id");
@@ -665,11 +710,49 @@ struct Server::Impl {
                         {"file_id", a.i(5)},
                         {"is_composite", a.i(6)}});
       }
-      Json reply = {{"response", list}};
-      std::lock_guard lock(catalogueMutex);
-      catalogue = reply;
-      return ok(reply);
+      out->body = serialize(ok({{"response", list}}));
+      return std::shared_ptr<const Catalogue>(std::move(out));
     });
+  }
+
+  std::shared_ptr<const Catalogue> currentCatalogue() {
+    std::int64_t t = now();
+    std::shared_ptr<const Catalogue> cur;
+    {
+      std::lock_guard lock(catalogueMutex);
+      cur = catalogue;
+    }
+    bool due = !cur || t >= cur->checkedAt + kCatalogueCheckSeconds || t < cur->checkedAt;
+    // One request checks the version; the others answer the copy they have meanwhile.
+    if (cur && (!due || catalogueChecking.exchange(true))) return cur;
+    struct Done {
+      std::atomic<bool>& flag;
+      bool own;
+      ~Done() {
+        if (own) flag = false;
+      }
+    } done{catalogueChecking, cur != nullptr};
+    std::shared_ptr<const Catalogue> next;
+    if (cur) {
+      std::int64_t version = pool->transact(false, [](Connection& c) { return schemaVersion(c); });
+      if (version == cur->version) {
+        auto same = std::make_shared<Catalogue>(*cur);
+        same->checkedAt = t;
+        next = std::move(same);
+      }
+    }
+    if (!next) next = buildCatalogue(t);
+    std::lock_guard lock(catalogueMutex);
+    catalogue = next;
+    return next;
+  }
+
+  Reply allAssets(const httplib::Request& req, std::int64_t& user) {
+    user = authenticate(req);
+    Reply r;
+    r.raw = currentCatalogue()->body;
+    r.contentType = kJsonType;
+    return r;
   }
 
   Reply composite(const httplib::Request& req, std::int64_t& user) {

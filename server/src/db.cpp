@@ -156,8 +156,11 @@ std::unique_ptr<Connection> Pool::acquire() {
   }
   lock.unlock();
   try {
-    return db_->connect();
+    auto c = db_->connect();
+    down_ = false;
+    return c;
   } catch (...) {
+    down_ = true;
     std::lock_guard relock(state_->mutex);
     --state_->out;
     state_->freed.notify_one();
@@ -169,8 +172,29 @@ void Pool::release(std::unique_ptr<Connection> c) {
   std::lock_guard lock(state_->mutex);
   --state_->out;
   // A connection that broke is dropped; the next lease opens a fresh one.
-  if (c && c->healthy()) state_->idle.push_back(std::move(c));
+  if (c && c->healthy()) {
+    state_->idle.push_back(std::move(c));
+  } else {
+    down_ = true;
+  }
   state_->freed.notify_one();
+}
+
+bool Pool::reachable() {
+  if (groupCommit_) return true;
+  if (down_) return false;
+  std::unique_ptr<Connection> c;
+  {
+    std::lock_guard lock(state_->mutex);
+    // None idle: those in use report a failure themselves when they meet it.
+    if (state_->idle.empty()) return true;
+    c = std::move(state_->idle.back());
+    state_->idle.pop_back();
+    ++state_->out;
+  }
+  bool ok = c->alive();
+  release(std::move(c));
+  return ok;
 }
 
 Pool::Lease::Lease(Pool& p) : pool_(p), conn_(p.acquire()) {}

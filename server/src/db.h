@@ -2,6 +2,7 @@
 // SQL is written once, portable, with "?" placeholders; each backend prepares it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,8 @@ class Connection {
   // (whose write transactions already run one at a time).
   virtual void lockUser(std::int64_t userId) = 0;
   virtual bool healthy() = 0;
+  // An idle connection's cheap check that the database has not hung up on it (no query).
+  virtual bool alive() { return healthy(); }
 };
 
 class Database {
@@ -104,10 +107,12 @@ class Pool {
         if constexpr (std::is_void_v<decltype(f(c))>) {
           f(c);
           c.commit();
+          if (down_.load(std::memory_order_relaxed)) down_ = false;
           return;
         } else {
           auto r = f(c);
           c.commit();
+          if (down_.load(std::memory_order_relaxed)) down_ = false;
           return r;
         }
       } catch (const DbRetry&) {
@@ -122,6 +127,11 @@ class Pool {
   }
 
   Database& database() { return *db_; }
+
+  // False when the database was lost: the last connection broke or could not be opened, or
+  // an idle one finds the server gone. Answers from memory ask this first, so a database that
+  // is down answers 503 as before. Always true on SQLite.
+  bool reachable();
 
  private:
   class Lease {
@@ -147,6 +157,7 @@ class Pool {
   std::unique_ptr<Database> db_;
   std::unique_ptr<State> state_;
   bool groupCommit_ = false;
+  std::atomic<bool> down_{false};
 };
 
 // Applies the versioned migrations that the database has not seen yet.

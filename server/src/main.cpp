@@ -34,6 +34,8 @@ const char* kUsage =
     "  --mail-command CMD   deliver recovery mail: CMD RECIPIENT, the mail on standard input\n"
     "  --hash-cost COST     password hash cost: min, interactive (default), moderate\n"
     "  --token-hours N      lifetime of an access token (default 24)\n"
+    "  --token-cache S      trust a token checked in the database for S seconds (default 1;\n"
+    "                       0 checks every request); another process's revocation waits that long\n"
     "  --time-zone ZONE     zone of the Persian dates the game reads (default Asia/Tehran)\n"
     "  --print-port         print the port listened on, once ready\n"
     "  --help, --version\n";
@@ -74,9 +76,9 @@ int main(int argc, char** argv) {
     }
     if (a == "admin") return runAdmin(cfg, argc, argv, k + 1);
     static const char* withValue[] = {
-        "--host",        "--port",        "--data",     "--db",         "--threads",
-        "--connections", "--seed",        "--pictures", "--access-log", "--mail-command",
-        "--hash-cost",   "--token-hours", "--time-zone"};
+        "--host",        "--port",        "--data",      "--db",         "--threads",
+        "--connections", "--seed",        "--pictures",  "--access-log", "--mail-command",
+        "--hash-cost",   "--token-hours", "--time-zone", "--token-cache"};
     bool known = false;
     for (const char* f : withValue) known = known || a == f;
     if (!known) return usageError("unknown option " + a);
@@ -119,6 +121,9 @@ int main(int argc, char** argv) {
     } else if (a == "--token-hours") {
       if (!parseInt(v, 1, 24 * 365, n)) return usageError("--token-hours takes 1 to 8760");
       cfg.accessTtl = n * 3600;
+    } else if (a == "--token-cache") {
+      if (!parseInt(v, 0, 60, n)) return usageError("--token-cache takes 0 to 60");
+      cfg.tokenCacheSeconds = n;
     } else if (a == "--time-zone") {
       cfg.timeZone = v;
     }

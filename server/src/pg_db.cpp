@@ -1,6 +1,7 @@
 // PostgreSQL backend over libpq: "?" placeholders become $n, statements are prepared once
 // per connection, parameters travel as text (bytes as binary bytea).
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cstring>
 #include <unordered_map>
@@ -107,6 +108,15 @@ class PgConnection final : public Connection {
   bool healthy() override {
     return conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK &&
            PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  }
+  // Nothing ever comes unasked on an idle connection (no LISTEN) but the server's farewell
+  // when it shuts down or ends the session: anything readable means the connection is done.
+  bool alive() override {
+    if (!healthy()) return false;
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return true;  // nothing, or interrupted: no news
+    broken_ = true;
+    return false;
   }
 
  private:

@@ -24,6 +24,9 @@ struct Config {
   std::int64_t accessTtl = 24 * 3600;
   std::int64_t refreshTtl = 30 * 24 * 3600;
   std::int64_t recoveryTtl = 15 * 60;
+  // How long a token checked in the database is trusted from memory: the longest another
+  // process's revocation goes unseen here. 0 checks every request in the database.
+  std::int64_t tokenCacheSeconds = 1;
   std::string accessLog;    // "" = <data>/access.log, "-" = standard error, "off"
   std::string mailCommand;  // run with the recipient as $1, the mail on standard input
   std::string seedFile;     // applied once, to a database that was never seeded

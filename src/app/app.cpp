@@ -94,6 +94,10 @@ bool App::start(std::string& error) {
   gameOptions.probeUrl = options_.probeUrl;
   gameOptions.offline = options_.offline;
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
+  // Headless frames run as fast as the machine goes: a frame with a request
+  // in flight waits up to 5 ms for it, so that the server answers within a
+  // few frames instead of the 10 s time-out passing in a blink.
+  if (options_.headless) game_->serviceManager().http().setPumpWaitMillis(5);
   if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
     mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());
   game_->scene().setTextMeasurer(measurer_.get());

@@ -7,10 +7,27 @@ if(TARGET kalvor)
 
   set(_app_smoke ${CMAKE_SOURCE_DIR}/tests/app/smoke)
   set(_app_work ${CMAKE_BINARY_DIR}/app_smoke)
+  # A player who already has an account, playing with --offline: the start
+  # finds no network and goes on offline, the same every run. NO_ACCOUNT
+  # starts from an empty store; SERVER HOST runs a real game server on that
+  # loopback address for the run (the game is pointed at it, not offline).
+  set(_app_account "profileData={\"response\":{\"user_id\":7,\"username\":\"kalvor_7\",\"password\":\"device-7\",\"ref_code\":\"K7REF\"}}")
   function(kalvor_app_test name)
-    cmake_parse_arguments(T "" "SCRIPT;SIZE;EXPECT_EXIT" "SHOTS;ARGS;EXPECT_OUTPUT;PREFS" ${ARGN})
+    cmake_parse_arguments(T "NO_ACCOUNT" "SCRIPT;SIZE;EXPECT_EXIT;SERVER"
+                          "SHOTS;ARGS;EXPECT_OUTPUT;PREFS" ${ARGN})
     if(NOT DEFINED T_EXPECT_EXIT)
       set(T_EXPECT_EXIT 0)
+    endif()
+    if(NOT T_NO_ACCOUNT)
+      list(PREPEND T_PREFS "${_app_account}")
+    endif()
+    set(server_args "")
+    if(T_SERVER)
+      list(PREPEND T_ARGS --server http://${T_SERVER})
+      set(server_args -DSERVER=$<TARGET_FILE:kalvor-server> -DSERVER_HOST=${T_SERVER}
+                      -DSERVER_SEED=${CMAKE_SOURCE_DIR}/server/seed/local.json)
+    else()
+      list(PREPEND T_ARGS --offline)
     endif()
     set(script "")
     if(T_SCRIPT)
@@ -25,7 +42,7 @@ if(TARGET kalvor)
                      -DCHECK=$<TARGET_FILE:kalvor_shot_check> -DWORK=${_app_work}/${name}
                      -DPREFS_SET=$<TARGET_FILE:kalvor_prefs_set> -DPREFS=${prefs}
                      -DSCRIPT=${script} -DSIZE=${T_SIZE} -DSHOTS=${shots} -DARGS=${args}
-                     -DEXPECT_EXIT=${T_EXPECT_EXIT} -DEXPECT_OUTPUT=${expect}
+                     -DEXPECT_EXIT=${T_EXPECT_EXIT} -DEXPECT_OUTPUT=${expect} ${server_args}
                      -P ${_app_smoke}/run_smoke.cmake)
     set_tests_properties(${name} PROPERTIES LABELS programs TIMEOUT 180)
   endfunction()

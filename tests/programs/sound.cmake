@@ -15,6 +15,9 @@ if(TARGET kalvor)
   # switches stored off (the players run, muted).
   function(kalvor_disk_audio_test name expect)
     cmake_parse_arguments(T "" "" "ARGS;PREFS" ${ARGN})
+    # A player with an account, offline (see kalvor_app_test).
+    list(PREPEND T_ARGS --offline)
+    list(PREPEND T_PREFS "${_app_account}")
     string(REPLACE ";" "\\;" args "${T_ARGS}")
     string(REPLACE ";" "\\;" prefs "${T_PREFS}")
     add_test(NAME ${name}

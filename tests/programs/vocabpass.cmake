@@ -9,6 +9,7 @@ if(TARGET kalvor)
            COMMAND ${CMAKE_COMMAND} -DKALVOR=$<TARGET_FILE:kalvor>
                    -DCHECK=$<TARGET_FILE:kalvor_shot_check>
                    -DPREFS_SET=$<TARGET_FILE:kalvor_prefs_set>
+                   "-DACCOUNT=${_app_account}"
                    -DCROP=$<TARGET_FILE:kalvor_vp_ocr_crop>
                    -DWORK=${CMAKE_BINARY_DIR}/app_smoke/vocabpass_headless_win
                    -DSCRIPT=${CMAKE_SOURCE_DIR}/tests/programs/vocabpass/win.script

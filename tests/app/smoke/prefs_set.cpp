@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto prefs = kalvor::engine::openSqlitePrefs(dir);
+  // The game keeps the account profile sealed: so does a prepared store.
+  prefs->markSecret("profileData");
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto eq = arg.find('=');

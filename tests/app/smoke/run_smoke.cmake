@@ -2,6 +2,7 @@
 #   -DKALVOR=exe -DCHECK=exe -DWORK=dir [-DSCRIPT=file] [-DARGS=a;b] [-DSHOTS=n1;n2]
 #   [-DSIZE=WxH] [-DEXPECT_EXIT=0] [-DEXPECT_OUTPUT=text;text]
 #   [-DPREFS_SET=exe -DPREFS=key=value;key=#int]  (stored before the run)
+#   [-DSERVER=kalvor-server -DSERVER_HOST=127.0.0.N -DSERVER_SEED=file]  (serving during the run)
 if(NOT DEFINED EXPECT_EXIT)
   set(EXPECT_EXIT 0)
 endif()
@@ -13,6 +14,22 @@ foreach(pref IN LISTS PREFS)
     message(FATAL_ERROR "could not store ${pref}")
   endif()
 endforeach()
+# A real game server for the run, on its own loopback address at the game's port.
+set(server_pid "")
+if(SERVER)
+  file(MAKE_DIRECTORY ${WORK}/server)
+  execute_process(
+    COMMAND bash -c "'${SERVER}' --host '${SERVER_HOST}' --port 7000 --data '${WORK}/server' --seed '${SERVER_SEED}' --hash-cost min >'${WORK}/server/server.log' 2>&1 & echo $!"
+    OUTPUT_VARIABLE server_pid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(
+    COMMAND bash -c "for i in $(seq 100); do (exec 3<>/dev/tcp/${SERVER_HOST}/7000) 2>/dev/null && exit 0; kill -0 ${server_pid} 2>/dev/null || exit 1; sleep 0.1; done; exit 1"
+    RESULT_VARIABLE up)
+  if(NOT up EQUAL 0)
+    file(READ ${WORK}/server/server.log log)
+    execute_process(COMMAND kill -TERM ${server_pid})
+    message(FATAL_ERROR "the game server did not start:\n${log}")
+  endif()
+endif()
 set(cmd ${KALVOR} --headless --data-dir ${WORK}/data --screenshot-dir ${WORK}/shots --seed 7)
 if(SCRIPT)
   list(APPEND cmd --script ${SCRIPT})
@@ -23,6 +40,11 @@ endif()
 list(APPEND cmd ${ARGS})
 execute_process(COMMAND ${cmd} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
                 TIMEOUT 120)
+if(server_pid)
+  execute_process(COMMAND bash -c "kill -TERM ${server_pid}; while kill -0 ${server_pid} 2>/dev/null; do sleep 0.05; done")
+  file(READ ${WORK}/server/server.log server_log)
+  message(STATUS "--- server log\n${server_log}")
+endif()
 message(STATUS "exit ${code}\n--- stdout\n${out}--- stderr\n${err}")
 if(NOT code STREQUAL "${EXPECT_EXIT}")
   message(FATAL_ERROR "kalvor exited with ${code}, expected ${EXPECT_EXIT}")

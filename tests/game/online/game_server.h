@@ -28,7 +28,7 @@ class GameServer {
     cfg.port = 7000;
     cfg.dataDir = dir_.path().string();
     cfg.hashCost = server::HashCost::Min;
-    cfg.threads = 4;
+    cfg.threads = 48;  // a login has some thirty requests in flight (pictures, composites)
     cfg.connections = 2;
     cfg.accessLog = "off";
     configure(cfg);

@@ -138,11 +138,8 @@ struct AssetsTest : ::testing::Test {
     ASSERT_TRUE(waitLogged("add_asset_to_user Response : ", before + 1));
   }
 
-  // A worker per open connection: after a login the game has some thirty requests in flight.
-  test_support::GameServer gameServer{[](server::Config& cfg) {
-    cfg.accessLog = "";
-    cfg.threads = 48;
-  }};
+  // The access log counts the picture requests.
+  test_support::GameServer gameServer{[](server::Config& cfg) { cfg.accessLog = ""; }};
   engine::test_support::TempDir data;
   // No account at the start: the start-up sends nothing while the test works.
   TestServices services{1, Account::None};

@@ -3,7 +3,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(point "{\"details\":{\"puzzleType\":5,\"randomContent\":true,\"description\":true,\"puzzleLength\":3,\"puzzleDifficulty\":0,\"quantity\":0,\"levelNumber\":1},\"information\":{\"mapId\":1,\"pointId\":3}}")
-foreach(pref "IntroPlayed=#1"
+foreach(pref "${ACCOUNT}" "IntroPlayed=#1"
              "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"
              "DebugVocabPassPoint=${point}")
   execute_process(COMMAND ${PREFS_SET} ${WORK}/data ${pref} RESULT_VARIABLE ok)
@@ -12,7 +12,7 @@ foreach(pref "IntroPlayed=#1"
   endif()
 endforeach()
 execute_process(COMMAND ${KALVOR} --headless --data-dir ${WORK}/data --screenshot-dir ${WORK}/shots
-                        --seed 7 --debug --script ${SCRIPT}
+                        --seed 7 --debug --offline --script ${SCRIPT}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 message(STATUS "exit ${code}\n--- stdout\n${out}--- stderr\n${err}")
 if(NOT code EQUAL 0)
