@@ -10,6 +10,12 @@
 #include "game/core/level_manager.h"
 #include "game/core/platform.h"
 #include "game/online/service_manager.h"  // online
+// online: the account popups and the start-up coordinator
+#include "game/core/kalvor_game_manager.h"
+#include "game/online/enter_name_popup.h"
+#include "game/online/enter_referral_popup.h"
+#include "game/online/first_entry_popup.h"
+#include "game/online/profile_popup.h"
 #include "game/palace/palace_controllers.h"
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
@@ -111,7 +117,7 @@ Game::Game(engine::Services services, GameOptions options)
   MainMenuUI::Actions menuActions;
   menuActions.play = [this] { levelManager_->LoadLevelSelection(); };
   menuActions.machine = [this] { loading_->ShowErrorMessage(kMachineOffline); };
-  menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
+  menuActions.profile = [this] { profilePopup_->Show(); };  // online
   // The bazaar covers the menu: the badges and the side menu make way for it.
   // The bazaar covers the menu: the badges and the side menu make way for it,
   // and the back key closes it.
@@ -179,6 +185,40 @@ Game::Game(engine::Services services, GameOptions options)
   // ---- palace: towers and stairs, the enter-puzzle and collection popups (registers itself)
   palace_ = std::make_unique<PalaceControllers>(*this, designDir, options_.debugPanels);
   // ---- end palace
+  // ---- online: the account popups and the start-up coordinator
+  {
+    FirstEntryPopup::Actions first;
+    first.openReferral = [this] { enterReferralPopup_->Show(); };
+    first.sendEmail = [this](const std::string& email) {
+      service_->SendEmailToRecoverUserProgress(email);
+    };
+    first.sendCode = [this](const std::string& email, const std::string& code) {
+      service_->SendCodeToGetUserId(email, code);
+    };
+    first.quit = [this] { levelManager_->QuitGame(); };
+    firstEntryPopup_ =
+        std::make_unique<FirstEntryPopup>(context, *popupManager_, backKeys_, std::move(first));
+    enterReferralPopup_ = std::make_unique<EnterReferralPopup>(
+        context, *popupManager_, backKeys_,
+        EnterReferralPopup::Actions{[this](bool withCode) { service_->CreateUser(withCode); }});
+    enterNamePopup_ = std::make_unique<EnterNamePopup>(
+        context, *popupManager_, backKeys_,
+        EnterNamePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
+    profilePopup_ = std::make_unique<ProfilePopup>(
+        context, *popupManager_, backKeys_,
+        ProfilePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
+    gameManager_ = std::make_unique<KalvorGameManager>(*loop_, services_);
+    references_.firstEntryPopup = firstEntryPopup_.get();
+    references_.enterReferralPopup = enterReferralPopup_.get();
+    references_.enterNamePopup = enterNamePopup_.get();
+    references_.profilePopup = profilePopup_.get();
+    references_.gameManager = gameManager_.get();
+    // The map keeps its own copy of the runner's connection flag.
+    loop_->addUpdate(owner_, [this](const engine::Time&) {
+      board_->connectedToInternet = service_->connectedToInternet;
+    });
+  }
+  // ---- end online
 
   // The back key goes to the top of the stack once per frame.
   loop_->addUpdate(owner_, [this](const engine::Time&) {
@@ -189,6 +229,12 @@ Game::Game(engine::Services services, GameOptions options)
 
 Game::~Game() {
   owner_.release();
+  // online: the coordinator's routines and the popups go before what they use
+  gameManager_.reset();
+  profilePopup_.reset();
+  enterNamePopup_.reset();
+  enterReferralPopup_.reset();
+  firstEntryPopup_.reset();
   vocabPassDebug_.reset();  // VocabPass block: before what they use goes
   victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
@@ -229,13 +275,9 @@ void Game::StartSteps() {
   levelManager_->LoadingActions();
   board_->WireIndicators();  // board
 
-  // Offline start-up: the splash, then the intro once, then the main menu.
+  // ---- online: the splash shows; the start-up coordinator decides when it goes
   loading_->ShowSplashScreen();
-  const double splash = options_.splashSeconds;
-  loop_->tweens().delay(splash).setOwner(owner_).onComplete([this] {
-    HandyLogger::Reference().Log("Offline start: the splash fades");
-    loading_->HideSplashScreen();
-  });
+  gameManager_->Start();
 }
 
 }  // namespace kalvor

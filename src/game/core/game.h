@@ -33,13 +33,18 @@ class VictoryPopup;
 class VocabPassDebugPoint;
 class MapController;
 class PalaceControllers;
-class ServiceManager;  // online
+class ServiceManager;      // online
+class KalvorGameManager;   // online
+class FirstEntryPopup;     // online
+class EnterReferralPopup;  // online
+class EnterNamePopup;      // online
+class ProfilePopup;        // online
 
 struct GameOptions {
   // Where the word content is read; empty skips the words (shell tests). The
   // map and tower designs are read from here, or the game's content folder.
   std::filesystem::path contentDir;
-  // Seconds the splash stays before it fades (start-up, offline).
+  // Unused: the start-up coordinator decides when the splash fades.
   double splashSeconds = 2.0;
   // The sound manager's global mute: no music stage, no effect.
   bool mute = false;
@@ -83,6 +88,7 @@ class Game {
   LevelContentManager& content() { return *content_; }
   MapController& mapController() { return *board_; }
   ServiceManager& serviceManager() { return *service_; }
+  KalvorGameManager& gameManager() { return *gameManager_; }  // online
 
  private:
   void BuildScreenLayers();
@@ -111,6 +117,13 @@ class Game {
   std::unique_ptr<MapController> board_;
   std::unique_ptr<PalaceControllers> palace_;
   std::unique_ptr<ServiceManager> service_;  // online: after the loop goes
+  // ---- online: the account popups and the start-up coordinator
+  std::unique_ptr<FirstEntryPopup> firstEntryPopup_;
+  std::unique_ptr<EnterReferralPopup> enterReferralPopup_;
+  std::unique_ptr<EnterNamePopup> enterNamePopup_;
+  std::unique_ptr<ProfilePopup> profilePopup_;
+  std::unique_ptr<KalvorGameManager> gameManager_;
+  // ---- end online
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;
   BackKeys::Registration shopBack_;

@@ -3,8 +3,26 @@
 #include "engine/loop/time.h"
 #include "game/core/level_manager.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/records/profile_data.h"
 
 namespace kalvor {
+
+TestServices::TestServices(std::uint64_t seed, Account account) : random(seed) {
+  if (account == Account::Stored) storeAccount();
+}
+
+void TestServices::storeAccount() {
+  // Written as the records store writes a created account.
+  ProfileData::RootObject profile;
+  profile.response.user_id = kUserId;
+  profile.response.username = kUserName;
+  profile.response.password = device.id;
+  profile.response.ref_code = kRefCode;
+  profile.response.agent_ref_code = "";
+  prefs.setString(TagsAndPrefs::profileData, engine::toJsonText(profile));
+}
+
+void TestServices::clearAccount() { prefs.deleteKey(TagsAndPrefs::profileData); }
 
 engine::Services TestServices::services() {
   engine::Services s;
@@ -22,7 +40,8 @@ engine::Services TestServices::services() {
 
 GameOptions GameDriver::quickOptions() {
   GameOptions o;
-  o.splashSeconds = 0.5;
+  // No request leaves the test: the start finds no network and plays offline.
+  o.offline = true;
   return o;
 }
 

@@ -24,11 +24,25 @@
 
 namespace kalvor {
 
+// Whether a fresh store holds an account: a player with one starts with the
+// network probe (and, offline, plays at once); one without sees the
+// first-entry popup and stays on the splash until an account is made.
+enum class Account { Stored, None };
+
 // The test forms of the platform services. They outlive a Game, so a test
 // can start a second game on the same store (a restart).
 struct TestServices {
-  explicit TestServices(std::uint64_t seed = 1) : random(seed) {}
+  // The stored account of Account::Stored (the device's id is its password).
+  static constexpr int kUserId = 1;
+  static constexpr const char* kUserName = "kvtestplayer";
+  static constexpr const char* kRefCode = "TSTREF";
+
+  explicit TestServices(std::uint64_t seed = 1, Account account = Account::Stored);
   engine::Services services();
+  // Stores the account of Account::Stored (after a test emptied the store).
+  void storeAccount();
+  // Forgets the stored account: the next start is a first start.
+  void clearAccount();
   // The app's private folder (the picture caches); empty: none, nothing is cached.
   std::filesystem::path dataDir;
 
@@ -49,7 +63,8 @@ class GameDriver {
   GameDriver(TestServices& services, GameOptions options = quickOptions());
   ~GameDriver();
 
-  // No content and a short splash: the shell's flows without the word lists.
+  // No content and no network: the shell's flows without the word lists; the
+  // start-up finds no network and plays offline (splash, 2 s, probe, main menu).
   static GameOptions quickOptions();
 
   Game& game() { return *game_; }

@@ -10,6 +10,7 @@
 
 #include "engine/loop/time.h"
 #include "game/core/flow_interfaces.h"
+#include "game/core/kalvor_game_manager.h"
 #include "game/core/level_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
@@ -140,6 +141,7 @@ TEST_F(GameFlowTest, TheBackKeyOpensThePopupOfTheStateFromPhaseTwelveOn) {
     SCOPED_TRACE("phase " + std::to_string(c.phase) + " state " +
                  std::to_string(static_cast<int>(c.state)));
     services.prefs.deleteAll();
+    services.storeAccount();
     startAt(c.phase);
     withScreens();
     goTo(c.state);
@@ -461,6 +463,9 @@ TEST_F(GameFlowTest, ABoardGoneMidAnimationLeavesNothingRunning) {
   lm().RegisterBoard(PuzzleType::Wakpad, [](ShellContext c, engine::Node& root, LoadedPoint) {
     return std::make_unique<BusyBoard>(c, root);
   });
+  // The start-up's reminder routine ends first: only the board's routines count.
+  driver->tick(KalvorGameManager::kCancelRemindersAfterSeconds +
+               KalvorGameManager::kScheduleRemindersAfterSeconds);
   goTo(LoadingState::MapLoaded);
   const int routinesBefore = game().loop().routines().runningCount();
   map.details.puzzleType = PuzzleType::Wakpad;
@@ -499,6 +504,7 @@ TEST_F(GameFlowTest, PhaseNineTakesThePlayerToTheStairOfItsStep) {
   for (int step : {1, 2}) {
     SCOPED_TRACE("step " + std::to_string(step));
     services.prefs.deleteAll();
+    services.storeAccount();
     startAt(9);
     withScreens();
     game().tutorial().Step = step;
@@ -541,6 +547,7 @@ TEST_F(GameFlowTest, LoadingTheMapAdvancesTheTutorialWhereItWaitsForIt) {
   for (const Case& c : {Case{4, 2, 3}, Case{12, 0, 1}, Case{12, 5, 1}, Case{6, 2, 2}}) {
     SCOPED_TRACE("phase " + std::to_string(c.phase));
     services.prefs.deleteAll();
+    services.storeAccount();
     startAt(c.phase);
     withScreens();
     game().tutorial().Step = c.stepBefore;
@@ -562,6 +569,7 @@ TEST_F(GameFlowTest, ThePreparationPutsEachPhaseBackOnItsScreen) {
   }
   for (int phase : {3, 5}) {
     services.prefs.deleteAll();
+    services.storeAccount();
     services.prefs.setString(TagsAndPrefs::TutorialProgressData, progressText(0, phase, 2));
     services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
     driver = std::make_unique<GameDriver>(services);
@@ -577,6 +585,7 @@ TEST_F(GameFlowTest, ThePreparationPutsEachPhaseBackOnItsScreen) {
     map = MapStandIn{};
   }
   services.prefs.deleteAll();
+  services.storeAccount();
   services.prefs.setString(TagsAndPrefs::TutorialProgressData, progressText(0, 7, 2));
   services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
   driver = std::make_unique<GameDriver>(services);
@@ -613,6 +622,7 @@ TEST_F(GameFlowTest, AStoredPhaseOutsideTheChainStartsTheTutorialOver) {
   for (int level : {-2, 0, 16, 99}) {
     SCOPED_TRACE(level);
     services.prefs.deleteAll();
+    services.storeAccount();
     services.prefs.setString(TagsAndPrefs::TutorialProgressData, progressText(0, level, 0));
     driver = std::make_unique<GameDriver>(services);
     EXPECT_EQ(lm().tutorialPhase, TutorialPhase::Map_01);

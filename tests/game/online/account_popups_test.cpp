@@ -575,6 +575,15 @@ TEST_F(AccountPopupsTest, RecoverySendsEvenAShortEmail) {
 // Gone while open: nothing of it stays behind, not even the dark background
 // or the raised layer and overlay of a save.
 TEST_F(AccountPopupsTest, APopupGoneWhileOpenLeavesNothingBehind) {
+  // The game holds account popups of its own: only what these add must go.
+  auto named = [this] {
+    int n = 0;
+    popups().layer().root().forEachDescendant([&](engine::Node& node) {
+      if (node.name().rfind("FirstEntry", 0) == 0 || node.name().rfind("Profile", 0) == 0) ++n;
+    });
+    return n;
+  };
+  const int own = named();
   {
     FirstEntryLog log;
     FirstEntryPopup first(context(), popups(), backKeys(), log.actions());
@@ -587,11 +596,7 @@ TEST_F(AccountPopupsTest, APopupGoneWhileOpenLeavesNothingBehind) {
     ASSERT_TRUE(loading().loadingShown());
   }
   settle();
-  int left = 0;
-  popups().layer().root().forEachDescendant([&](engine::Node& n) {
-    if (n.name().rfind("FirstEntry", 0) == 0 || n.name().rfind("Profile", 0) == 0) ++left;
-  });
-  EXPECT_EQ(left, 0);
+  EXPECT_EQ(named(), own);
   EXPECT_FALSE(popups().IsAnyPopupActive());
   EXPECT_FALSE(loading().loadingShown());
   EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopups));

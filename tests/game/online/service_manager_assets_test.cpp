@@ -41,6 +41,7 @@ struct AssetsTest : ::testing::Test {
   AssetsTest() {
     services.dataDir = data.path();
     GameOptions options = GameDriver::quickOptions();
+    options.offline = false;
     options.serverUrl = gameServer.url();
     driver = std::make_unique<GameDriver>(services, options);
     sm().http().setPumpWaitMillis(5);
@@ -140,7 +141,8 @@ struct AssetsTest : ::testing::Test {
   // The access log counts the picture requests.
   test_support::GameServer gameServer{[](server::Config& cfg) { cfg.accessLog = ""; }};
   engine::test_support::TempDir data;
-  TestServices services;
+  // No account at the start: the start-up sends nothing while the test works.
+  TestServices services{1, Account::None};
   std::unique_ptr<GameDriver> driver;
   engine::OwnerToken owner;
   engine::log::Capture log;

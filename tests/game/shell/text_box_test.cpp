@@ -185,20 +185,21 @@ TEST(TextBoxGameTest, TheGameDriverTypesIntoABoxByName) {
   engine::Layer* popups = driver.scene().layer("LoadingAndPopups");
   ASSERT_NE(popups, nullptr);
   engine::OwnerToken owner;
-  ui::TextBox box(popups->root(), "NameBox", "نام", {600, 120}, {540, 960}, owner);
+  // A name of its own: the game's name popup holds a "NameBox" too.
+  ui::TextBox box(popups->root(), "DriverTestBox", "نام", {600, 120}, {540, 960}, owner);
   std::string submitted;
   box.onSubmit = [&] { submitted = box.text(); };
 
-  ASSERT_TRUE(driver.type("#NameBox", "مریم")) << driver.lastError();
+  ASSERT_TRUE(driver.type("#DriverTestBox", "مریم")) << driver.lastError();
   driver.submit();
   EXPECT_EQ(submitted, "مریم");
-  ASSERT_TRUE(driver.type("#NameBox", " جان")) << driver.lastError();
+  ASSERT_TRUE(driver.type("#DriverTestBox", " جان")) << driver.lastError();
   EXPECT_EQ(box.text(), "مریم جان");
 
   EXPECT_FALSE(driver.type("#NoSuchBox", "x"));
   EXPECT_NE(driver.lastError().find("#NoSuchBox"), std::string::npos);
   box.node().setActive(false);
-  EXPECT_FALSE(driver.type("#NameBox", "x"));
+  EXPECT_FALSE(driver.type("#DriverTestBox", "x"));
   EXPECT_EQ(box.text(), "مریم جان");
   // A button takes the tap but no text: the typing is refused, not dropped quietly.
   EXPECT_FALSE(driver.type("#PlayButton", "x"));

@@ -1,0 +1,482 @@
+// The account endpoints of the request runner: account creation, login and
+// its follow-ups, the profile update, the progress snapshot upload, and the
+// recovery by an e-mailed code that writes the downloaded snapshot back.
+
+#include <array>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/device_bridge.h"
+#include "engine/json_record.h"
+#include "engine/prefs_store.h"
+#include "engine/push_service.h"
+#include "game/board/map_record.h"
+#include "game/core/handy_logger.h"
+#include "game/core/kalvor_game_manager.h"
+#include "game/core/level_manager.h"
+#include "game/core/platform.h"
+#include "game/core/references_manager.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/core/tutorial_progress.h"
+#include "game/online/first_entry_popup.h"
+#include "game/online/profile_popup.h"
+#include "game/online/recovery_code_confirm.h"
+#include "game/online/service_manager.h"
+#include "game/online/user_progress_for_recovery.h"
+#include "game/records/inventory_data.h"
+#include "game/records/player_inventory.h"
+#include "game/records/progress_data.h"
+#include "game/records/progress_records.h"
+#include "game/records/stored_record.h"
+#include "game/records/unbalanced_data.h"
+#include "game/shell/loading_and_error_popups.h"
+#include "game/shell/main_menu_ui.h"
+#include "game/tutorial/tutorial_and_dialog_manager.h"
+
+namespace kalvor {
+
+namespace {
+
+// ---- request bodies, keys in the order the server is sent them
+
+struct NewAccount {
+  std::string password;
+  std::string name;
+  std::string email;
+  std::string mobile;
+  std::string birth_date;
+  int gender = -1;
+  int is_login = 0;
+  std::string ref_code;
+  std::string agent_ref_code;
+  int status = 1;
+};
+KALVOR_JSON_RECORD(NewAccount, Nulls::Keep, password, name, email, mobile, birth_date, gender,
+                   is_login, ref_code, agent_ref_code, status)
+struct NewAccountBody {
+  NewAccount data;
+};
+KALVOR_JSON_RECORD(NewAccountBody, Nulls::Keep, data)
+
+struct LoginBody {
+  std::string username;
+  std::string password;
+  std::string version;  // decimal text: the server reads a JSON string
+};
+KALVOR_JSON_RECORD(LoginBody, Nulls::Keep, username, password, version)
+
+struct RecoveryLoginBody {
+  std::string username;
+  std::string password;
+};
+KALVOR_JSON_RECORD(RecoveryLoginBody, Nulls::Keep, username, password)
+
+struct ProfileUpdate {
+  int user_id = 0;
+  std::string name;
+  std::string email;
+  std::string mobile;
+  std::string birth_date;
+};
+KALVOR_JSON_RECORD(ProfileUpdate, Nulls::Keep, user_id, name, email, mobile, birth_date)
+struct ProfileUpdateBody {
+  ProfileUpdate data;
+};
+KALVOR_JSON_RECORD(ProfileUpdateBody, Nulls::Keep, data)
+
+struct RecoveryRequest {
+  std::string user_email;
+};
+KALVOR_JSON_RECORD(RecoveryRequest, Nulls::Keep, user_email)
+struct RecoveryRequestBody {
+  RecoveryRequest data;
+};
+KALVOR_JSON_RECORD(RecoveryRequestBody, Nulls::Keep, data)
+
+struct RecoveryConfirm {
+  std::string user_email;
+  std::string confirm_code;
+};
+KALVOR_JSON_RECORD(RecoveryConfirm, Nulls::Keep, user_email, confirm_code)
+struct RecoveryConfirmBody {
+  RecoveryConfirm data;
+};
+KALVOR_JSON_RECORD(RecoveryConfirmBody, Nulls::Keep, data)
+
+// ---- helpers
+
+void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
+void LogRed(std::string_view text) { HandyLogger::Reference().Log(text, "red"); }
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The server's refusal form ({"error": ...}, with a 4xx status): never a success.
+bool Refused(std::string_view reply) {
+  auto json = engine::parseJson(reply);
+  return json && json->is_object() && json->contains("error");
+}
+
+ReferencesManager* Registry() { return ReferencesManager::Reference; }
+
+KalvorGameManager* Coordinator() { return Registry() ? refs().gameManager : nullptr; }
+
+int TutorialPhaseNumber() {
+  return Registry() && refs().levelManager ? static_cast<int>(refs().levelManager->tutorialPhase)
+                                           : 0;
+}
+
+void ShowFirstEntryPanel(FirstEntryPopup::Panel panel) {
+  if (Registry() && refs().firstEntryPopup) {
+    refs().firstEntryPopup->ShowPanel(panel);
+  } else {
+    LogRed("No first-entry popup for the recovery's answer");
+  }
+}
+
+void ShowProfilePanel(ProfilePopup::Panel panel) {
+  if (Registry() && refs().profilePopup) {
+    refs().profilePopup->ShowPanel(panel);
+  } else {
+    LogRed("No profile popup for the profile's answer");
+  }
+}
+
+void EnterOfflineMode() {
+  if (KalvorGameManager* coordinator = Coordinator()) coordinator->EnableOfflineMode();
+}
+
+std::string Text(const std::optional<std::string>& text) { return text.value_or(std::string()); }
+
+// A stored text inside a snapshot must be the record the game reads from its
+// key; empty text (or null) stands for a key that was not stored.
+template <class T>
+bool HoldsRecord(const std::optional<std::string>& text) {
+  if (!text || stored::isAbsentText(*text)) return true;
+  return static_cast<bool>(engine::parseRecord<T>(*text));
+}
+
+}  // namespace
+
+void ServiceManager::CreateUser(bool referralCodeIncluded) {
+  PlayerInventory* records = PlayerInventory::refrence;
+  NewAccountBody body;
+  body.data.password = platform().device ? platform().device->deviceId() : std::string();
+  if (records) {
+    const auto& profile = records->profileData.response;
+    body.data.name = Text(profile.name);
+    if (referralCodeIncluded) body.data.agent_ref_code = Text(profile.agent_ref_code);
+  }
+  Response answer = [this](const std::string& reply) {
+    std::optional<ProfileData::RootObject> created;
+    if (!Contains(reply, "Error Raised")) {
+      auto parsed = engine::parseRecord<ProfileData::RootObject>(reply);
+      if (parsed && parsed->response.user_id > 0) created = std::move(*parsed);
+      if (!parsed) Log("create_user reply is not a profile: " + parsed.error);
+    }
+    if (!created) {
+      if (KalvorGameManager* coordinator = Coordinator()) coordinator->OnCreateUserFailed();
+      return;
+    }
+    PlayerInventory* store = PlayerInventory::refrence;
+    if (!store) {
+      LogRed("No player records to keep the new account in");
+      return;
+    }
+    store->SavePlayerProfile(*created);
+    if (Registry()) {
+      if (refs().mainMenuUI) refs().mainMenuUI->SetUserName(Text(created->response.username));
+      if (refs().loadingAndErrorPopups) refs().loadingAndErrorPopups->CloseLoadingScreen();
+      if (refs().firstEntryPopup && refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
+    }
+    KalvorGameManager* coordinator = Coordinator();
+    Login(coordinator ? coordinator->currentVersion : KalvorGameManager::kCurrentVersion);
+  };
+  engine::Routine request = DoRequest("create_user", engine::toJsonText(body), RequestMethod::POST,
+                                      std::move(answer), false);
+  loop_.start(std::move(request), owner_);
+}
+
+void ServiceManager::Login(int version) {
+  PlayerInventory* records = PlayerInventory::refrence;
+  LoginBody body;
+  if (records) {
+    body.username = Text(records->profileData.response.username);
+    body.password = Text(records->profileData.response.password);
+  }
+  body.version = std::to_string(version);
+  Response answer = [this](const std::string& reply) {
+    if (Contains(reply, "No active account found with the given credentials")) {
+      Log("Login refused: offline mode");
+      EnterOfflineMode();
+      return;
+    }
+    if (Contains(reply, "Error Raised")) {
+      EnterOfflineMode();
+      return;
+    }
+    // Only a reply that holds an access token is a login; anything else (a
+    // refusal, a damaged body) would leave every later request without one.
+    auto token = engine::parseRecord<Token>(reply);
+    if (!token || token->access.empty()) {
+      LogRed("Login reply holds no access token: offline mode");
+      EnterOfflineMode();
+      return;
+    }
+    _token = std::move(*token);
+    const int userId =
+        PlayerInventory::refrence ? PlayerInventory::refrence->profileData.response.user_id : 0;
+    if (engine::PushService* push = platform().push) {
+      push->login("Kalvor_" + std::to_string(userId));
+      push->addTag("Kalvor", "");
+    }
+    if (KalvorGameManager* coordinator = Coordinator()) coordinator->OnUserLoggedIn();
+    if (TutorialPhaseNumber() < static_cast<int>(TutorialPhase::LeaderBoardsAndEvents)) {
+      GetGameAssetInfo();
+      SyncServerAndClientData();
+      return;
+    }
+    GetEventInformation();
+    GetGameAssetInfo();
+    GetMagicMachineContent(false, false);
+    GetUserMessages();
+    SyncServerAndClientData();
+    SetUserProgressData(false);
+  };
+  engine::Routine request =
+      DoRequest("token", engine::toJsonText(body), RequestMethod::POST, std::move(answer), false);
+  loop_.start(std::move(request), owner_);
+}
+
+void ServiceManager::UpdatePlayerProfile() {
+  Log("Updating player profile ...");
+  ProfileUpdateBody body;
+  if (PlayerInventory* records = PlayerInventory::refrence) {
+    const auto& profile = records->profileData.response;
+    body.data.user_id = profile.user_id;
+    body.data.name = Text(profile.name);
+    body.data.email = Text(profile.email);
+  }
+  Response answer = [this](const std::string& reply) {
+    if (Contains(reply, "Error Raised")) {
+      ShowProfilePanel(ProfilePopup::Panel::SaveError);
+      return;
+    }
+    if (Contains(reply, "user email is duplicated")) {
+      ShowProfilePanel(ProfilePopup::Panel::EmailValidationError);
+      return;
+    }
+    if (Refused(reply)) {
+      // Saying "saved" here would leave the player believing the e-mail can restore the game.
+      LogRed("Profile not updated: the server refused it");
+      ShowProfilePanel(ProfilePopup::Panel::SaveError);
+      return;
+    }
+    if (TutorialPhaseNumber() == static_cast<int>(TutorialPhase::LeaderBoardsAndEvents) &&
+        Registry() && refs().tutorialAndDialogManager) {
+      refs().tutorialAndDialogManager->IncreaseTutorialStep();
+    }
+    PlayerInventory* records = PlayerInventory::refrence;
+    if (records && !Text(records->profileData.response.email).empty()) SetUserProgressData(true);
+  };
+  engine::Routine request =
+      DoRequest("upd_user", engine::toJsonText(body), RequestMethod::PUT, std::move(answer), true);
+  loop_.start(std::move(request), owner_);
+}
+
+void ServiceManager::SetUserProgressData(bool showSavedDialogBox) {
+  UserProgressForRecovery::Response snapshot;
+  PlayerInventory* records = PlayerInventory::refrence;
+  if (records) snapshot.user_id = records->profileData.response.user_id;
+  UserProgressForRecovery::AllProcessData& state = snapshot.other_settings;
+  if (engine::PrefsStore* prefs = platform().prefs) {
+    const std::string profileText = prefs->getString(TagsAndPrefs::profileData);
+    auto profile = engine::parseRecord<ProfileData::RootObject>(profileText);
+    if (profile) {
+      state.profile = std::move(*profile);
+    } else if (records) {
+      // An unreadable stored profile: the one in play is the account's.
+      state.profile = records->profileData;
+    }
+    state.inventory = prefs->getString(TagsAndPrefs::inventoryData);
+    state.unbalancedData = prefs->getString(TagsAndPrefs::UnbalancedData);
+    state.map = prefs->getString(TagsAndPrefs::MapData);
+    state.progress = prefs->getString(TagsAndPrefs::ProgressData);
+    state.vocabPass = prefs->getString(TagsAndPrefs::VpUsedHintsData);
+    state.wakpad = prefs->getString(TagsAndPrefs::WakpadProgressData);
+    state.tutorial = prefs->getString(TagsAndPrefs::TutorialProgressData);
+    state.thePlayerVoted = prefs->getInt(TagsAndPrefs::ThePlayerVoted, 0);
+  } else if (records) {
+    state.profile = records->profileData;
+  }
+  Response answer = [showSavedDialogBox](const std::string& reply) {
+    if (!showSavedDialogBox) return;
+    if (Contains(reply, "Error Raised")) {
+      Log("Not Saved");
+      // The player waits under the loading overlay for an answer.
+      ShowProfilePanel(ProfilePopup::Panel::SaveError);
+      return;
+    }
+    if (Contains(reply, "user email is duplicated")) {
+      ShowProfilePanel(ProfilePopup::Panel::EmailValidationError);
+      return;
+    }
+    if (Refused(reply)) {
+      Log("Not Saved");
+      ShowProfilePanel(ProfilePopup::Panel::SaveError);
+      return;
+    }
+    ShowProfilePanel(ProfilePopup::Panel::SaveComplete);
+  };
+  engine::Routine request = DoRequest("user_game_progress", engine::toJsonText(snapshot),
+                                      RequestMethod::POST, std::move(answer), true);
+  loop_.start(std::move(request), owner_);
+}
+
+void ServiceManager::SendEmailToRecoverUserProgress(std::string email) {
+  RecoveryRequestBody body;
+  body.data.user_email = std::move(email);
+  Response answer = [](const std::string& reply) {
+    if (Contains(reply, "Error Raised") || Contains(reply, "error")) {
+      ShowFirstEntryPanel(Contains(reply, "email not found") ? FirstEntryPopup::Panel::EmailNotFound
+                                                             : FirstEntryPopup::Panel::ServerError);
+      return;
+    }
+    ShowFirstEntryPanel(FirstEntryPopup::Panel::EnterCode);
+  };
+  engine::Routine request = DoRequest("recover_user_req", engine::toJsonText(body),
+                                      RequestMethod::POST, std::move(answer), false);
+  loop_.start(std::move(request), owner_);
+}
+
+void ServiceManager::SendCodeToGetUserId(std::string email, std::string code) {
+  RecoveryConfirmBody body;
+  body.data.user_email = std::move(email);
+  body.data.confirm_code = std::move(code);
+  Response answer = [this](const std::string& reply) {
+    if (Contains(reply, "Error Raised") || Contains(reply, "error")) {
+      Log("Error is : " + reply);
+      ShowFirstEntryPanel(Contains(reply, "confirm code not valid")
+                              ? FirstEntryPopup::Panel::ConfirmCodeError
+                              : FirstEntryPopup::Panel::ServerError);
+      return;
+    }
+    auto found = engine::parseRecord<RecoveryCodeConfirm::Root>(reply);
+    if (!found || found->data.user_id <= 0 || Text(found->data.name).empty() ||
+        Text(found->data.confirm_code).empty()) {
+      LogRed("recover_user_confirm reply names no account" +
+             (found ? std::string() : ": " + found.error));
+      ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
+      return;
+    }
+    GetTokenForRecovery(std::move(found->data));
+  };
+  engine::Routine request = DoRequest("recover_user_confirm", engine::toJsonText(body),
+                                      RequestMethod::POST, std::move(answer), false);
+  loop_.start(std::move(request), owner_);
+}
+
+void ServiceManager::GetTokenForRecovery(RecoveryCodeConfirm::Data confirmed) {
+  RecoveryLoginBody body;
+  body.username = Text(confirmed.name);
+  body.password = Text(confirmed.confirm_code);
+  const int userId = confirmed.user_id;
+  const std::string code = Text(confirmed.confirm_code);
+  Response answer = [this, userId, code](const std::string& reply) {
+    auto token = Contains(reply, "Error Raised") ? engine::Parsed<Token>{}
+                                                 : engine::parseRecord<Token>(reply);
+    if (!token || token->access.empty()) {
+      LogRed("The recovery login gave no access token");
+      ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
+      return;
+    }
+    _token = std::move(*token);
+    GetUserProgressData(userId, code);
+  };
+  engine::Routine request =
+      DoRequest("token", engine::toJsonText(body), RequestMethod::POST, std::move(answer), false);
+  loop_.start(std::move(request), owner_);
+}
+
+void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
+  Response answer = [confirmCode](const std::string& reply) {
+    if (Contains(reply, "Error Raised")) {
+      Log("Error Raised  : " + reply);
+      ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
+      return;
+    }
+    Log(" Response => " + reply);  // the profile's password is masked by the log
+    // Nothing is stored unless the whole snapshot reads: a half-restored game
+    // would be neither the old one nor the recovered one.
+    auto parsed = engine::parseRecord<UserProgressForRecovery::Root>(reply);
+    std::string problem;
+    if (Refused(reply)) {
+      problem = "the server refused it";
+    } else if (!parsed) {
+      problem = parsed.error;
+    } else {
+      const UserProgressForRecovery::AllProcessData& s = parsed->response.other_settings;
+      if (!s.profile) {
+        problem = "it holds no profile";
+      } else if (!HoldsRecord<InventoryData::RootObject>(s.inventory) ||
+                 !HoldsRecord<UnbalancedData::RootObject>(s.unbalancedData) ||
+                 !HoldsRecord<MapsAndTowersData>(s.map) ||
+                 !HoldsRecord<PlayerProgress>(s.progress) ||
+                 !HoldsRecord<VpUsedHintsList>(s.vocabPass) ||
+                 !HoldsRecord<WakpadProgressList>(s.wakpad) ||
+                 !HoldsRecord<TutorialProgress>(s.tutorial)) {
+        problem = "a stored text in it is not its record";
+      }
+    }
+    engine::PrefsStore* prefs = platform().prefs;
+    if (problem.empty() && !prefs) problem = "there is no store to write it to";
+    if (!problem.empty()) {
+      LogRed("The recovered progress is not stored: " + problem);
+      ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
+      return;
+    }
+    UserProgressForRecovery::AllProcessData& s = parsed->response.other_settings;
+    s.profile->response.password = confirmCode;
+    // A member that is missing stores empty text, which every reader takes
+    // for a key never stored: the game makes that record afresh.
+    const std::string profile = engine::toJsonText(*s.profile);
+    const std::string texts[] = {Text(s.inventory), Text(s.unbalancedData), Text(s.map),
+                                 Text(s.progress),  Text(s.vocabPass),      Text(s.wakpad),
+                                 Text(s.tutorial)};
+    const std::array<engine::PrefsStore::TextSet, 8> group{{
+        {TagsAndPrefs::profileData, profile},
+        {TagsAndPrefs::inventoryData, texts[0]},
+        {TagsAndPrefs::UnbalancedData, texts[1]},
+        {TagsAndPrefs::MapData, texts[2]},
+        {TagsAndPrefs::ProgressData, texts[3]},
+        {TagsAndPrefs::VpUsedHintsData, texts[4]},
+        {TagsAndPrefs::WakpadProgressData, texts[5]},
+        {TagsAndPrefs::TutorialProgressData, texts[6]},
+    }};
+    if (!prefs->setStrings(group)) {
+      LogRed("The recovered progress could not be stored; the records stay as they were");
+      ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
+      return;
+    }
+    prefs->setInt(TagsAndPrefs::IntroPlayed, 1);
+    prefs->setInt(TagsAndPrefs::ThePlayerVoted, s.thePlayerVoted);
+    prefs->flush();
+    // The records in memory are the restored ones from now on: a save before
+    // the quit (the app saves the inventory when it closes) must not put the
+    // old ones back.
+    if (PlayerInventory* records = PlayerInventory::refrence) {
+      records->LoadPlayerInventory();
+      records->LoadPlayerProfile();
+    }
+    if (Registry() && refs().progressManager) refs().progressManager->LoadStairsProgressData();
+    ShowFirstEntryPanel(FirstEntryPopup::Panel::RecoveryComplete);
+  };
+  engine::Routine request = DoRequest("user_game_progress", "user_id=" + std::to_string(userID),
+                                      RequestMethod::GET, std::move(answer), true);
+  loop_.start(std::move(request), owner_);
+}
+
+}  // namespace kalvor
