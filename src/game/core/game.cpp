@@ -117,7 +117,8 @@ Game::Game(engine::Services services, GameOptions options)
   MainMenuUI::Actions menuActions;
   menuActions.play = [this] { levelManager_->LoadLevelSelection(); };
   menuActions.machine = [this] { loading_->ShowErrorMessage(kMachineOffline); };
-  menuActions.profile = [this] { profilePopup_->Show(); };  // online
+  menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
+  menuActions.account = [this] { profilePopup_->Show(); };  // online
   // The bazaar covers the menu: the badges and the side menu make way for it.
   // The bazaar covers the menu: the badges and the side menu make way for it,
   // and the back key closes it.
@@ -201,6 +202,8 @@ Game::Game(engine::Services services, GameOptions options)
     enterReferralPopup_ = std::make_unique<EnterReferralPopup>(
         context, *popupManager_, backKeys_,
         EnterReferralPopup::Actions{[this](bool withCode) { service_->CreateUser(withCode); }});
+    // Its close leads back to the new-game panel (a new game or a recovery).
+    enterReferralPopup_->back = [this] { firstEntryPopup_->Show(); };
     enterNamePopup_ = std::make_unique<EnterNamePopup>(
         context, *popupManager_, backKeys_,
         EnterNamePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});

@@ -106,7 +106,7 @@ void MainMenuUI::Build() {
   title.color = ui::kGold;
   ui::label(root, "Title", kTitle, kTitlePosition, title);
 
-  userName_ = &ui::picture(root, "UserName", "UserNamePlate", kUserNameSize, kUserNamePosition);
+  userName_ = &ui::button(root, "UserName", "UserNamePlate", kUserNameSize, kUserNamePosition);
   ui::LabelStyle name;
   name.fontSize = kUserNameFontSize;
   name.boxWidth = kUserNameTextWidth;
@@ -172,6 +172,9 @@ void MainMenuUI::Build() {
   });
   onTap(profile, [this](const engine::PointerEventData&) {
     if (actions_.profile) actions_.profile();
+  });
+  onTap(*userName_, [this](const engine::PointerEventData&) {
+    if (actions_.account) actions_.account();
   });
 }
 

@@ -18,7 +18,8 @@ namespace kalvor {
 class MainMenuUI : public Screen {
  public:
   struct Actions {
-    std::function<void()> play, machine, profile, shopOpened, shopClosed;
+    // account: the name plate, the player's own account (saved under an e-mail).
+    std::function<void()> play, machine, profile, account, shopOpened, shopClosed;
   };
 
   // Builds under `canvasRoot` (the main menu screen layer's root, owned by the

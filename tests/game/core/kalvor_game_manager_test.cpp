@@ -195,13 +195,38 @@ TEST(KalvorGameManagerTest, AFailedAccountCreationOpensTheReferralErrorBox) {
   EXPECT_FALSE(referral->errorBoxShown());
 }
 
-TEST(KalvorGameManagerTest, TheMainMenuProfileButtonOpensTheProfilePopup) {
+TEST(KalvorGameManagerTest, TheReferralPopupClosesBackToTheNewGamePanel) {
+  TestServices services(1, Account::None);
+  GameDriver driver(services);
+  driver.tick(3);
+  ASSERT_TRUE(driver.tap("#FirstEntryNewGame"));
+  driver.tick(0.5);
+  ASSERT_TRUE(driver.tap("#ReferralClose")) << driver.lastError();
+  driver.tick(0.5);
+  EXPECT_FALSE(driver.game().references().enterReferralPopup->shown());
+  EXPECT_EQ(driver.game().references().firstEntryPopup->openPanel(),
+            FirstEntryPopup::Panel::NewGame);
+  // And the back key does the same.
+  ASSERT_TRUE(driver.tap("#FirstEntryNewGame"));
+  driver.tick(0.5);
+  driver.back();
+  driver.tick(0.5);
+  EXPECT_EQ(driver.game().references().firstEntryPopup->openPanel(),
+            FirstEntryPopup::Panel::NewGame);
+}
+
+TEST(KalvorGameManagerTest, TheMainMenuNamePlateOpensTheProfilePopup) {
   GameDriver driver;
   ASSERT_TRUE(driver.reachMainMenu());
   ProfilePopup* profile = driver.game().references().profilePopup;
   ASSERT_NE(profile, nullptr);
-  ASSERT_TRUE(driver.tap("#ProfileButtonMain")) << driver.lastError();
+  ASSERT_TRUE(driver.tap("#UserName")) << driver.lastError();
   EXPECT_EQ(profile->openPanel(), ProfilePopup::Panel::SaveAccount);
+  // The round profile button keeps its own job: the exit popup.
+  profile->Hide();
+  driver.tick(1);
+  ASSERT_TRUE(driver.tap("#ProfileButtonMain")) << driver.lastError();
+  EXPECT_TRUE(driver.game().popupManager().IsOpen(driver.game().popupManager().exitGamePopup()));
 }
 
 TEST(KalvorGameManagerTest, ARecoveredAccountIsLoadedAndProbedAgain) {

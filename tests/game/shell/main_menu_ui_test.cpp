@@ -38,6 +38,7 @@ class MainMenuTest : public shell_test::ShellFixture {
     actions.play = recorder("play");
     actions.machine = recorder("machine");
     actions.profile = recorder("profile");
+    actions.account = recorder("account");
     actions.shopOpened = recorder("shopOpened");
     actions.shopClosed = recorder("shopClosed");
     menu = std::make_unique<MainMenuUI>(ShellContext{scene, loop, services}, screen.root(),
@@ -112,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuTapTest,
                                            TapCase{"ProfileButtonMain", "profile"},
                                            TapCase{"ShopButton", "shopOpened"}),
                          [](const auto& info) { return std::string(info.param.button); });
+
+TEST_F(MainMenuTest, TheNamePlateOpensTheAccountOnlyWhenItShowsAName) {
+  makeMenu();
+  menu->SetUserName("");
+  tapAt(node("UserName").canvasRect().center());
+  EXPECT_TRUE(calls.empty());
+  menu->SetUserName("kvtestplayer");
+  tap("UserName");
+  EXPECT_EQ(calls, std::vector<std::string>{"account"});
+}
 
 TEST_F(MainMenuTest, AHiddenMachineButtonTakesNoTaps) {
   makeMenu();
