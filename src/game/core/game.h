@@ -44,8 +44,6 @@ struct GameOptions {
   // Where the word content is read; empty skips the words (shell tests). The
   // map and tower designs are read from here, or the game's content folder.
   std::filesystem::path contentDir;
-  // Unused: the start-up coordinator decides when the splash fades.
-  double splashSeconds = 2.0;
   // The sound manager's global mute: no music stage, no effect.
   bool mute = false;
   // The developers' panels (the stair jump), from the --debug flag.
