@@ -63,7 +63,9 @@ if(TARGET kalvor)
                   SERVER 127.0.77.1
                   SHOTS online_first_entry online_referral online_referral_error online_intro
                         online_main_menu
-                  EXPECT_OUTPUT "create_user Response" "Offline mode enabled ...."
+                  EXPECT_OUTPUT "create_user Response : {\"response\":{\"user_id\":1,"
+                                "token Response : {\"refresh\":\"***\",\"access\":\"***\""
+                                "get_all_asset_info Response" "Offline mode enabled ...."
                                 "MainMenu/MainMenuUI/PlayButton\tactive=1")
   kalvor_app_test(app_shell_tour SCRIPT shell_tour.script
                   PREFS "IntroPlayed=#1"

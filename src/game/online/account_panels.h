@@ -48,6 +48,12 @@ inline constexpr engine::Vec2 kButtonSize{360, 140};
 inline constexpr engine::Vec2 kWideButtonSize{640, 170};
 inline constexpr engine::Vec2 kCloseSize{110, 110};
 inline constexpr engine::Vec2 kBoxSize{720, 130};
+// What the server takes, in letters of up to four bytes each: a longer value
+// would be refused there and the player would not know why.
+inline constexpr int kNameLetters = 25;         // 100 bytes
+inline constexpr int kReferralCodeLetters = 8;  // 32 bytes
+inline constexpr int kEmailLetters = 64;        // 256 bytes
+inline constexpr int kCodeLetters = 16;         // 64 bytes
 
 // What a panel shows above its controls: the title on its ribbon, a picture
 // (none when the asset is empty) and a message of up to two lines.

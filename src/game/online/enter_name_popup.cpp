@@ -42,6 +42,7 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, BackK
   engine::Node& root = *m.panel->root.get();
   m.box = std::make_unique<ui::TextBox>(root, "NameBox", kHint, account::kBoxSize,
                                         engine::Vec2{0, account::kInputBoxY}, owner());
+  m.box->setMaxLetters(account::kNameLetters);
   auto confirm = [this] {
     Impl& i = *impl_;
     // Once: a second tap or Enter while it pops out does nothing.

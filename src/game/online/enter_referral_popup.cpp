@@ -102,6 +102,7 @@ EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popup
   tap(*m.closeButton.get(), leave);
   m.box = std::make_unique<ui::TextBox>(input, "ReferralCodeBox", kHint, account::kBoxSize,
                                         Vec2{0, account::kInputBoxY}, owner());
+  m.box->setMaxLetters(account::kReferralCodeLetters);
   auto confirm = [this] {
     Impl& i = *impl_;
     // Once: a second tap or Enter while the box pops out does nothing.

@@ -132,6 +132,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
     m.emailBox =
         std::make_unique<ui::TextBox>(root, "RecoveryEmailBox", kEmailHint, account::kBoxSize,
                                       Vec2{0, account::kInputBoxY}, owner());
+    m.emailBox->setMaxLetters(account::kEmailLetters);
     auto confirm = [this] {
       Impl& i = *impl_;
       // Once: a second tap or Enter while the panel pops out does nothing.
@@ -159,6 +160,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Bac
     engine::Node& root = *p.root.get();
     m.codeBox = std::make_unique<ui::TextBox>(root, "RecoveryCodeBox", kCodeHint, account::kBoxSize,
                                               Vec2{0, account::kInputBoxY}, owner());
+    m.codeBox->setMaxLetters(account::kCodeLetters);
     auto confirm = [this] {
       Impl& i = *impl_;
       if (i.open != Panel::EnterCode) return;

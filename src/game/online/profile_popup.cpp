@@ -112,6 +112,7 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, BackKeys&
                           {.fontSize = 52, .color = ui::kInk, .bold = true});
     m.emailBox = std::make_unique<ui::TextBox>(root, "ProfileEmailBox", kEmailHint,
                                                account::kBoxSize, Vec2{0, kBoxY}, owner());
+    m.emailBox->setMaxLetters(account::kEmailLetters);
     auto confirm = [this] {
       Impl& i = *impl_;
       // Once: a second tap or Enter while the panel pops out does nothing.

@@ -402,7 +402,7 @@ void ServiceManager::GetTokenForRecovery(RecoveryCodeConfirm::Data confirmed) {
 }
 
 void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
-  Response answer = [confirmCode](const std::string& reply) {
+  Response answer = [userID, confirmCode](const std::string& reply) {
     if (Contains(reply, "Error Raised")) {
       Log("Error Raised  : " + reply);
       ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
@@ -421,6 +421,12 @@ void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
       const UserProgressForRecovery::AllProcessData& s = parsed->response.other_settings;
       if (!s.profile) {
         problem = "it holds no profile";
+      } else if (s.profile->response.user_id != userID ||
+                 Text(s.profile->response.username).empty() ||
+                 Text(s.profile->response.ref_code).empty()) {
+        // Stored, it would send the next start to the first-entry popup, or
+        // log in as someone else: neither is the account just recovered.
+        problem = "its profile is not the account's";
       } else if (!HoldsRecord<InventoryData::RootObject>(s.inventory) ||
                  !HoldsRecord<UnbalancedData::RootObject>(s.unbalancedData) ||
                  !HoldsRecord<MapsAndTowersData>(s.map) ||

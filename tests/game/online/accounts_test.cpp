@@ -467,6 +467,11 @@ TEST_F(AccountsTest, ASnapshotThatDoesNotReadLeavesTheStoreUntouched) {
       {"a map that is no record", R"({"profile":)" + profile + R"(,"map":"not a record"})"},
       {"an inventory of the wrong shape", R"({"profile":)" + profile + R"(,"inventory":"[1,2]"})"},
       {"no profile", R"({"inventory":""})"},
+      {"another account's profile",
+       R"({"profile":{"response":{"user_id":999,"username":"kvother","ref_code":"OTHER1"}}})"},
+      {"a profile without its user name", R"({"profile":{"response":{"user_id":)" +
+                                              std::to_string(account.user_id) +
+                                              R"(,"ref_code":"OTHER1"}}})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -538,6 +543,46 @@ TEST(RecoveryRepliesTest, AReplyHoldingTheWordErrorIsAFailure) {
   d.tick(1);
   EXPECT_EQ(tokenRequests.load(), 0);
   EXPECT_EQ(StoredProfile(s).user_id, 0);
+}
+
+// The e-mail is stored on the account but the snapshot upload fails in
+// transport: the player is told the save failed (the game cannot be restored
+// yet) instead of waiting under the loading overlay for good.
+TEST(ProfileRepliesTest, AnUploadThatFailsAfterTheUpdateShowsTheSaveError) {
+  std::atomic<int> uploads{0};
+  engine::test_support::LoopbackServer fake(
+      [&](httplib::Server& s) {
+        s.Put("/api/upd_user/", [](const httplib::Request&, httplib::Response& r) {
+          r.set_content(R"({"response":"user updated"})", "application/json");
+        });
+        // Answers only when the server goes: the game's 10 s time-out ends it first.
+        s.Post("/api/user_game_progress/", [&](const httplib::Request&, httplib::Response& r) {
+          ++uploads;
+          fake.gate().wait();
+          r.set_content("{}", "application/json");
+        });
+      },
+      7000);
+  TestServices s;
+  GameOptions o = GameDriver::quickOptions();
+  o.offline = false;
+  o.serverUrl = "http://" + fake.host();
+  GameDriver d(s, o);
+  d.game().serviceManager().http().setPumpWaitMillis(5);
+  d.game().serviceManager()._token = Token{"r", "a"};
+  ProfilePopup& popup = *d.game().references().profilePopup;
+  popup.Show();
+  d.tick(0.5);
+  engine::log::Capture log;
+  ASSERT_TRUE(d.type("#ProfileEmailBox", "sara@kalvor.test")) << d.lastError();
+  ASSERT_TRUE(d.tap("#ProfileConfirm")) << d.lastError();
+  ASSERT_TRUE(d.runUntil([&] { return popup.openPanel() == ProfilePanel::SaveError; }, 15));
+  EXPECT_EQ(uploads.load(), 1);
+  EXPECT_TRUE(log.contains("Not Saved"));
+  EXPECT_TRUE(log.contains("connection is weak or interrupted"));
+  ASSERT_TRUE(d.tap("#ProfileSaveErrorClose")) << d.lastError();
+  d.tick(0.5);
+  EXPECT_FALSE(d.game().loadingAndErrorPopups().loadingShown());
 }
 
 // The retry loop after a failed first probe: a probe page that comes back
