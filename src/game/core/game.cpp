@@ -119,7 +119,6 @@ Game::Game(engine::Services services, GameOptions options)
   menuActions.machine = [this] { loading_->ShowErrorMessage(kMachineOffline); };
   menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
   menuActions.account = [this] { profilePopup_->Show(); };  // online
-  // The bazaar covers the menu: the badges and the side menu make way for it.
   // The bazaar covers the menu: the badges and the side menu make way for it,
   // and the back key closes it.
   menuActions.shopOpened = [this] {
@@ -232,7 +231,13 @@ Game::Game(engine::Services services, GameOptions options)
 
 Game::~Game() {
   owner_.release();
-  // online: the coordinator's routines and the popups go before what they use
+  // online: the coordinator's routines and the popups go before what they
+  // use, their registry links first so nothing reaches them while they go
+  references_.gameManager = nullptr;
+  references_.profilePopup = nullptr;
+  references_.enterNamePopup = nullptr;
+  references_.enterReferralPopup = nullptr;
+  references_.firstEntryPopup = nullptr;
   gameManager_.reset();
   profilePopup_.reset();
   enterNamePopup_.reset();

@@ -25,10 +25,6 @@ namespace {
 void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 void LogRed(std::string_view text) { HandyLogger::Reference().Log(text, "red"); }
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
 ReferencesManager* Registry() { return ReferencesManager::Reference; }
 
 void ShowFirstEntryPopup() {
@@ -108,7 +104,7 @@ engine::Routine KalvorGameManager::CheckInternetAndConnections() {
   engine::Routine probe =
       runner->CheckInternetConnection([answer](const std::string& text) { *answer = text; });
   co_await probe;
-  if (Contains(*answer, "Error Raised")) {
+  if (ServiceManager::IsTransportFailure(*answer)) {
     Log("This is error : " + *answer);
     runner->connectedToInternet = false;
     EnableOfflineMode();
@@ -131,7 +127,7 @@ engine::Routine KalvorGameManager::ContinueCheckInternetConnection() {
     if (runner) {
       // Not awaited: its answer only moves the coordinator's own flag.
       engine::Routine probe = runner->CheckInternetConnection([this](const std::string& text) {
-        connectedToInternet = !Contains(text, "Error Raised");
+        connectedToInternet = !ServiceManager::IsTransportFailure(text);
       });
       loop_.start(std::move(probe), owner_);
     }

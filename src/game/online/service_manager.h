@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/http_client.h"
 #include "engine/image.h"
@@ -75,6 +76,12 @@ class ServiceManager {
   int attemptToClaimVoucher = 0;
 
   using Response = std::function<void(const std::string&)>;
+
+  // Every outcome text of a request that never got a reply starts with this.
+  static constexpr std::string_view kErrorRaised = "Error Raised";
+  static bool IsTransportFailure(std::string_view reply) {
+    return reply.find(kErrorRaised) != std::string_view::npos;
+  }
 
   engine::Routine DoRequest(std::string serviceName, std::string parametersToPost,
                             RequestMethod requestMethod, Response response, bool tokenRequire,

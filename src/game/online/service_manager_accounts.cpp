@@ -172,7 +172,7 @@ void ServiceManager::CreateUser(bool referralCodeIncluded) {
   }
   Response answer = [this](const std::string& reply) {
     std::optional<ProfileData::RootObject> created;
-    if (!Contains(reply, "Error Raised")) {
+    if (!IsTransportFailure(reply)) {
       auto parsed = engine::parseRecord<ProfileData::RootObject>(reply);
       if (parsed && parsed->response.user_id > 0) created = std::move(*parsed);
       if (!parsed) Log("create_user reply is not a profile: " + parsed.error);
@@ -214,7 +214,7 @@ void ServiceManager::Login(int version) {
       EnterOfflineMode();
       return;
     }
-    if (Contains(reply, "Error Raised")) {
+    if (IsTransportFailure(reply)) {
       EnterOfflineMode();
       return;
     }
@@ -261,7 +261,7 @@ void ServiceManager::UpdatePlayerProfile() {
     body.data.email = Text(profile.email);
   }
   Response answer = [this](const std::string& reply) {
-    if (Contains(reply, "Error Raised")) {
+    if (IsTransportFailure(reply)) {
       ShowProfilePanel(ProfilePopup::Panel::SaveError);
       return;
     }
@@ -314,7 +314,7 @@ void ServiceManager::SetUserProgressData(bool showSavedDialogBox) {
   }
   Response answer = [showSavedDialogBox](const std::string& reply) {
     if (!showSavedDialogBox) return;
-    if (Contains(reply, "Error Raised")) {
+    if (IsTransportFailure(reply)) {
       Log("Not Saved");
       // The player waits under the loading overlay for an answer.
       ShowProfilePanel(ProfilePopup::Panel::SaveError);
@@ -340,7 +340,7 @@ void ServiceManager::SendEmailToRecoverUserProgress(std::string email) {
   RecoveryRequestBody body;
   body.data.user_email = std::move(email);
   Response answer = [](const std::string& reply) {
-    if (Contains(reply, "Error Raised") || Contains(reply, "error")) {
+    if (IsTransportFailure(reply) || Contains(reply, "error")) {
       ShowFirstEntryPanel(Contains(reply, "email not found") ? FirstEntryPopup::Panel::EmailNotFound
                                                              : FirstEntryPopup::Panel::ServerError);
       return;
@@ -357,7 +357,7 @@ void ServiceManager::SendCodeToGetUserId(std::string email, std::string code) {
   body.data.user_email = std::move(email);
   body.data.confirm_code = std::move(code);
   Response answer = [this](const std::string& reply) {
-    if (Contains(reply, "Error Raised") || Contains(reply, "error")) {
+    if (IsTransportFailure(reply) || Contains(reply, "error")) {
       Log("Error is : " + reply);
       ShowFirstEntryPanel(Contains(reply, "confirm code not valid")
                               ? FirstEntryPopup::Panel::ConfirmCodeError
@@ -386,8 +386,8 @@ void ServiceManager::GetTokenForRecovery(RecoveryCodeConfirm::Data confirmed) {
   const int userId = confirmed.user_id;
   const std::string code = Text(confirmed.confirm_code);
   Response answer = [this, userId, code](const std::string& reply) {
-    auto token = Contains(reply, "Error Raised") ? engine::Parsed<Token>{}
-                                                 : engine::parseRecord<Token>(reply);
+    auto token =
+        IsTransportFailure(reply) ? engine::Parsed<Token>{} : engine::parseRecord<Token>(reply);
     if (!token || token->access.empty()) {
       LogRed("The recovery login gave no access token");
       ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
@@ -403,7 +403,7 @@ void ServiceManager::GetTokenForRecovery(RecoveryCodeConfirm::Data confirmed) {
 
 void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
   Response answer = [userID, confirmCode](const std::string& reply) {
-    if (Contains(reply, "Error Raised")) {
+    if (IsTransportFailure(reply)) {
       Log("Error Raised  : " + reply);
       ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
       return;

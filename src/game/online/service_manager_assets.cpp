@@ -17,7 +17,6 @@ namespace kalvor {
 
 namespace {
 
-constexpr const char* kErrorRaised = "Error Raised";
 constexpr const char* kSyncFailed =
     "Sync Data failed, check your internet connection first\nif you are connected to internet "
     "please send us a ticket";
@@ -25,10 +24,6 @@ constexpr const char* kSyncFailed =
 void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 void LogRed(std::string_view text) { HandyLogger::Reference().Log(text, "red"); }
 void LogGreen(std::string_view text) { HandyLogger::Reference().Log(text, "green"); }
-
-bool IsTransportFailure(const std::string& reply) {
-  return reply.find(kErrorRaised) != std::string::npos;
-}
 
 // A server refusal ({"error": …}) parses as a record with an empty list: only
 // a reply that holds the list is one, or it would empty what the game has.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -543,6 +544,123 @@ TEST(RecoveryRepliesTest, AReplyHoldingTheWordErrorIsAFailure) {
   d.tick(1);
   EXPECT_EQ(tokenRequests.load(), 0);
   EXPECT_EQ(StoredProfile(s).user_id, 0);
+}
+
+// What the game sends, byte for byte: the keys, their order and their types
+// are what the server reads. A loopback server keeps every body.
+TEST(AccountBodiesTest, EveryAccountRequestSendsItsExactBody) {
+  std::mutex m;
+  std::vector<std::pair<std::string, std::string>> seen;  // path, body
+  auto keep = [&](const httplib::Request& req) {
+    std::lock_guard lock(m);
+    seen.emplace_back(req.path, req.body);
+  };
+  engine::test_support::LoopbackServer fake(
+      [&](httplib::Server& s) {
+        auto reply = [&](const char* path, const char* body) {
+          s.Post(path, [&, body](const httplib::Request& req, httplib::Response& r) {
+            keep(req);
+            r.set_content(body, "application/json");
+          });
+        };
+        // A profile that names no account: a failed creation.
+        reply("/api/create_user/", R"({"response":{"user_id":0,"username":"kvnobody"}})");
+        reply("/api/token/", R"({"refresh":"r","access":"a","user_id":5})");
+        reply("/api/user_game_progress/", R"({"response":"saved"})");
+        reply("/api/recover_user_req/", R"({"response":"sent"})");
+        reply("/api/recover_user_confirm/",
+              R"({"data":{"user_id":5,"name":"kvuser","confirm_code":"12345678"}})");
+        s.Put("/api/upd_user/", [&](const httplib::Request& req, httplib::Response& r) {
+          keep(req);
+          r.set_content(R"({"response":"updated"})", "application/json");
+        });
+      },
+      7000);
+  TestServices services(1, Account::None);
+  GameOptions o = GameDriver::quickOptions();
+  o.offline = false;
+  o.serverUrl = "http://" + fake.host();
+  GameDriver d(services, o);
+  ServiceManager& service = d.game().serviceManager();
+  service.http().setPumpWaitMillis(5);
+  d.tick(0.2);
+  auto bodyOf = [&](const std::string& path, std::size_t nth) -> std::string {
+    d.runUntil(
+        [&] {
+          std::lock_guard lock(m);
+          std::size_t n = 0;
+          for (const auto& [p, b] : seen) n += p == path;
+          return n > nth;
+        },
+        15);
+    std::lock_guard lock(m);
+    std::size_t n = 0;
+    for (const auto& [p, b] : seen)
+      if (p == path && n++ == nth) return b;
+    return "(not sent)";
+  };
+  ProfileData::Response& profile = PlayerInventory::refrence->profileData.response;
+  profile.name = "مریم";
+  profile.agent_ref_code = "ABC123";
+
+  service.CreateUser(true);
+  EXPECT_EQ(bodyOf("/api/create_user/", 0),
+            R"({"data":{"password":")" + services.device.deviceId() +
+                R"(","name":"مریم","email":"","mobile":"","birth_date":"","gender":-1,)"
+                R"("is_login":0,"ref_code":"","agent_ref_code":"ABC123","status":1}})");
+  // "user_id" 0 is no account: the error box, and no login.
+  ASSERT_TRUE(
+      d.runUntil([&] { return d.game().references().enterReferralPopup->errorBoxShown(); }));
+  d.tick(0.5);
+  EXPECT_EQ(bodyOf("/api/token/", 0), "(not sent)");
+
+  profile.user_id = 5;
+  profile.username = "kvuser";
+  profile.password = "pw-1";
+  service.Login(15);
+  EXPECT_EQ(bodyOf("/api/token/", 0), R"({"username":"kvuser","password":"pw-1","version":"15"})");
+  ASSERT_TRUE(d.runUntil([&] { return service._token.has_value(); }));
+
+  profile.email = "sara@kalvor.test";
+  service.UpdatePlayerProfile();
+  EXPECT_EQ(bodyOf("/api/upd_user/", 0),
+            R"({"data":{"user_id":5,"name":"مریم","email":"sara@kalvor.test","mobile":"",)"
+            R"("birth_date":""}})");
+  // A saved e-mail uploads the snapshot: its keys in order, the counters 0,
+  // the dates null, the stored texts as strings.
+  auto snapshot = engine::parseJson(bodyOf("/api/user_game_progress/", 0));
+  ASSERT_TRUE(snapshot);
+  std::vector<std::string> keys, inner;
+  for (auto it = snapshot->begin(); it != snapshot->end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "id", "user_id", "current_stair_number", "current_tower_number",
+                      "current_point_on_map_number", "tutorial_is_complete", "tutorial_level",
+                      "tutorial_step", "other_settings", "reg_date_g", "reg_date_j"}));
+  for (const char* zero :
+       {"id", "current_stair_number", "current_tower_number", "current_point_on_map_number",
+        "tutorial_is_complete", "tutorial_level", "tutorial_step"})
+    EXPECT_EQ((*snapshot)[zero], 0) << zero;
+  EXPECT_EQ((*snapshot)["user_id"], 5);
+  EXPECT_TRUE((*snapshot)["reg_date_g"].is_null());
+  EXPECT_TRUE((*snapshot)["reg_date_j"].is_null());
+  const auto& state = (*snapshot)["other_settings"];
+  for (auto it = state.begin(); it != state.end(); ++it) inner.push_back(it.key());
+  EXPECT_EQ(inner,
+            (std::vector<std::string>{"profile", "inventory", "unbalancedData", "map", "progress",
+                                      "vocabPass", "wakpad", "tutorial", "thePlayerVoted"}));
+  EXPECT_TRUE(state["profile"].is_object());
+  EXPECT_TRUE(state["inventory"].is_string());
+  EXPECT_EQ(state["inventory"], services.prefs.getString(TagsAndPrefs::inventoryData));
+  EXPECT_EQ(state["map"], "");  // never stored: empty text
+  EXPECT_EQ(state["thePlayerVoted"], 0);
+
+  service.SendEmailToRecoverUserProgress("sara@kalvor.test");
+  EXPECT_EQ(bodyOf("/api/recover_user_req/", 0), R"({"data":{"user_email":"sara@kalvor.test"}})");
+  service.SendCodeToGetUserId("sara@kalvor.test", "12345678");
+  EXPECT_EQ(bodyOf("/api/recover_user_confirm/", 0),
+            R"({"data":{"user_email":"sara@kalvor.test","confirm_code":"12345678"}})");
+  // The recovery login: the found name and the code, no "version".
+  EXPECT_EQ(bodyOf("/api/token/", 1), R"({"username":"kvuser","password":"12345678"})");
 }
 
 // The e-mail is stored on the account but the snapshot upload fails in
