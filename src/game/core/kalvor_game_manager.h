@@ -12,7 +12,7 @@
 #include "engine/loop/loop.h"
 #include "engine/loop/routine.h"
 #include "engine/services.h"
-#include "game/palace/ui_vote_popup.h"
+#include "game/core/shared_enums.h"
 
 namespace kalvor {
 

@@ -5,6 +5,10 @@
 
 namespace kalvor {
 
+// The app store this build is made for; the rating prompt chooses its link by it.
+enum class BuildStoreTarget : int { GooglePlay = 0, Bazzar = 1, Myket = 2 };
+inline constexpr BuildStoreTarget kBuildStoreTarget = BuildStoreTarget::Bazzar;
+
 // What a map point holds.
 enum class ItemType : int {
   EmptyPoint = 0,

@@ -6,13 +6,10 @@
 
 #include <string_view>
 
+#include "game/core/shared_enums.h"
 #include "game/shell/popup_manager.h"
 
 namespace kalvor {
-
-// The app store this build is made for; it chooses the rating link.
-enum class BuildStoreTarget : int { GooglePlay = 0, Bazzar = 1, Myket = 2 };
-inline constexpr BuildStoreTarget kBuildStoreTarget = BuildStoreTarget::Bazzar;
 
 class UIVotePopup : public Screen {
  public:

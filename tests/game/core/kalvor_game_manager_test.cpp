@@ -19,6 +19,7 @@
 #include "game/online/service_manager.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/loading_and_error_popups.h"
+#include "game/shell/popup_manager.h"
 #include "game/testing/game_driver.h"
 
 namespace kalvor {
