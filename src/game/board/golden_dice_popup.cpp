@@ -189,7 +189,7 @@ void GoldenDicePopup::RollByAdv() {
     log(kSelectMessage);
     return;
   }
-  log(map_.connectedToInternet ? "First Show AVD To Player then roll up dice"
+  log(map_.connectedToInternet() ? "First Show AVD To Player then roll up dice"
                                : "Show Notification player is not connected to internet");
   StartRoll();
 }

@@ -124,7 +124,7 @@ void GoldenPinPopup::UseByTicket() {
 }
 
 void GoldenPinPopup::UseByAdv() {
-  if (map_.connectedToInternet) {
+  if (map_.connectedToInternet()) {
     HandyLogger::Reference().Log("First Show AVD To Player then use pin", "red");
     map_.UseGoldenPin();
   } else {

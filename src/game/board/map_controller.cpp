@@ -18,6 +18,7 @@
 #include "game/core/level_manager.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/online/service_manager.h"
 #include "game/records/item_manager.h"
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
@@ -660,6 +661,10 @@ int MapController::FindSecretItemID() const {
 
 void MapController::LoadPuzzleGame(MapPoint& p) {
   if (LevelManager* lm = refs().levelManager) lm->LoadPuzzleGame(p.loaded());
+}
+
+bool MapController::connectedToInternet() const {
+  return ServiceManager::refrence && ServiceManager::refrence->connectedToInternet;
 }
 
 }  // namespace kalvor

@@ -102,8 +102,8 @@ class MapController : public Screen, public MapScreen {
   int LastActiveMapNumber = 0;
   // Portal traps sprung during the portal tutorial (phase Map_05).
   int portalTraps = 0;
-  // The request runner's connection flag, set by the online layer (offline until then).
-  bool connectedToInternet = false;
+  // The request runner's connection flag (the start-up's probe sets it).
+  bool connectedToInternet() const;
   // The entry of the loaded map in mapsAndTowersData (null while none is loaded).
   MapData* mapData();
   MapPoint* point(int id);

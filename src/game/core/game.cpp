@@ -215,10 +215,6 @@ Game::Game(engine::Services services, GameOptions options)
     references_.enterNamePopup = enterNamePopup_.get();
     references_.profilePopup = profilePopup_.get();
     references_.gameManager = gameManager_.get();
-    // The map keeps its own copy of the runner's connection flag.
-    loop_->addUpdate(owner_, [this](const engine::Time&) {
-      board_->connectedToInternet = service_->connectedToInternet;
-    });
   }
   // ---- end online
 

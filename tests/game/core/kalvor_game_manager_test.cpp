@@ -101,7 +101,7 @@ TEST(KalvorGameManagerTest, AFailedFirstProbeEntersOfflineModeAndHidesTheSplash)
   EXPECT_TRUE(log.contains("This is error : Error Raised"));
   EXPECT_TRUE(log.contains("Offline mode enabled ...."));
   EXPECT_FALSE(driver.game().serviceManager().connectedToInternet);
-  EXPECT_FALSE(driver.game().mapController().connectedToInternet);
+  EXPECT_FALSE(driver.game().mapController().connectedToInternet());
   EXPECT_TRUE(manager.retryLoopRunning());
   // The catalogue is the inventory's own assets.
   PlayerInventory& records = driver.game().inventory();

@@ -270,7 +270,7 @@ TEST_F(AccountsTest, TheLoginChoosesTheModeAndItsFollowUpsByTutorialPhase) {
     EXPECT_TRUE(d->game().serviceManager().connectedToInternet);
     EXPECT_TRUE(d->game().serviceManager()._token.has_value());
     d->frames(1);
-    EXPECT_TRUE(d->game().mapController().connectedToInternet);
+    EXPECT_TRUE(d->game().mapController().connectedToInternet());
     EXPECT_EQ(FollowUps(log), c.followUps);
     EXPECT_EQ(s.push.userId, "Kalvor_" + std::to_string(p.user_id));
     ASSERT_EQ(s.push.tags.size(), 1u);
