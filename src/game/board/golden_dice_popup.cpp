@@ -190,7 +190,7 @@ void GoldenDicePopup::RollByAdv() {
     return;
   }
   log(map_.connectedToInternet() ? "First Show AVD To Player then roll up dice"
-                               : "Show Notification player is not connected to internet");
+                                 : "Show Notification player is not connected to internet");
   StartRoll();
 }
 
