@@ -52,7 +52,6 @@ class AccountPopupsShotsTest : public ::testing::Test {
     return {driver_->scene(), driver_->game().loop(), driver_->game().services()};
   }
   PopupManager& popups() { return driver_->game().popupManager(); }
-  BackKeys& backKeys() { return driver_->game().backKeys(); }
 
   // Shows, lets the pop-in end, draws; the panel's face (ivory and sand)
   // must be where the panel is.
@@ -86,7 +85,7 @@ class AccountPopupsShotsTest : public ::testing::Test {
 };
 
 TEST_F(AccountPopupsShotsTest, EveryFirstEntryPanel) {
-  FirstEntryPopup popup(context(), popups(), backKeys(), {});
+  FirstEntryPopup popup(context(), popups(), {});
   using P = FirstEntryPopup::Panel;
   const std::pair<P, const char*> panels[] = {
       {P::NewGame, "first-entry-new-game"},
@@ -102,7 +101,7 @@ TEST_F(AccountPopupsShotsTest, EveryFirstEntryPanel) {
 }
 
 TEST_F(AccountPopupsShotsTest, ReferralPanelsOverTheOverlay) {
-  EnterReferralPopup popup(context(), popups(), backKeys(), {[](bool) {}});
+  EnterReferralPopup popup(context(), popups(), {[](bool) {}});
   popup.back = [] {};
   shoot("referral-input", [&] { popup.Show(); });
   shoot("referral-error", [&] {
@@ -113,10 +112,10 @@ TEST_F(AccountPopupsShotsTest, ReferralPanelsOverTheOverlay) {
 }
 
 TEST_F(AccountPopupsShotsTest, NameAndProfilePanels) {
-  EnterNamePopup name(context(), popups(), backKeys(), {[] {}});
+  EnterNamePopup name(context(), popups(), {[] {}});
   shoot("name", [&] { name.Show(); });
   name.Hide();
-  ProfilePopup profile(context(), popups(), backKeys(), {[] {}});
+  ProfilePopup profile(context(), popups(), {[] {}});
   using P = ProfilePopup::Panel;
   shoot("profile-save-account", [&] { profile.Show(); });
   shoot("profile-email-error", [&] { profile.ShowPanel(P::EmailValidationError); });

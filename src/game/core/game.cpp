@@ -196,18 +196,17 @@ Game::Game(engine::Services services, GameOptions options)
       service_->SendCodeToGetUserId(email, code);
     };
     first.quit = [this] { levelManager_->QuitGame(); };
-    firstEntryPopup_ =
-        std::make_unique<FirstEntryPopup>(context, *popupManager_, backKeys_, std::move(first));
+    firstEntryPopup_ = std::make_unique<FirstEntryPopup>(context, *popupManager_, std::move(first));
     enterReferralPopup_ = std::make_unique<EnterReferralPopup>(
-        context, *popupManager_, backKeys_,
+        context, *popupManager_,
         EnterReferralPopup::Actions{[this](bool withCode) { service_->CreateUser(withCode); }});
     // Its close leads back to the new-game panel (a new game or a recovery).
     enterReferralPopup_->back = [this] { firstEntryPopup_->Show(); };
     enterNamePopup_ = std::make_unique<EnterNamePopup>(
-        context, *popupManager_, backKeys_,
+        context, *popupManager_,
         EnterNamePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
     profilePopup_ = std::make_unique<ProfilePopup>(
-        context, *popupManager_, backKeys_,
+        context, *popupManager_,
         ProfilePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
     gameManager_ = std::make_unique<KalvorGameManager>(*loop_, services_);
     references_.firstEntryPopup = firstEntryPopup_.get();

@@ -30,10 +30,8 @@ struct EnterNamePopup::Impl {
   bool open = false;
 };
 
-EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, BackKeys& backKeys,
-                               Actions actions)
+EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, Actions actions)
     : Screen(context), impl_(std::make_unique<Impl>(popups, std::move(actions))) {
-  (void)backKeys;  // the popup manager's panel holds the back key
   Impl& m = *impl_;
   m.panel = &account::AddPanel(popups, "NamePanel", account::kInputHeight,
                                {kTitle, "ProfileIcon", kIconSize, kMessage});

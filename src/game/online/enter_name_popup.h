@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "game/shell/back_keys.h"
 #include "game/shell/screen.h"
 
 namespace kalvor {
@@ -19,7 +18,7 @@ class EnterNamePopup : public Screen {
     std::function<void()> updateProfile;  // UpdatePlayerProfile
   };
 
-  EnterNamePopup(ShellContext context, PopupManager& popups, BackKeys& backKeys, Actions actions);
+  EnterNamePopup(ShellContext context, PopupManager& popups, Actions actions);
   ~EnterNamePopup() override;
 
   void Show();

@@ -75,10 +75,8 @@ struct EnterReferralPopup::Impl {
   }
 };
 
-EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popups,
-                                       BackKeys& backKeys, Actions actions)
+EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popups, Actions actions)
     : Screen(context), impl_(std::make_unique<Impl>(popups, std::move(actions))) {
-  (void)backKeys;  // the popup manager's panels hold the back key
   Impl& m = *impl_;
   auto tap = [this](engine::Node& node, std::function<void()> handler) {
     onTap(node, [handler = std::move(handler)](const engine::PointerEventData&) { handler(); });

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-#include "game/shell/back_keys.h"
 #include "game/shell/screen.h"
 
 namespace kalvor {
@@ -21,8 +20,7 @@ class EnterReferralPopup : public Screen {
     std::function<void(bool referralCodeIncluded)> createUser;  // CreateUser
   };
 
-  EnterReferralPopup(ShellContext context, PopupManager& popups, BackKeys& backKeys,
-                     Actions actions);
+  EnterReferralPopup(ShellContext context, PopupManager& popups, Actions actions);
   ~EnterReferralPopup() override;
 
   // The input box pops in.

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "game/shell/back_keys.h"
 #include "game/shell/screen.h"
 
 namespace kalvor {
@@ -36,7 +35,7 @@ class FirstEntryPopup : public Screen {
     std::function<void()> quit;  // the recovery-complete panel closed
   };
 
-  FirstEntryPopup(ShellContext context, PopupManager& popups, BackKeys& backKeys, Actions actions);
+  FirstEntryPopup(ShellContext context, PopupManager& popups, Actions actions);
   ~FirstEntryPopup() override;
 
   // The new-game panel pops in.

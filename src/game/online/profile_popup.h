@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-#include "game/shell/back_keys.h"
 #include "game/shell/screen.h"
 
 namespace kalvor {
@@ -23,7 +22,7 @@ class ProfilePopup : public Screen {
     std::function<void()> updateProfile;  // UpdatePlayerProfile
   };
 
-  ProfilePopup(ShellContext context, PopupManager& popups, BackKeys& backKeys, Actions actions);
+  ProfilePopup(ShellContext context, PopupManager& popups, Actions actions);
   ~ProfilePopup() override;
 
   // The save-account panel with the account's id, the layer raised.

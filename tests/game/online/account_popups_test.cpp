@@ -52,7 +52,6 @@ class AccountPopupsTest : public ::testing::Test {
     return {driver->scene(), driver->game().loop(), driver->game().services()};
   }
   PopupManager& popups() { return driver->game().popupManager(); }
-  BackKeys& backKeys() { return driver->game().backKeys(); }
   LoadingAndErrorPopups& loading() { return driver->game().loadingAndErrorPopups(); }
   ProfileData::Response& profile() { return PlayerInventory::refrence->profileData.response; }
   int layerOrder() { return popups().layer().sortingOrder(); }
@@ -108,7 +107,7 @@ struct FirstEntryLog {
 
 TEST_F(AccountPopupsTest, FirstEntryOpensOnTheNewGamePanelAndHoldsTheBackKey) {
   FirstEntryLog log;
-  FirstEntryPopup popup(context(), popups(), backKeys(), log.actions());
+  FirstEntryPopup popup(context(), popups(), log.actions());
   EXPECT_FALSE(popup.shown());
   popup.Show();
   settle();
@@ -143,7 +142,7 @@ TEST_F(AccountPopupsTest, FirstEntryPanelsCloseToTheirNextPanel) {
       {FirstPanel::ConfirmCodeError, "CodeErrorClose", FirstPanel::EnterCode},
   };
   FirstEntryLog log;
-  FirstEntryPopup popup(context(), popups(), backKeys(), log.actions());
+  FirstEntryPopup popup(context(), popups(), log.actions());
   for (const Case& c : cases) {
     for (bool byBack : {false, true}) {
       SCOPED_TRACE(std::string(c.control) + (byBack ? " (back key)" : ""));
@@ -170,7 +169,7 @@ TEST_F(AccountPopupsTest, FirstEntryPanelsCloseToTheirNextPanel) {
 
 TEST_F(AccountPopupsTest, FirstEntryRecoveryButtonAndCompletePanelQuit) {
   FirstEntryLog log;
-  FirstEntryPopup popup(context(), popups(), backKeys(), log.actions());
+  FirstEntryPopup popup(context(), popups(), log.actions());
   popup.Show();
   settle();
   tap("FirstEntryRecoveryButton");
@@ -188,7 +187,7 @@ TEST_F(AccountPopupsTest, FirstEntryRecoveryButtonAndCompletePanelQuit) {
 
 TEST_F(AccountPopupsTest, ReferralSkipStoresNoCodeRaisesTheOverlayAndAsks) {
   std::vector<bool> asked;
-  EnterReferralPopup popup(context(), popups(), backKeys(), {[&](bool c) { asked.push_back(c); }});
+  EnterReferralPopup popup(context(), popups(), {[&](bool c) { asked.push_back(c); }});
   profile().agent_ref_code = "OLD";
   popup.Show();
   settle();
@@ -207,7 +206,7 @@ TEST_F(AccountPopupsTest, ReferralSkipStoresNoCodeRaisesTheOverlayAndAsks) {
 // box it leads back to sit over it and take the taps.
 TEST_F(AccountPopupsTest, ReferralErrorBoxWorksOverTheOverlay) {
   std::vector<bool> asked;
-  EnterReferralPopup popup(context(), popups(), backKeys(), {[&](bool c) { asked.push_back(c); }});
+  EnterReferralPopup popup(context(), popups(), {[&](bool c) { asked.push_back(c); }});
   popup.Show();
   settle();
   tap("ReferralSkip");
@@ -234,7 +233,7 @@ TEST_F(AccountPopupsTest, ReferralErrorBoxWorksOverTheOverlay) {
 // ---- profile
 
 TEST_F(AccountPopupsTest, ProfileShowsTheUserIdRaisedAndItsCloseLowers) {
-  ProfilePopup popup(context(), popups(), backKeys(), {[] {}});
+  ProfilePopup popup(context(), popups(), {[] {}});
   EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
   popup.Show();
   settle();
@@ -252,7 +251,7 @@ TEST_F(AccountPopupsTest, ProfileShowsTheUserIdRaisedAndItsCloseLowers) {
 }
 
 TEST_F(AccountPopupsTest, ProfileEmailErrorRaisesAndLeadsBackToTheSavePanel) {
-  ProfilePopup popup(context(), popups(), backKeys(), {[] {}});
+  ProfilePopup popup(context(), popups(), {[] {}});
   popup.ShowPanel(ProfilePanel::EmailValidationError);
   settle();
   EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopupsRaised));
@@ -265,7 +264,7 @@ TEST_F(AccountPopupsTest, ProfileEmailErrorRaisesAndLeadsBackToTheSavePanel) {
 
 TEST_F(AccountPopupsTest, NamePopupShowsAndHides) {
   int updates = 0;
-  EnterNamePopup popup(context(), popups(), backKeys(), {[&] { ++updates; }});
+  EnterNamePopup popup(context(), popups(), {[&] { ++updates; }});
   popup.Show();
   settle();
   EXPECT_TRUE(popup.shown());
@@ -299,8 +298,7 @@ TEST_F(AccountPopupsTest, ReferralCodeLengthDecides) {
     SCOPED_TRACE(std::string("\"") + t.text + "\"");
     std::vector<bool> asked;
     auto popup = std::make_unique<EnterReferralPopup>(
-        context(), popups(), backKeys(),
-        EnterReferralPopup::Actions{[&](bool c) { asked.push_back(c); }});
+        context(), popups(), EnterReferralPopup::Actions{[&](bool c) { asked.push_back(c); }});
     profile().agent_ref_code = "";
     popup->Show();
     settle();
@@ -326,7 +324,7 @@ TEST_F(AccountPopupsTest, NameLengthDecidesAndTheNameIsLogged) {
   for (const Typed& t : kTyped) {
     SCOPED_TRACE(std::string("\"") + t.text + "\"");
     int updates = 0;
-    auto popup = std::make_unique<EnterNamePopup>(context(), popups(), backKeys(),
+    auto popup = std::make_unique<EnterNamePopup>(context(), popups(),
                                                   EnterNamePopup::Actions{[&] { ++updates; }});
     profile().name = "";
     popup->Show();
@@ -351,7 +349,7 @@ TEST_F(AccountPopupsTest, ProfileEmailLengthDecides) {
   for (const Typed& t : kTyped) {
     SCOPED_TRACE(std::string("\"") + t.text + "\"");
     int updates = 0;
-    auto popup = std::make_unique<ProfilePopup>(context(), popups(), backKeys(),
+    auto popup = std::make_unique<ProfilePopup>(context(), popups(),
                                                 ProfilePopup::Actions{[&] { ++updates; }});
     profile().email = "";
     popup->Show();
@@ -372,7 +370,7 @@ TEST_F(AccountPopupsTest, ProfileEmailLengthDecides) {
 }
 
 TEST_F(AccountPopupsTest, NamePopupOffersTheNameAlreadyGiven) {
-  EnterNamePopup popup(context(), popups(), backKeys(), {[] {}});
+  EnterNamePopup popup(context(), popups(), {[] {}});
   popup.Show();
   settle();
   type("NameBox", "ی", /*enter=*/true);  // appended to "سارا"
@@ -403,8 +401,7 @@ TEST_F(AccountPopupsTest, ProfileAnswersOverTheOverlayAndWhatTheirCloseLeaves) {
     for (bool atOnce : {false, true}) {
       SCOPED_TRACE(std::string(c.control) + (atOnce ? " (answered at once)" : ""));
       std::unique_ptr<ProfilePopup> popup;
-      popup = std::make_unique<ProfilePopup>(context(), popups(), backKeys(),
-                                             ProfilePopup::Actions{[&] {
+      popup = std::make_unique<ProfilePopup>(context(), popups(), ProfilePopup::Actions{[&] {
                                                if (atOnce) popup->ShowPanel(c.answer);
                                              }});
       profile().email = "";
@@ -440,7 +437,7 @@ TEST_F(AccountPopupsTest, ProfileAnswersOverTheOverlayAndWhatTheirCloseLeaves) {
 // An answer to a name update (no save of this popup running) opens its panel
 // and takes down no overlay it did not raise.
 TEST_F(AccountPopupsTest, ProfileErrorWithoutItsSaveLeavesOthersOverlayAlone) {
-  ProfilePopup popup(context(), popups(), backKeys(), {[] {}});
+  ProfilePopup popup(context(), popups(), {[] {}});
   loading().ShowLoadingMessage("");
   popup.ShowPanel(ProfilePanel::SaveError);
   settle();
@@ -456,7 +453,7 @@ TEST_F(AccountPopupsTest, ProfileErrorWithoutItsSaveLeavesOthersOverlayAlone) {
 TEST_F(AccountPopupsTest, ReferralFailureAtOnceStillShowsAUsableErrorBox) {
   std::unique_ptr<EnterReferralPopup> popup;
   int asked = 0;
-  popup = std::make_unique<EnterReferralPopup>(context(), popups(), backKeys(),
+  popup = std::make_unique<EnterReferralPopup>(context(), popups(),
                                                EnterReferralPopup::Actions{[&](bool) {
                                                  if (++asked == 1) popup->ShowErrorBox();
                                                }});
@@ -481,7 +478,7 @@ TEST_F(AccountPopupsTest, ReferralGoesBackWhenItHasWhereTo) {
   for (bool byBack : {false, true}) {
     SCOPED_TRACE(byBack ? "back key" : "close control");
     int asked = 0, back = 0;
-    EnterReferralPopup popup(context(), popups(), backKeys(), {[&](bool) { ++asked; }});
+    EnterReferralPopup popup(context(), popups(), {[&](bool) { ++asked; }});
     popup.back = [&] { ++back; };
     popup.Show();
     settle();
@@ -502,7 +499,7 @@ TEST_F(AccountPopupsTest, ReferralGoesBackWhenItHasWhereTo) {
     EXPECT_FALSE(loading().loadingShown());
   }
   // Without one there is no close control.
-  EnterReferralPopup plain(context(), popups(), backKeys(), {[](bool) {}});
+  EnterReferralPopup plain(context(), popups(), {[](bool) {}});
   plain.Show();
   settle();
   EXPECT_EQ(visible("ReferralClose"), nullptr);
@@ -510,7 +507,7 @@ TEST_F(AccountPopupsTest, ReferralGoesBackWhenItHasWhereTo) {
 
 TEST_F(AccountPopupsTest, ReferralAsksOnceForTapsWhileItPopsOut) {
   std::vector<bool> asked;
-  EnterReferralPopup popup(context(), popups(), backKeys(), {[&](bool c) { asked.push_back(c); }});
+  EnterReferralPopup popup(context(), popups(), {[&](bool c) { asked.push_back(c); }});
   popup.Show();
   settle();
   engine::Node* skip = visible("ReferralSkip");
@@ -526,7 +523,7 @@ TEST_F(AccountPopupsTest, ReferralAsksOnceForTapsWhileItPopsOut) {
 
 TEST_F(AccountPopupsTest, RecoveryRemembersTheEmailAndSendsTheCodeWithIt) {
   FirstEntryLog log;
-  FirstEntryPopup popup(context(), popups(), backKeys(), log.actions());
+  FirstEntryPopup popup(context(), popups(), log.actions());
   popup.Show();
   settle();
   tap("FirstEntryRecoveryButton");
@@ -565,7 +562,7 @@ TEST_F(AccountPopupsTest, RecoveryRemembersTheEmailAndSendsTheCodeWithIt) {
 // No length test on the recovery e-mail: the server decides.
 TEST_F(AccountPopupsTest, RecoverySendsEvenAShortEmail) {
   FirstEntryLog log;
-  FirstEntryPopup popup(context(), popups(), backKeys(), log.actions());
+  FirstEntryPopup popup(context(), popups(), log.actions());
   popup.ShowPanel(FirstPanel::Recovery);
   settle();
   type("RecoveryEmailBox", "a", /*enter=*/true);
@@ -586,9 +583,9 @@ TEST_F(AccountPopupsTest, APopupGoneWhileOpenLeavesNothingBehind) {
   const int own = named();
   {
     FirstEntryLog log;
-    FirstEntryPopup first(context(), popups(), backKeys(), log.actions());
+    FirstEntryPopup first(context(), popups(), log.actions());
     first.ShowPanel(FirstPanel::Recovery);
-    ProfilePopup profile(context(), popups(), backKeys(), {[] {}});
+    ProfilePopup profile(context(), popups(), {[] {}});
     profile.Show();
     settle();
     type("ProfileEmailBox", "sara@example.com", /*enter=*/true);
@@ -612,10 +609,10 @@ TEST_F(AccountPopupsTest, HidingAPopupThatShowsNothingLeavesOthersAlone) {
   settle();
   {
     FirstEntryLog log;
-    FirstEntryPopup first(context(), popups(), backKeys(), log.actions());
-    EnterReferralPopup referral(context(), popups(), backKeys(), {[](bool) {}});
-    EnterNamePopup name(context(), popups(), backKeys(), {[] {}});
-    ProfilePopup profile(context(), popups(), backKeys(), {[] {}});
+    FirstEntryPopup first(context(), popups(), log.actions());
+    EnterReferralPopup referral(context(), popups(), {[](bool) {}});
+    EnterNamePopup name(context(), popups(), {[] {}});
+    ProfilePopup profile(context(), popups(), {[] {}});
     first.Hide();
     referral.Hide();
     name.Hide();
@@ -642,10 +639,10 @@ TEST(AccountPopupsTeardown, ThePopupManagerMayGoFirst) {
     BackKeys backKeys;
     const ShellContext context{scene, loop, s};
     auto popups = std::make_unique<PopupManager>(context, backKeys);
-    FirstEntryPopup first(context, *popups, backKeys, {});
-    EnterReferralPopup referral(context, *popups, backKeys, {});
-    EnterNamePopup name(context, *popups, backKeys, {});
-    ProfilePopup profile(context, *popups, backKeys, {});
+    FirstEntryPopup first(context, *popups, {});
+    EnterReferralPopup referral(context, *popups, {});
+    EnterNamePopup name(context, *popups, {});
+    ProfilePopup profile(context, *popups, {});
     first.Show();
     referral.Show();
     name.Show();
