@@ -58,7 +58,6 @@ TowerAndStairHandler::TowerAndStairHandler(ShellContext context, engine::Layer& 
                                            engine::Camera& camera, TowerDesigns designs,
                                            PopupManager& popups, TutorialAndDialogManager& dialogs)
     : Screen(context),
-      layer_(stairsLayer),
       camera_(camera),
       designs_(std::move(designs)),
       popups_(popups),

@@ -89,7 +89,6 @@ class TowerAndStairHandler : public Screen, public StairsScreen {
   // The tower and index that hold a stair number in the designs; false when none does.
   bool PositionOfStair(int stairNumber, int& towerIndex, int& stairIndex) const;
 
-  engine::Layer& layer_;
   engine::Camera& camera_;
   TowerDesigns designs_;
   PopupManager& popups_;
