@@ -40,7 +40,6 @@ constexpr engine::Color kIntroBand{0x10 / 255.f, 0x24 / 255.f, 0x5A / 255.f, 0.7
 
 constexpr std::string_view kLoadingText = "کمی صبر کن…";
 constexpr std::string_view kNextText = "بعدی";
-constexpr std::string_view kCloseText = "بستن";
 constexpr std::array<std::string_view, 3> kIntroLines = {
     "روزگاری در کاخی بلند، دستگاهی طلایی از واژه‌ها "
     "نگهبانی "

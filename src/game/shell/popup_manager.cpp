@@ -56,7 +56,7 @@ PopupManager::PopupManager(ShellContext context, BackKeys& backKeys)
 
   BuildQuestion(
       exitGame_, "ExitGamePopup", kExitGameTitle, kExitGameQuestion, kYes, kNo,
-      [this] {
+      [] {
         if (LevelManager* lm = refs().levelManager) lm->QuitGame();
       },
       [this] { HideExitGamePopup(); });
