@@ -2,6 +2,7 @@
 
 #include "engine/scene/input.h"
 #include "engine/scene/scene.h"
+#include "engine/utf8.h"
 #include "game/core/references_manager.h"
 #include "game/shell/widgets.h"
 
@@ -21,19 +22,23 @@ constexpr engine::Vec2 kCloseInset{70, 60};
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 }  // namespace
 
-int LetterCount(std::string_view text) {
-  int letters = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++letters;
-  return letters;
-}
+int LetterCount(std::string_view text) { return static_cast<int>(engine::utf8::length(text)); }
 
 std::string Trimmed(std::string_view text) {
+  // Direction marks a phone keyboard slips in around Latin text are invisible
+  // and would reach the server as part of an e-mail or a code; the
+  // zero-width non-joiner is a Persian letter's business and stays.
+  std::u32string letters = engine::utf8::split(text);
+  std::erase_if(letters, [](char32_t c) {
+    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+  });
   std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+  std::size_t end = letters.size();
+  auto blank = [](char32_t c) { return c < 0x80 && isBlank(static_cast<char>(c)); };
+  while (begin < end && blank(letters[begin])) ++begin;
+  while (end > begin && blank(letters[end - 1])) --end;
+  return engine::utf8::join(std::u32string_view(letters).substr(begin, end - begin));
 }
 
 bool LongEnough(std::string_view text) { return LetterCount(Trimmed(text)) > kTooShortLetters; }

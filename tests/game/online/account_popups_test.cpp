@@ -14,6 +14,7 @@
 #include "engine/scene/scene_driver.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/online/account_panels.h"
 #include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
 #include "game/online/first_entry_popup.h"
@@ -104,6 +105,29 @@ struct FirstEntryLog {
             [this] { ++quit; }};
   }
 };
+
+// What a typed value keeps: no blanks around it, no invisible direction
+// marks anywhere, every Persian letter and its zero-width non-joiner.
+TEST(AccountValuesTest, TrimmingDropsBlanksAndDirectionMarksOnly) {
+  struct Case {
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {"  sara@kalvor.test \t", "sara@kalvor.test"},
+      {"\u200Fsara@kalvor.test\u200E", "sara@kalvor.test"},
+      {" \u202B1234\u202C ", "1234"},
+      {"\u2067۱۲۳۴\u2069", "۱۲۳۴"},
+      {"علی\u200Cرضا", "علی\u200Cرضا"},
+      {"مریم  جان", "مریم  جان"},
+      {" \u200F ", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(account::Trimmed(c.typed), c.kept) << c.typed;
+  }
+  EXPECT_EQ(account::LetterCount("علی\u200Cرضا"), 7);
+  EXPECT_FALSE(account::LongEnough(" \u200Fab\u200E "));
+  EXPECT_TRUE(account::LongEnough("abc"));
+}
 
 TEST_F(AccountPopupsTest, FirstEntryOpensOnTheNewGamePanelAndHoldsTheBackKey) {
   FirstEntryLog log;
