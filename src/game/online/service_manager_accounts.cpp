@@ -462,13 +462,28 @@ void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
         {TagsAndPrefs::WakpadProgressData, texts[5]},
         {TagsAndPrefs::TutorialProgressData, texts[6]},
     }};
-    if (!prefs->setStrings(group)) {
+    // The two flags go first and the eight texts last, in one commit: the
+    // game is either the old one (the flags put back) or the recovered one.
+    const bool hadIntro = prefs->hasKey(TagsAndPrefs::IntroPlayed);
+    const int intro = prefs->getInt(TagsAndPrefs::IntroPlayed, 0);
+    const bool hadVote = prefs->hasKey(TagsAndPrefs::ThePlayerVoted);
+    const int vote = prefs->getInt(TagsAndPrefs::ThePlayerVoted, 0);
+    const bool stored = prefs->setInt(TagsAndPrefs::IntroPlayed, 1) &&
+                        prefs->setInt(TagsAndPrefs::ThePlayerVoted, s.thePlayerVoted) &&
+                        prefs->setStrings(group);
+    if (!stored) {
+      if (hadIntro)
+        prefs->setInt(TagsAndPrefs::IntroPlayed, intro);
+      else
+        prefs->deleteKey(TagsAndPrefs::IntroPlayed);
+      if (hadVote)
+        prefs->setInt(TagsAndPrefs::ThePlayerVoted, vote);
+      else
+        prefs->deleteKey(TagsAndPrefs::ThePlayerVoted);
       LogRed("The recovered progress could not be stored; the records stay as they were");
       ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
       return;
     }
-    prefs->setInt(TagsAndPrefs::IntroPlayed, 1);
-    prefs->setInt(TagsAndPrefs::ThePlayerVoted, s.thePlayerVoted);
     prefs->flush();
     // The records in memory are the restored ones from now on: a save before
     // the quit (the app saves the inventory when it closes) must not put the
