@@ -41,18 +41,18 @@ void SdlInput::paste(engine::Input& input) {
 }
 
 void SdlInput::syncTextInput(engine::Input& input, PixelSize window, PixelSize output) {
-  const engine::Node* focused = input.focused();
+  engine::Node* focused = input.focused();
   const bool active = SDL_IsTextInputActive() == SDL_TRUE;
-  if (focused && focused == textNode_ && !active) {
+  if (focused && focused == textNode_.get() && !active) {
     input.setFocus(nullptr);
     focused = nullptr;
   }
   if (!focused) {
     if (active) SDL_StopTextInput();
-    textNode_ = nullptr;
+    textNode_ = {};
     return;
   }
-  if (focused != textNode_) {
+  if (focused != textNode_.get()) {
     // The input method draws its candidates next to the box; a phone keeps
     // the box in view above its keyboard.
     const engine::Rect r = focused->canvasRect();

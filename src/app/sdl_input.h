@@ -38,7 +38,7 @@ class SdlInput {
   int fingerPointer(SDL_FingerID finger, bool create);
   void paste(engine::Input& input);
   std::map<SDL_FingerID, int> fingers_;
-  const engine::Node* textNode_ = nullptr;  // whose place the input method has
+  engine::NodeRef textNode_;  // whose place the input method has
 };
 
 }  // namespace kalvor::app

@@ -41,6 +41,24 @@ std::string Trimmed(std::string_view text) {
   return engine::utf8::join(std::u32string_view(letters).substr(begin, end - begin));
 }
 
+std::string AsciiDigits(std::string_view text) {
+  std::u32string letters = engine::utf8::split(text);
+  for (char32_t& c : letters) {
+    if (c >= 0x06F0 && c <= 0x06F9) c = U'0' + (c - 0x06F0);
+    if (c >= 0x0660 && c <= 0x0669) c = U'0' + (c - 0x0660);
+  }
+  return engine::utf8::join(letters);
+}
+
+std::string PersianLetters(std::string_view text) {
+  std::u32string letters = engine::utf8::split(text);
+  for (char32_t& c : letters) {
+    if (c == 0x064A) c = 0x06CC;  // ي → ی
+    if (c == 0x0643) c = 0x06A9;  // ك → ک
+  }
+  return engine::utf8::join(letters);
+}
+
 bool LongEnough(std::string_view text) { return LetterCount(Trimmed(text)) > kTooShortLetters; }
 
 LoadingAndErrorPopups* Loading() {

@@ -27,6 +27,11 @@ inline constexpr int kTooShortLetters = 2;
 int LetterCount(std::string_view text);
 // The text without the blanks a keyboard leaves around it.
 std::string Trimmed(std::string_view text);
+// Persian and Arabic-Indic digits as ASCII ones: what a Persian keyboard types
+// into a code or an e-mail.
+std::string AsciiDigits(std::string_view text);
+// The Arabic forms of yeh and kaf as the Persian letters (a name).
+std::string PersianLetters(std::string_view text);
 // Trimmed and longer than kTooShortLetters.
 bool LongEnough(std::string_view text);
 

@@ -45,7 +45,7 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, Actio
     Impl& i = *impl_;
     // Once: a second tap or Enter while it pops out does nothing.
     if (!i.open || !account::LongEnough(i.box->text())) return;
-    const std::string name = account::Trimmed(i.box->text());
+    const std::string name = account::PersianLetters(account::Trimmed(i.box->text()));
     if (PlayerInventory* inv = PlayerInventory::refrence) {
       inv->profileData.response.name = name;
       inv->SavePlayerProfile();

@@ -105,7 +105,7 @@ EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popup
     Impl& i = *impl_;
     // Once: a second tap or Enter while the box pops out does nothing.
     if (!i.inputOpen || !account::LongEnough(i.box->text())) return;
-    i.send(account::Trimmed(i.box->text()), true);
+    i.send(account::AsciiDigits(account::Trimmed(i.box->text())), true);
   };
   m.box->onSubmit = confirm;
   tap(account::AddButton(input, "ReferralConfirm", kConfirmText,

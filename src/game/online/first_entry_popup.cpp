@@ -135,7 +135,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Act
       Impl& i = *impl_;
       // Once: a second tap or Enter while the panel pops out does nothing.
       if (i.open != Panel::Recovery) return;
-      userEmail = account::Trimmed(i.emailBox->text());
+      userEmail = account::AsciiDigits(account::Trimmed(i.emailBox->text()));
       // The request goes last: a reply that comes at once finds the panel gone.
       i.popOut();
       i.startWaiting();
@@ -162,7 +162,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Act
     auto confirm = [this] {
       Impl& i = *impl_;
       if (i.open != Panel::EnterCode) return;
-      const std::string code = account::Trimmed(i.codeBox->text());
+      const std::string code = account::AsciiDigits(account::Trimmed(i.codeBox->text()));
       i.popOut();
       i.startWaiting();
       if (i.actions.sendCode) i.actions.sendCode(userEmail, code);

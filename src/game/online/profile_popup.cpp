@@ -116,7 +116,8 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, Actions a
       // Once: a second tap or Enter while the panel pops out does nothing.
       if (i.open != Panel::SaveAccount || !account::LongEnough(i.emailBox->text())) return;
       if (PlayerInventory* inv = PlayerInventory::refrence) {
-        inv->profileData.response.email = account::Trimmed(i.emailBox->text());
+        inv->profileData.response.email =
+            account::AsciiDigits(account::Trimmed(i.emailBox->text()));
         inv->SavePlayerProfile();
       }
       // The overlay stays until the server's answer opens its panel; the

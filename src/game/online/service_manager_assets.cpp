@@ -98,9 +98,10 @@ void ServiceManager::LoadGameAssetData(std::string data) {
   // then the old one's pictures and composites stay too.
   const bool reads = data.empty() || engine::parseRecord<GameAssetData::Root>(data).value;
   inventory->LoadGameAssetData(data);
-  if (data.empty() || !reads) return;
-
+  if (!reads) return;
+  // Pictures and composites still on their way belong to the catalogue replaced here.
   ++catalogueLoad_;
+  if (data.empty()) return;
   const int load = catalogueLoad_;
   gameAssetSprites.clear();
   // A copy: a later load replaces the inventory's list while this one's

@@ -123,8 +123,13 @@ TextBox::TextBox(engine::Node& parent, std::string name, std::string_view hint, 
 }
 
 TextBox::~TextBox() {
-  // The handler captures this box; the node may outlive it.
-  if (engine::Node* n = node_.get()) n->onText(nullptr);
+  // The handler captures this box; the node may outlive it. A box that goes
+  // while it has the focus lets it go too, or the keyboard stays open.
+  if (engine::Node* n = node_.get()) {
+    if (focused())
+      if (engine::Scene* scene = n->scene()) scene->input().setFocus(nullptr);
+    n->onText(nullptr);
+  }
 }
 
 engine::Node& TextBox::node() const { return *node_.get(); }

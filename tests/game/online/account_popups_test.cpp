@@ -124,6 +124,11 @@ TEST(AccountValuesTest, TrimmingDropsBlanksAndDirectionMarksOnly) {
   for (const Case& c : cases) {
     EXPECT_EQ(account::Trimmed(c.typed), c.kept) << c.typed;
   }
+  // A Persian keyboard's digits in a code or an e-mail; the Arabic yeh and
+  // kaf in a name.
+  EXPECT_EQ(account::AsciiDigits("۱۲۳۴٥٦٧٨"), "12345678");
+  EXPECT_EQ(account::AsciiDigits("sara۹۰@kalvor.test"), "sara90@kalvor.test");
+  EXPECT_EQ(account::PersianLetters("علي كوچك"), "علی کوچک");
   EXPECT_EQ(account::LetterCount("علی\u200Cرضا"), 7);
   EXPECT_FALSE(account::LongEnough(" \u200Fab\u200E "));
   EXPECT_TRUE(account::LongEnough("abc"));

@@ -166,6 +166,14 @@ TEST_F(TextBoxTest, EnterRunsOnSubmitWhichMayDestroyTheBox) {
   EXPECT_EQ(box, nullptr);
 }
 
+TEST_F(TextBoxTest, ABoxThatGoesWhileFocusedTakesTheFocusWithIt) {
+  tapBox();
+  ASSERT_TRUE(box->focused());
+  box.reset();
+  // Nothing holds the keyboard: a front end closes it.
+  EXPECT_EQ(scene.input().focused(), nullptr);
+}
+
 TEST_F(TextBoxTest, HandlersEndWithTheOwner) {
   tapBox();
   owner.release();
