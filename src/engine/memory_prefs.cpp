@@ -33,6 +33,7 @@ bool MemoryPrefs::setInt(std::string_view key, int value) {
 }
 
 bool MemoryPrefs::setStrings(std::span<const TextSet> group) {
+  if (refuseGroups_) return false;
   for (const auto& set : group)
     values_.insert_or_assign(std::string(set.key), std::string(set.value));
   return true;

@@ -24,7 +24,12 @@ class MemoryPrefs final : public PrefsStore {
   void flush() override {}
   void markSecret(std::string_view) override {}
 
+  // A store that refuses a group of sets whole (a full disk, as the SQLite
+  // store meets it): tests of the callers' failure paths.
+  void refuseGroups(bool refuse) { refuseGroups_ = refuse; }
+
  private:
+  bool refuseGroups_ = false;
   std::map<std::string, std::variant<std::string, int>, std::less<>> values_;
 };
 

@@ -417,6 +417,35 @@ TEST_F(AccountsTest, ARecoveryRestoresTheWholeGameOnAnotherDevice) {
   EXPECT_TRUE(again->reachMainMenu());
 }
 
+// The store refuses the restored texts: the device keeps its old game whole,
+// the two flags set before the texts included, and the player is told.
+TEST_F(AccountsTest, ARestoreTheStoreRefusesLeavesTheOldGameWhole) {
+  TestServices a(1, Account::None);
+  MakeAccount(a);
+  const std::string email = "player.f@kalvor.test";
+  {
+    auto d = Start(a);
+    ASSERT_TRUE(Decided(*d));
+    SaveEmail(*d, email, ProfilePanel::SaveComplete);
+  }
+  TestServices b(2, Account::None);
+  b.prefs.setString(TagsAndPrefs::TutorialProgressData, Progress(3));
+  std::map<std::string, std::string> before;
+  for (std::string_view key : kRestoredKeys) before[std::string(key)] = b.prefs.getString(key);
+  auto d = Start(b);
+  d->tick(0.6);
+  AskForCode(*d, email);
+  ASSERT_TRUE(PanelOpens(*d, FirstPanel::EnterCode));
+  b.prefs.refuseGroups(true);
+  EnterCode(*d, LastRecoveryCode(server.dataDir() / "outbox.log"));
+  ASSERT_TRUE(PanelOpens(*d, FirstPanel::ServerError));
+  for (std::string_view key : kRestoredKeys)
+    EXPECT_EQ(b.prefs.getString(key), before[std::string(key)]) << key;
+  EXPECT_FALSE(b.prefs.hasKey(TagsAndPrefs::IntroPlayed));
+  EXPECT_FALSE(b.prefs.hasKey(TagsAndPrefs::ThePlayerVoted));
+  EXPECT_FALSE(b.device.quitRequested);
+}
+
 TEST_F(AccountsTest, AWrongAddressOrCodeTakesThePlayerBack) {
   TestServices a(1, Account::None);
   MakeAccount(a);
