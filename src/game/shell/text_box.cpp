@@ -31,8 +31,22 @@ constexpr float kNarrowestLetter = 0.2f;
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
+// The paragraph direction the renderer gives a text: that of its first
+// strong letter, right to left when there is none (an empty box, digits).
+// An e-mail or a Latin code then reads from the left, with the caret after it.
+bool leftToRight(std::string_view text) {
+  for (const char32_t c : engine::utf8::split(text)) {
+    if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c <= 0x24F))
+      return true;
+    if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+        (c >= 0xFE70 && c <= 0xFEFF))
+      return false;
+  }
+  return false;
+}
+
 // Shows the caret and the tint while the plate has the keyboard; follows the
-// end of the text, which for Persian is its left side.
+// end of the text: its left side in Persian, its right side in Latin.
 class FocusLook final : public engine::Component {
  public:
   FocusLook(engine::NodeRef label, engine::NodeRef caret) : label_(label), caret_(caret) {}
@@ -64,12 +78,17 @@ class FocusLook final : public engine::Component {
       width = scene->textMeasurer().measure(line).x;
     }
     // Before the first letter of the hint, after the last of the text.
-    const float right = label->position().x + (t ? t->boxWidth : 0) / 2;
-    const float x = showingHint ? right + kCaretGap : right - width - kCaretGap;
-    caret->setPosition({std::max(x, -right), caret->position().y});
+    const float half = (t ? t->boxWidth : 0) / 2;
+    const float right = label->position().x + half;
+    const float left = label->position().x - half;
+    float x = right - width - kCaretGap;
+    if (showingHint) x = right + kCaretGap;
+    if (!showingHint && leftToRight) x = left + width + kCaretGap;
+    caret->setPosition({std::clamp(x, left, right + kCaretGap), caret->position().y});
   }
 
   bool showingHint = true;
+  bool leftToRight = false;
 
  private:
   engine::NodeRef label_;
@@ -188,6 +207,16 @@ void TextBox::refresh() {
       }
       t->text = line.text;
     }
+    // A Latin text starts at the box's left edge, as it is read.
+    const bool ltr = !text_.empty() && leftToRight(text_);
+    t->align = ltr ? engine::TextAlign::Left : engine::TextAlign::Right;
+    if (engine::Node* n = node_.get()) {
+      if (auto* look = n->getComponent<FocusLook>()) {
+        look->showingHint = text_.empty();
+        look->leftToRight = ltr;
+      }
+    }
+    return;
   }
   if (engine::Node* n = node_.get())
     if (auto* look = n->getComponent<FocusLook>()) look->showingHint = text_.empty();

@@ -166,6 +166,28 @@ TEST_F(TextBoxTest, EnterRunsOnSubmitWhichMayDestroyTheBox) {
   EXPECT_EQ(box, nullptr);
 }
 
+// Persian reads from the right and grows to the left; an e-mail reads from
+// the left: the caret stands after the last letter either way.
+TEST_F(TextBoxTest, TheCaretFollowsTheEndOfPersianAndOfLatinText) {
+  tapBox();
+  type("علی");
+  EXPECT_EQ(shown().align, engine::TextAlign::Right);
+  const float persianCaret = caret().position().x;
+  type("رضا");
+  EXPECT_LT(caret().position().x, persianCaret);  // it moves left as letters come
+  backspace(6);
+  type("sara");
+  EXPECT_EQ(shown().align, engine::TextAlign::Left);
+  const float latinCaret = caret().position().x;
+  EXPECT_LT(latinCaret, 0.f);  // a short word from the left edge: left of the middle
+  type("@kalvor.test");
+  EXPECT_GT(caret().position().x, latinCaret);  // it moves right as letters come
+  // Digits alone have no direction: a code reads like Persian.
+  backspace(17);
+  type("1234");
+  EXPECT_EQ(shown().align, engine::TextAlign::Right);
+}
+
 TEST_F(TextBoxTest, ABoxThatGoesWhileFocusedTakesTheFocusWithIt) {
   tapBox();
   ASSERT_TRUE(box->focused());
