@@ -198,11 +198,8 @@ void KalvorGameManager::EnableOfflineMode() {
   Log("Offline mode enabled ....");
   mode_ = Mode::Offline;
   if (PlayerInventory::refrence) PlayerInventory::refrence->LoadUnbalancedData();
-  if (ServiceManager::refrence) {
-    ServiceManager::refrence->LoadGameAssetData("");
-  } else if (PlayerInventory::refrence) {
-    PlayerInventory::refrence->LoadGameAssetData("");
-  }
+  // The runner's catalogue load: it also lets go of an earlier load's late pictures.
+  if (ServiceManager::refrence) ServiceManager::refrence->LoadGameAssetData("");
   HideSplash();
 }
 

@@ -2,11 +2,12 @@
 // its follow-ups, the profile update, the progress snapshot upload, and the
 // recovery by an e-mailed code that writes the downloaded snapshot back.
 
+#include <algorithm>
 #include <array>
-#include <deque>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/device_bridge.h"
 #include "engine/json_record.h"
@@ -159,6 +160,26 @@ bool HoldsRecord(const std::optional<std::string>& text) {
   return static_cast<bool>(engine::parseRecord<T>(*text));
 }
 
+// The seven stored texts a snapshot carries: its member, the key it comes
+// from and goes back to, and the record the game reads from that key.
+struct SnapshotText {
+  std::string_view key;
+  std::optional<std::string> UserProgressForRecovery::AllProcessData::*member;
+  bool (*holdsRecord)(const std::optional<std::string>&);
+};
+using State = UserProgressForRecovery::AllProcessData;
+const SnapshotText kSnapshotTexts[] = {
+    {TagsAndPrefs::inventoryData, &State::inventory, &HoldsRecord<InventoryData::RootObject>},
+    {TagsAndPrefs::UnbalancedData, &State::unbalancedData,
+     &HoldsRecord<UnbalancedData::RootObject>},
+    {TagsAndPrefs::MapData, &State::map, &HoldsRecord<MapsAndTowersData>},
+    {TagsAndPrefs::ProgressData, &State::progress, &HoldsRecord<PlayerProgress>},
+    {TagsAndPrefs::VpUsedHintsData, &State::vocabPass, &HoldsRecord<VpUsedHintsList>},
+    {TagsAndPrefs::WakpadProgressData, &State::wakpad, &HoldsRecord<WakpadProgressList>},
+    {TagsAndPrefs::TutorialProgressData, &State::tutorial, &HoldsRecord<TutorialProgress>},
+};
+constexpr std::size_t kSnapshotTextCount = std::size(kSnapshotTexts);
+
 }  // namespace
 
 void ServiceManager::CreateUser(bool referralCodeIncluded) {
@@ -301,13 +322,7 @@ void ServiceManager::SetUserProgressData(bool showSavedDialogBox) {
       // An unreadable stored profile: the one in play is the account's.
       state.profile = records->profileData;
     }
-    state.inventory = prefs->getString(TagsAndPrefs::inventoryData);
-    state.unbalancedData = prefs->getString(TagsAndPrefs::UnbalancedData);
-    state.map = prefs->getString(TagsAndPrefs::MapData);
-    state.progress = prefs->getString(TagsAndPrefs::ProgressData);
-    state.vocabPass = prefs->getString(TagsAndPrefs::VpUsedHintsData);
-    state.wakpad = prefs->getString(TagsAndPrefs::WakpadProgressData);
-    state.tutorial = prefs->getString(TagsAndPrefs::TutorialProgressData);
+    for (const SnapshotText& t : kSnapshotTexts) state.*t.member = prefs->getString(t.key);
     state.thePlayerVoted = prefs->getInt(TagsAndPrefs::ThePlayerVoted, 0);
   } else if (records) {
     state.profile = records->profileData;
@@ -427,13 +442,8 @@ void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
         // Stored, it would send the next start to the first-entry popup, or
         // log in as someone else: neither is the account just recovered.
         problem = "its profile is not the account's";
-      } else if (!HoldsRecord<InventoryData::RootObject>(s.inventory) ||
-                 !HoldsRecord<UnbalancedData::RootObject>(s.unbalancedData) ||
-                 !HoldsRecord<MapsAndTowersData>(s.map) ||
-                 !HoldsRecord<PlayerProgress>(s.progress) ||
-                 !HoldsRecord<VpUsedHintsList>(s.vocabPass) ||
-                 !HoldsRecord<WakpadProgressList>(s.wakpad) ||
-                 !HoldsRecord<TutorialProgress>(s.tutorial)) {
+      } else if (!std::all_of(std::begin(kSnapshotTexts), std::end(kSnapshotTexts),
+                              [&](const SnapshotText& t) { return t.holdsRecord(s.*t.member); })) {
         problem = "a stored text in it is not its record";
       }
     }
@@ -449,19 +459,12 @@ void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
     // A member that is missing stores empty text, which every reader takes
     // for a key never stored: the game makes that record afresh.
     const std::string profile = engine::toJsonText(*s.profile);
-    const std::string texts[] = {Text(s.inventory), Text(s.unbalancedData), Text(s.map),
-                                 Text(s.progress),  Text(s.vocabPass),      Text(s.wakpad),
-                                 Text(s.tutorial)};
-    const std::array<engine::PrefsStore::TextSet, 8> group{{
-        {TagsAndPrefs::profileData, profile},
-        {TagsAndPrefs::inventoryData, texts[0]},
-        {TagsAndPrefs::UnbalancedData, texts[1]},
-        {TagsAndPrefs::MapData, texts[2]},
-        {TagsAndPrefs::ProgressData, texts[3]},
-        {TagsAndPrefs::VpUsedHintsData, texts[4]},
-        {TagsAndPrefs::WakpadProgressData, texts[5]},
-        {TagsAndPrefs::TutorialProgressData, texts[6]},
-    }};
+    std::array<engine::PrefsStore::TextSet, 1 + kSnapshotTextCount> group;
+    group[0] = {TagsAndPrefs::profileData, profile};
+    for (std::size_t i = 0; i < kSnapshotTextCount; ++i) {
+      const std::optional<std::string>& text = s.*kSnapshotTexts[i].member;
+      group[i + 1] = {kSnapshotTexts[i].key, text ? std::string_view(*text) : std::string_view()};
+    }
     // The two flags go first and the eight texts last, in one commit: the
     // game is either the old one (the flags put back) or the recovered one.
     const bool hadIntro = prefs->hasKey(TagsAndPrefs::IntroPlayed);

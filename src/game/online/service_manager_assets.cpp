@@ -96,9 +96,7 @@ void ServiceManager::LoadGameAssetData(std::string data) {
   }
   // The inventory logs a catalogue that does not read and keeps the old one:
   // then the old one's pictures and composites stay too.
-  const bool reads = data.empty() || engine::parseRecord<GameAssetData::Root>(data).value;
-  inventory->LoadGameAssetData(data);
-  if (!reads) return;
+  if (!inventory->LoadGameAssetData(data)) return;
   // Pictures and composites still on their way belong to the catalogue replaced here.
   ++catalogueLoad_;
   if (data.empty()) return;

@@ -225,26 +225,27 @@ void PlayerInventory::SaveUnbalancedData() {
   }
 }
 
-void PlayerInventory::LoadGameAssetData(std::string_view text) {
+bool PlayerInventory::LoadGameAssetData(std::string_view text) {
   HandyLogger::Reference().Log("Loading Game Asset Data : " + std::string(text));
   if (text.empty()) {
     gameAssetData.response.clear();
     gameAssetData.response.reserve(inventoryData.data.size());
     for (const auto& entry : inventoryData.data)
       gameAssetData.response.push_back(entry.PlayerAsset);
-    return;
+    return true;
   }
   // The server's catalogue. Its pictures and composite requests belong to the online services.
   auto parsed = engine::parseRecord<GameAssetData::Root>(text);
   if (!parsed) {
     engine::log::write("Game asset catalogue does not parse: " + parsed.error +
                        "; the catalogue stays as it was");
-    return;
+    return false;
   }
   gameAssetData = std::move(*parsed);
   HandyLogger::Reference().Log("Game Asset : " + std::to_string(gameAssetData.response.size()));
   compositeData.clear();
   secretItemsID.clear();
+  return true;
 }
 
 void PlayerInventory::LoadCompositeData(int compositeID, std::string_view text, bool isSecretItem) {

@@ -53,7 +53,8 @@ class PlayerInventory {
   void SaveUnbalancedData();
 
   // Empty text (offline): the catalogue is the inventory's own assets.
-  void LoadGameAssetData(std::string_view text);
+  // False when the text does not read: the catalogue stays as it was.
+  bool LoadGameAssetData(std::string_view text);
   void LoadCompositeData(int compositeID, std::string_view text, bool isSecretItem);
   void AddSecretItems(int id);
   void SetFriendList(std::string_view text);
