@@ -40,6 +40,19 @@ class TokenCacheTest : public ServerTest {
     ASSERT_TRUE(conf);
     ASSERT_EQ(conf->status, 200) << conf->body;
   }
+
+  // The recovery run by a second server on the same database, as a second
+  // process would run it.
+  void recoverOnSecondServer(const Account& a, const std::string& email) {
+    Config other = cfg_;
+    other.accessLog = "off";
+    Server second(other);
+    second.open();
+    std::thread serving([&] { second.run(); });
+    recover(a, email, second.port());
+    second.stop();
+    serving.join();
+  }
 };
 
 class ShortTokenTest : public TokenCacheTest {
@@ -114,15 +127,7 @@ TEST_F(TokenCacheTest, ARecoveryEndsTheCachedTokensAtOnce) {
 TEST_F(TokenCacheTest, AnotherServersRevocationIsSeenWithinTheCacheBound) {
   Account a = newAccount();
   ASSERT_EQ(get("get_all_asset_info", "", a.token).status, 200);
-  // A second server on the same database, as a second process would be.
-  Config other = cfg_;
-  other.accessLog = "off";
-  Server second(other);
-  second.open();
-  std::thread serving([&] { second.run(); });
-  recover(a, "sara@x.ir", second.port());
-  second.stop();
-  serving.join();
+  recoverOnSecondServer(a, "sara@x.ir");
   // A player's records are never reached with it, not even within the bound: those
   // requests read the token in their own transaction.
   EXPECT_EQ(get("get_remain_timing_assets", "user_id=" + std::to_string(a.id), a.token).status,
@@ -144,14 +149,7 @@ class UncachedTokenTest : public TokenCacheTest {
 TEST_F(UncachedTokenTest, WithoutTheCacheAnotherServersRevocationCountsAtOnce) {
   Account a = newAccount();
   ASSERT_EQ(get("get_all_asset_info", "", a.token).status, 200);
-  Config other = cfg_;
-  other.accessLog = "off";
-  Server second(other);
-  second.open();
-  std::thread serving([&] { second.run(); });
-  recover(a, "sara@x.ir", second.port());
-  second.stop();
-  serving.join();
+  recoverOnSecondServer(a, "sara@x.ir");
   EXPECT_EQ(get("get_all_asset_info", "", a.token).status, 401);
 }
 
