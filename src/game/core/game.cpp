@@ -17,6 +17,7 @@
 #include "game/online/first_entry_popup.h"
 #include "game/online/profile_popup.h"
 #include "game/palace/palace_controllers.h"
+#include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -35,6 +36,11 @@
 namespace kalvor {
 
 namespace {
+
+// A step of play the store refused: the game went back to what is saved.
+constexpr std::string_view kCannotSave =
+    "بازی نمی‌تواند ذخیره شود و این کار انجام نشد. "
+    "جای خالی دستگاه را بررسی کن و دوباره امتحان کن.";
 
 constexpr std::string_view kMachineOffline =
     "ماشین جادویی با اتصال به سرور بازی کار می‌کند؛ "
@@ -149,6 +155,7 @@ Game::Game(engine::Services services, GameOptions options)
   references_.loadingAndErrorPopups = loading_.get();
   references_.sideMenu = sideMenu_.get();
   progress_->SetLoadedPoint(&levelManager_->loadedPoint);
+  PlayStep::SetRefusalNotice([this] { loading_->ShowErrorMessage(kCannotSave); });
 
   // ---- VocabPass and the victory popup (begin)
   {
@@ -226,6 +233,7 @@ Game::Game(engine::Services services, GameOptions options)
 
 Game::~Game() {
   owner_.release();
+  PlayStep::SetRefusalNotice(nullptr);
   // online: the coordinator's routines and the popups go before what they
   // use, their registry links first so nothing reaches them while they go
   references_.gameManager = nullptr;

@@ -83,8 +83,10 @@ StairLook LookOfStair(int s, int n, const PlayerProgress& progress,
       return StairLook::Current;
     return StairLook::AsDesigned;
   }
-  // A player with no stored maps yet stands before the first door: it opens.
-  if (s == 1 && n == 1 && sorted.empty()) return StairLook::Current;
+  // The stair the record names is open even without its entry (a player with
+  // no maps yet, or one whose entry an older build never saved): a door the
+  // player cannot pass would lock the game for good.
+  if (s == n) return StairLook::Current;
   return StairLook::Locked;
 }
 

@@ -24,7 +24,7 @@ List readList(std::string_view key) {
 
 template <class List>
 void storeList(std::string_view key, const List& list) {
-  if (auto* store = prefs()) store->setString(key, engine::toJsonText(list));
+  if (prefs() != nullptr) PlayStep::Save(key, engine::toJsonText(list), key);
 }
 
 template <class List>
@@ -103,10 +103,10 @@ void ProgressData::AddClaimedStarToStairsProgressData(int starAmount) {
   SaveStairsProgress();
 }
 
-void ProgressData::SaveStairsProgress() {
-  if (auto* store = prefs()) {
-    store->setString(TagsAndPrefs::ProgressData, engine::toJsonText(playerProgress));
-  }
+bool ProgressData::SaveStairsProgress() {
+  if (prefs() == nullptr) return false;
+  return PlayStep::Save(TagsAndPrefs::ProgressData, engine::toJsonText(playerProgress),
+                        "stairs record");
 }
 
 VpUsedHintsList ProgressData::readVpUsedHints() {
