@@ -11,6 +11,7 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/shell/ui_hud.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
@@ -61,8 +62,10 @@ void GoldenPinPopup::ShowGoldenPinPopup() {
     auto* pin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::GoldenPin);
     if (lm->tutorialPhase == TutorialPhase::Map_04) {
       if (pin && pin->Quantity >= 1) {
+        PlayStep step("tutorial golden pin");
         ItemManager::Decrease(pin->PlayerAsset, 1, TagsAndPrefs::Tutorial);
         map_.UseGoldenPin();
+        if (!step.Commit()) return;
         if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager)
           t->IncreaseTutorialStep();
       }
@@ -108,18 +111,27 @@ void GoldenPinPopup::UseButton() {
   auto* pin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::GoldenPin);
   // The button shows only with a pin; a stale tap pays nothing and pins nothing.
   if (!pin || pin->Quantity < 1) return;
-  map_.UseGoldenPin();
+  {
+    // The pin and the checkpoint it makes: one commit.
+    PlayStep step("golden pin");
+    map_.UseGoldenPin();
+    ItemManager::Decrease(pin->PlayerAsset, 1, "Map");
+    if (!step.Commit()) return;
+  }
   HideGoldenPinPopup();
-  ItemManager::Decrease(pin->PlayerAsset, 1, "Map");
   SendEvent();
 }
 
 void GoldenPinPopup::UseByTicket() {
   auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
   if (!coin || coin->Quantity < kCoinPrice) return;
-  map_.UseGoldenPin();
+  {
+    PlayStep step("golden pin for coins");
+    map_.UseGoldenPin();
+    ItemManager::Decrease(coin->PlayerAsset, kCoinPrice, "Map_GoldenPinRefill");
+    if (!step.Commit()) return;
+  }
   HideGoldenPinPopup();
-  ItemManager::Decrease(coin->PlayerAsset, kCoinPrice, "Map_GoldenPinRefill");
   SendEvent();
 }
 

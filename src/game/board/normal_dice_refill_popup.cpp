@@ -8,6 +8,7 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 
 namespace kalvor {
 
@@ -43,8 +44,13 @@ void NormalDiceRefillPopup::ChargeDiceWithCoin() {
     map_.coinRefillPopup().ShowRefillPopup();
     return;
   }
-  ItemManager::Decrease(coin->PlayerAsset, kCoinPrice, "Map_NormalDiceRefill");
-  ItemManager::Increase(dice->PlayerAsset, kDice, "Map_NormalDiceRefill");
+  {
+    // The coins and the dice they buy: one commit.
+    PlayStep step("dice refill");
+    ItemManager::Decrease(coin->PlayerAsset, kCoinPrice, "Map_NormalDiceRefill");
+    ItemManager::Increase(dice->PlayerAsset, kDice, "Map_NormalDiceRefill");
+    if (!step.Commit()) return;
+  }
   services().analytics->designEvent("NormalDice:MapId_" + AnalyticsIds::Number(map_.mapID),
                                     std::nullopt);
   CloseRefillPopup();

@@ -12,6 +12,7 @@
 #include "game/online/service_manager.h"  // online
 // online: the account popups and the start-up coordinator
 #include "game/core/kalvor_game_manager.h"
+#include "game/core/start_fault_screen.h"
 #include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
 #include "game/online/first_entry_popup.h"
@@ -182,8 +183,11 @@ Game::Game(engine::Services services, GameOptions options)
       options_.contentDir.empty() ? ContentLoader::DefaultContentDir() : options_.contentDir;
   {
     MapsAndStairs maps;
-    for (const std::string& e : maps.Load(designDir))
+    for (const std::string& e : maps.Load(designDir)) {
       HandyLogger::Reference().Log("Map design: " + e, "red");
+      contentFaults_.push_back(e);
+    }
+    if (maps.GetMapsCount() == 0) contentFaults_.push_back("maps: no stair map could be read");
     board_ = std::make_unique<MapController>(context, *canvases.mapCanvas, std::move(maps));
     references_.mapController = board_.get();
     references_.diceController = board_.get();
@@ -191,6 +195,7 @@ Game::Game(engine::Services services, GameOptions options)
   // ---- end board
   // ---- palace: towers and stairs, the enter-puzzle and collection popups (registers itself)
   palace_ = std::make_unique<PalaceControllers>(*this, designDir, options_.debugPanels);
+  for (const std::string& e : palace_->designFaults()) contentFaults_.push_back(e);
   // ---- end palace
   // ---- online: the account popups and the start-up coordinator
   {
@@ -249,6 +254,7 @@ Game::~Game() {
   vocabPassDebug_.reset();  // VocabPass block: before what they use goes
   victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
+  startFault_.reset();
   palace_.reset();
   board_.reset();
   levelManager_.reset();
@@ -270,13 +276,23 @@ Game::~Game() {
 }
 
 void Game::StartSteps() {
+  if (!options_.contentDir.empty()) {
+    for (const std::string& e : content_->LoadContent(options_.contentDir))
+      contentFaults_.push_back(e);
+  }
+  // A start that cannot go on says so and runs nothing behind its message.
+  if (!options_.dataFolderFaults.empty() || !contentFaults_.empty()) {
+    const bool folder = !options_.dataFolderFaults.empty();
+    startFault_ = std::make_unique<StartFaultScreen>(
+        ShellContext{*scene_, *loop_, services_},
+        folder ? StartFaultScreen::kDataFolderText : StartFaultScreen::kContentText,
+        folder ? options_.dataFolderFaults : contentFaults_);
+    return;
+  }
   inventory_->LoadPlayerInventory();
   inventory_->LoadPlayerProfile();
   progress_->LoadStairsProgressData();
-  if (!options_.contentDir.empty()) {
-    content_->LoadContent(options_.contentDir);
-    content_->Start();
-  }
+  if (!options_.contentDir.empty()) content_->Start();
   sound_->mute = options_.mute;
   sound_->Start();
   sideMenu_->Start();
