@@ -297,15 +297,29 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
     points[0]->pointInformation.pointCondition.checkPoint = true;
     checkPoints.push_back(points[0].get());
   }
+  // A record lost with no good copy cannot tell which items were taken: from
+  // then on a map met afresh hands none out again (they may be credited already).
+  if (stored.outcome == stored::Outcome::Unreadable) prefs.setInt(kRecordLostKey, 1);
+  const bool recordLost = prefs.getInt(kRecordLostKey, 0) == 1;
   MapData fresh;
   fresh.mapId = mapID;
   fresh.lastActivePoint = 0;
-  for (auto& p : points) fresh.pointConditions.push_back(p->pointInformation.pointCondition);
+  for (auto& p : points) {
+    PointCondition condition = p->pointInformation.pointCondition;
+    const int type = static_cast<int>(p->pointDetails.itemType);
+    if (recordLost && type >= 1 && type <= 18) condition.condition = Condition::Achieved;
+    fresh.pointConditions.push_back(condition);
+  }
   const StarTotals stars = CountStars(design);
   fresh.maxStars = stars.maxStars;
   fresh.requireStars = stars.requireStars;
 
+  auto takeFresh = [this, &fresh] {
+    for (std::size_t i = 0; i < points.size(); ++i)
+      points[i]->pointInformation.pointCondition.condition = fresh.pointConditions[i].condition;
+  };
   if (stored.outcome != stored::Outcome::Read) {
+    takeFresh();
     mapsAndTowersData = MapsAndTowersData{};
     mapsAndTowersData.MapData.push_back(fresh);
     mapDataIndex_ = 0;
@@ -327,6 +341,7 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
       // The start point is a checkpoint whatever the record says.
       if (!points.empty()) points[0]->pointInformation.pointCondition.checkPoint = true;
     } else {
+      takeFresh();
       mapsAndTowersData.MapData.push_back(fresh);
       mapDataIndex_ = static_cast<int>(mapsAndTowersData.MapData.size()) - 1;
     }

@@ -41,6 +41,8 @@ class MapController : public Screen, public MapScreen, public PlayStep::Particip
   static constexpr float kPlaceJumpHeight = 1.5f;
   static constexpr double kPlaceJumpSeconds = 0.2;
   static constexpr double kGoldenPinEffectSeconds = 2.0;
+  // Set once the map record was lost with no good copy (see LoadPointData).
+  static constexpr std::string_view kRecordLostKey = "MapsAndTowersData.lost";
 
   // `mapLayer` is the world layer "Map"; `interfaceLayer` gets the map's
   // buttons (the die, the fork buttons).

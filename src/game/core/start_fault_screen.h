@@ -16,11 +16,15 @@ namespace kalvor {
 class StartFaultScreen : public Screen {
  public:
   static constexpr std::string_view kContentText =
-      "محتوای بازی آسیب دیده است و بازی نمی‌تواند شروع شود. "
-      "لطفاً بازی را دوباره نصب کن. خطا:";
+      "محتوای بازی آسیب دیده است "
+      "و بازی نمی‌تواند شروع شود. "
+      "لطفاً بازی را دوباره نصب کن. "
+      "خطا:";
   static constexpr std::string_view kDataFolderText =
-      "بازی نمی‌تواند پوشهٔ ذخیره‌اش را به کار ببرد، پس شروع نمی‌شود تا "
-      "چیزی از دست نرود. خطا:";
+      "بازی نمی‌تواند پوشهٔ ذخیره‌اش "
+      "را به کار ببرد، پس شروع نمی‌شود "
+      "تا چیزی از دست نرود. "
+      "خطا:";
   // At most this many fault lines are shown; the log holds them all.
   static constexpr std::size_t kShownFaults = 4;
 

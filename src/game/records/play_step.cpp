@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/json_record.h"
 #include "engine/log.h"
 #include "engine/prefs_store.h"
 #include "game/core/platform.h"
+#include "game/records/stored_record.h"
 
 namespace kalvor {
 
@@ -131,9 +133,19 @@ bool PlayStep::Commit() {
     if (prefs == nullptr) {
       engine::log::write("Step \"" + what_ + "\": no prefs store; nothing is saved");
     } else {
+      // The text each progress record had goes beside it, when it was good:
+      // a record damaged later falls back to it, not to a fresh one.
+      std::vector<Staged> previous;
+      for (const Staged& e : staged) {
+        if (!stored::keepsPreviousCopy(e.key)) continue;
+        std::string old = prefs->getString(e.key);
+        if (old.empty() || old == e.text || !engine::parseJson(old)) continue;
+        previous.push_back({stored::previousKey(e.key), std::move(old)});
+      }
       std::vector<engine::PrefsStore::TextSet> group;
-      group.reserve(staged.size());
+      group.reserve(staged.size() + previous.size());
       for (const Staged& e : staged) group.push_back({e.key, e.text});
+      for (const Staged& e : previous) group.push_back({e.key, e.text});
       if (s.commitHook) s.commitHook(++s.commits);
       ok = prefs->setStrings(group);
     }

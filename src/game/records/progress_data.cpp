@@ -171,8 +171,7 @@ WakpadProgressData& ProgressData::LoadWakpadProgressData() {
     const std::string text = store->getString(TagsAndPrefs::WakpadProgressData);
     engine::log::write("Loading : " + text);
     WakpadProgressDatas =
-        stored::parseStored<WakpadProgressList>(*store, TagsAndPrefs::WakpadProgressData, text)
-            .value;
+        stored::readRecord<WakpadProgressList>(*store, TagsAndPrefs::WakpadProgressData).value;
   }
   const auto point = loadedPoint("LoadWakpadProgressData");
   if (auto* entry = entryFor(WakpadProgressDatas, point.mapId, point.pointId)) return *entry;

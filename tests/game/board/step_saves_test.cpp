@@ -205,5 +205,53 @@ TEST_F(StepSavesTest, TheStairsStarTotalIsStoredWithTheMapRecord) {
   EXPECT_EQ(stairs->StairsProgressDatas[0].TotalStar, 1);  // the door's star
 }
 
+// A damaged map record is read from its previous good copy, not reset; when
+// no good copy is left, the reset hands out no item again.
+TEST_F(StepSavesTest, ADamagedMapRecordFallsBackToItsPreviousGoodCopy) {
+  StartGame();
+  EnterMap({CoinLine()});
+  Give(TagsAndPrefs::NormalDice, 3);
+  RollA(3);
+  ASSERT_TRUE(WalkEnds());  // the coin point is taken
+  popups().HideTransparentBackground();
+  driver->tick(0.5);
+  RollA(1);
+  ASSERT_TRUE(WalkEnds());
+  const std::string previous =
+      services.prefs.getString(std::string(TagsAndPrefs::MapData) + ".previous");
+  ASSERT_FALSE(previous.empty());
+  // One byte of the record goes bad.
+  std::string damaged = services.prefs.getString(TagsAndPrefs::MapData);
+  damaged[0] = 'x';
+  services.prefs.setString(TagsAndPrefs::MapData, damaged);
+  Restart({CoinLine()});
+  EXPECT_EQ(map().point(3)->condition(), Condition::Achieved);
+  EXPECT_TRUE(logs.contains("previous good copy"));
+  EXPECT_GE(map().currentPoint()->id(), 3);
+}
+
+TEST_F(StepSavesTest, AMapRecordLostWithoutAGoodCopyNeverHandsAnItemOutAgain) {
+  StartGame();
+  EnterMap({CoinLine()});
+  Give(TagsAndPrefs::NormalDice, 3);
+  RollA(3);
+  ASSERT_TRUE(WalkEnds());
+  ASSERT_EQ(collect.shown.size(), 1u);
+  services.prefs.setString(TagsAndPrefs::MapData, "{\"MapData\": [");
+  services.prefs.setString(std::string(TagsAndPrefs::MapData) + ".previous", "{");
+  Restart({CoinLine()});
+  // The batch taken before the loss is still waiting for its collect.
+  ASSERT_EQ(collect.shown.size(), 1u);
+  collect.shown.clear();
+  popups().HideTransparentBackground();
+  driver->tick(0.5);
+  EXPECT_EQ(map().point(3)->condition(), Condition::Achieved);
+  EXPECT_EQ(map().currentPoint()->id(), 0);
+  RollA(3);
+  ASSERT_TRUE(WalkEnds());
+  EXPECT_EQ(map().currentPoint()->id(), 3);
+  EXPECT_TRUE(collect.shown.empty()) << "the coin may be credited already";
+}
+
 }  // namespace
 }  // namespace kalvor::test

@@ -1,8 +1,6 @@
 // Content the game cannot play stops the start with a message that names the
 // file and the fault, instead of a screen the player cannot leave.
 
-#include "game/core/start_fault_screen.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include "engine/log.h"
 #include "game/content/content_loader.h"
 #include "game/core/level_manager.h"
+#include "game/core/start_fault_screen.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/testing/game_driver.h"
 

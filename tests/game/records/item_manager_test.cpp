@@ -455,3 +455,25 @@ TEST_F(ItemManagerTest, ARefusedSaveLeavesMemoryAsStoredAndTheHudUntouched) {
 
 }  // namespace
 }  // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+// Every progress record keeps its previous good text beside it; a damaged
+// inventory or ledger comes back from it instead of starting from nothing.
+TEST_F(ItemManagerTest, ADamagedInventoryAndLedgerComeBackFromTheirPreviousCopies) {
+  ItemManager::Increase(asset(TagsAndPrefs::Coin), 30, "Map");
+  ItemManager::Increase(asset(TagsAndPrefs::Coin), 7, "Map");
+  for (const auto key : {TagsAndPrefs::inventoryData, TagsAndPrefs::UnbalancedData}) {
+    std::string text = prefs().getString(key);
+    text.resize(text.size() / 2);
+    prefs().setString(key, text);
+  }
+  restart();
+  EXPECT_EQ(item(TagsAndPrefs::Coin).Quantity, 30) << "the copy before the last change";
+  ASSERT_NE(ledger(AssetIds::Coin), nullptr);
+  EXPECT_EQ(ledger(AssetIds::Coin)->qty, 30);
+}
+
+}  // namespace
+}  // namespace kalvor
