@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logic.h"
@@ -35,13 +36,23 @@ Reply refusal(int status, const std::string& error, const std::string& detail = 
 
 // ---- reading requests (api_request.cpp) ----
 
+// Arrays and objects nest at most this deep in a request: the game's deepest body has six.
+constexpr int kMaxJsonDepth = 64;
+// The largest quantity the ledger takes: the largest integer every JSON reader keeps exact,
+// so no sum of a few of them leaves 64 bits.
+constexpr std::int64_t kMaxQuantity = (std::int64_t{1} << 53) - 1;
+
+// Untrusted JSON: nested at most kMaxJsonDepth, UTF-8, no NUL in a text; else a 400.
+Json parseJson(std::string_view text);
 Json parseBody(const Request& req);
+// An integer in [lowest, kMaxQuantity]; a 400 naming the key otherwise.
+std::int64_t needQuantity(const Json& o, const char* key, std::int64_t lowest);
 const Json& wrapped(const Json& body);
 std::int64_t needInt(const Json& o, const char* key);
 std::int64_t optInt(const Json& o, const char* key, std::int64_t def);
 std::string optStr(const Json& o, const char* key, std::size_t maxLen = 256);
 std::string needStr(const Json& o, const char* key, std::size_t maxLen = 256);
-// An id the Parts send as text ("evnt_usr_reward_his_id") or as a number.
+// An id the game sends as text ("evnt_usr_reward_his_id") or as a number.
 std::int64_t idOf(const Json& o, const char* key);
 std::int64_t queryId(const Request& req, const char* key);
 std::string lower(std::string s);

@@ -110,9 +110,13 @@ Reply Server::Impl::createUser(const Request& req, std::int64_t&) {
 }
 
 Reply Server::Impl::token(const Request& req, std::int64_t&) {
-  Json body = Json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object())
-    throw ApiError{400, kNoAccount, "body is not a JSON object"};
+  Json body;
+  try {
+    body = parseJson(req.body);
+  } catch (const ApiError& e) {
+    throw ApiError{400, kNoAccount, e.error};
+  }
+  if (!body.is_object()) throw ApiError{400, kNoAccount, "body is not a JSON object"};
   auto text = [&](const char* k) {
     auto it = body.find(k);
     return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();

@@ -5,6 +5,26 @@
 
 namespace kalvor::server {
 
+namespace {
+
+// The ledger's arithmetic on stored figures: a result beyond the quantity range is refused
+// (the transaction undoes the request) instead of leaving 64 bits.
+std::int64_t difference(std::int64_t a, std::int64_t b) {
+  std::int64_t out = 0;
+  if (__builtin_sub_overflow(a, b, &out) || out > 2 * kMaxQuantity || out < -2 * kMaxQuantity)
+    throw ApiError{400, "qty is out of range", "the change is too large"};
+  return out;
+}
+
+std::int64_t within(std::int64_t balance, std::int64_t delta) {
+  std::int64_t out = 0;
+  if (__builtin_add_overflow(balance, delta, &out) || out > kMaxQuantity || out < -kMaxQuantity)
+    throw ApiError{400, "qty is out of range", "the balance would be too large"};
+  return out;
+}
+
+}  // namespace
+
 std::int64_t Server::Impl::schemaVersion(Connection& c) {
   return c.exec("SELECT COALESCE(MAX(version), 0) FROM schema_version").rows.at(0).i(0);
 }
@@ -105,9 +125,11 @@ Reply Server::Impl::ledger(const Request& req, std::int64_t& user) {
   if (data->size() > 1000) throw ApiError{400, "data has too many entries", ""};
   for (const Json& e : *data) {
     if (!e.is_object()) throw ApiError{400, "every entry of data must be an object", ""};
-    Entry x{needInt(e, "asset_id"), needInt(e, "qty"), optInt(e, "qty_used", 0)};
+    Entry x{needInt(e, "asset_id"), needQuantity(e, "qty", -kMaxQuantity),
+            optInt(e, "qty_used", 0)};
     optInt(e, "user_id", 0);
     if (x.used < 0) throw ApiError{400, "qty_used must not be negative", ""};
+    if (x.used > 0) needQuantity(e, "qty_used", 0);
     if (!ids.insert(x.assetId).second)
       throw ApiError{400, "asset_id appears twice", std::to_string(x.assetId)};
     entries.push_back(x);
@@ -118,7 +140,8 @@ Reply Server::Impl::ledger(const Request& req, std::int64_t& user) {
     if (!ns->is_array()) throw ApiError{400, "next_service must be a list", ""};
     for (const Json& s : *ns) {
       if (!s.is_string() || s.get<std::string>() != "claim_timing_assets") {
-        throw ApiError{400, "unknown next_service", s.dump()};
+        throw ApiError{400, "unknown next_service",
+                       s.is_string() ? s.get<std::string>().substr(0, 64) : s.type_name()};
       }
       claim = true;
       services.push_back(s);
@@ -189,7 +212,7 @@ void Server::Impl::applyEntry(Connection& c, std::int64_t user, const Entry& e, 
   std::int64_t delta = 0;
   if (counter) {
     // A counter only grows; a smaller figure means the device reset it and counts anew.
-    delta = (e.qty >= seenQty && e.used >= seenUsed) ? e.qty - seenQty : e.qty;
+    delta = (e.qty >= seenQty && e.used >= seenUsed) ? difference(e.qty, seenQty) : e.qty;
     if (delta > 0) {
       c.exec(
           "INSERT INTO event_scores (event_id, user_id, cnt, updated_at) "
@@ -200,9 +223,9 @@ void Server::Impl::applyEntry(Connection& c, std::int64_t user, const Entry& e, 
           {user, delta, t, e.assetId, t, t});
     }
   } else if (e.used == seenUsed) {
-    delta = e.qty - seenQty;  // only increases (or a star recount) since
+    delta = difference(e.qty, seenQty);  // only increases (or a star recount) since
   } else if (e.used > seenUsed) {
-    delta = e.qty - answered;  // after a decrease, qty is the device's balance
+    delta = difference(e.qty, answered);  // after a decrease, qty is the device's balance
   }
   // qty_used went down: an older or restored ledger; it becomes the new base unchanged.
   c.exec(
@@ -211,7 +234,7 @@ void Server::Impl::applyEntry(Connection& c, std::int64_t user, const Entry& e, 
       "ON CONFLICT (user_id, asset_id) DO UPDATE SET balance = excluded.balance, seen_qty = "
       "excluded.seen_qty, "
       "seen_used = excluded.seen_used",
-      {user, e.assetId, balance + delta, e.qty, e.used, answered});
+      {user, e.assetId, within(balance, delta), e.qty, e.used, answered});
 }
 
 }  // namespace kalvor::server

@@ -10,6 +10,9 @@ Reply Server::Impl::messages(const Request& req, std::int64_t& user) {
   return pool->transact(true, [&](Connection& c) {
     user = authenticate(c, req);
     sameUser(user, asked);
+    // A player's share of a gift is made on the first fetch: fetches at once run one after
+    // another, so the later ones find the share made.
+    c.lockUser(user);
     Result r = c.exec(
         "SELECT m.id, m.title, m.msg, m.action, m.file_id, m.show_frame, m.frame_file_id, "
         "m.expire_at, "
@@ -101,9 +104,12 @@ Reply Server::Impl::allocate(const Request& req, std::int64_t& user) {
     Result h = c.exec("SELECT user_id, allocated FROM reward_history WHERE id = ?", {hid});
     if (h.empty()) throw ApiError{404, "reward not found", ""};
     sameUser(user, h.rows[0].i(0));
-    if (h.rows[0].i(1) != 0) throw ApiError{409, "reward allocated before", ""};
-    // The device credits the items (Increase) and reports them in its ledger.
-    c.exec("UPDATE reward_history SET allocated = 1 WHERE id = ?", {hid});
+    // The device credits the items (Increase) and reports them in its ledger. The update is
+    // guarded: of two allocations at once only one finds the reward open.
+    if (h.rows[0].i(1) != 0 ||
+        c.exec("UPDATE reward_history SET allocated = 1 WHERE id = ? AND allocated = 0", {hid})
+                .affected != 1)
+      throw ApiError{409, "reward allocated before", ""};
     return ok({{"response", "reward allocated"}, {"evnt_usr_reward_his_id", std::to_string(hid)}});
   });
 }
@@ -117,6 +123,8 @@ Reply Server::Impl::voucher(const Request& req, std::int64_t& user) {
   return pool->transact(true, [&](Connection& c) {
     user = authenticate(c, req);
     sameUser(user, asked);
+    // One player's claims run one after another, so a second one at once finds the first.
+    c.lockUser(user);
     Result v =
         c.exec("SELECT expires_at, max_uses, uses, prizes FROM vouchers WHERE code = ?", {code});
     if (code.empty() || v.empty()) throw ApiError{404, "voucher not found", ""};

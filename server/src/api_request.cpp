@@ -1,5 +1,6 @@
 // Reading a request: the body's JSON, its typed fields, the query; and the reply's pieces.
 #include <set>
+#include <string_view>
 
 #include "api.h"
 
@@ -26,11 +27,73 @@ std::string escapeErrorWord(std::string text) {
 
 // ---- reading request bodies -------------------------------------------------------
 
-Json parseBody(const Request& req) {
-  Json j = Json::parse(req.body, nullptr, false);
+namespace {
+
+// Whether the text nests arrays and objects at most `limit` deep (counted outside strings).
+// It is read before the parser: the JSON writer and the tree's teardown recurse.
+bool nestsWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    char ch = text[k];
+    if (inString) {
+      if (ch == '\\') {
+        ++k;
+      } else if (ch == '"') {
+        inString = false;
+      }
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > limit) return false;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// PostgreSQL cannot keep a NUL in a text and would cut it there: refused on both backends.
+void refuseNul(const Json& j, const std::string& key) {
+  if (j.is_string()) {
+    if (j.get_ref<const std::string&>().find('\0') != std::string::npos)
+      throw ApiError{400, (key.empty() ? std::string("a text") : key) + " holds a NUL character",
+                     ""};
+  } else if (j.is_object()) {
+    for (const auto& [k, v] : j.items()) {
+      if (k.find('\0') != std::string::npos) throw ApiError{400, "a key holds a NUL character", ""};
+      refuseNul(v, k);
+    }
+  } else if (j.is_array()) {
+    for (const Json& v : j) refuseNul(v, key);
+  }
+}
+
+}  // namespace
+
+Json parseJson(std::string_view text) {
+  if (!nestsWithin(text, kMaxJsonDepth)) {
+    throw ApiError{400, "body nests too deeply",
+                   "at most " + std::to_string(kMaxJsonDepth) + " levels of arrays and objects"};
+  }
+  // The parser refuses bytes that are not UTF-8 and lone surrogates.
+  Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded()) throw ApiError{400, "body is not valid JSON", ""};
+  refuseNul(j, "");
+  return j;
+}
+
+Json parseBody(const Request& req) {
+  Json j = parseJson(req.body);
   if (!j.is_object()) throw ApiError{400, "body must be a JSON object", ""};
   return j;
+}
+
+std::int64_t needQuantity(const Json& o, const char* key, std::int64_t lowest) {
+  std::int64_t v = needInt(o, key);
+  if (v < lowest || v > kMaxQuantity)
+    throw ApiError{400, std::string(key) + " is out of range", std::to_string(v)};
+  return v;
 }
 
 const Json& wrapped(const Json& body) {
@@ -70,7 +133,7 @@ std::string needStr(const Json& o, const char* key, std::size_t maxLen) {
   return optStr(o, key, maxLen);
 }
 
-// An id the Parts send as text ("evnt_usr_reward_his_id") or as a number.
+// An id the game sends as text ("evnt_usr_reward_his_id") or as a number.
 std::int64_t idOf(const Json& o, const char* key) {
   auto it = o.find(key);
   if (it != o.end() && it->is_string()) {
