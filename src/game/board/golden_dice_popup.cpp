@@ -180,15 +180,13 @@ void GoldenDicePopup::RollByTicket() {
     log(kSelectMessage);
     return;
   }
-  if (coins() < kCoinPrice) {
-    map_.coinRefillPopup().ShowRefillPopup();
-    return;
-  }
   if (!map_.dice().CanMove()) return;
-  auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
   {
+    // The coins and the walk they buy: one commit.
     PlayStep step("golden roll for coins");
-    ItemManager::Decrease(coin->PlayerAsset, kCoinPrice, "Map_GoldenDiceRefill");
+    if (!ItemManager::PayOrNotice(kCoinPrice, "Map_GoldenDiceRefill",
+                                  [this] { map_.coinRefillPopup().ShowRefillPopup(); }))
+      return;
     StartRoll();
     if (!step.Commit()) return;
   }

@@ -165,6 +165,16 @@ bool ItemManager::Decrease(const GameAssetData::GameAsset& itemRecord, int amoun
   return step.Commit();
 }
 
+bool ItemManager::PayOrNotice(int price, std::string_view source,
+                              const std::function<void()>& openCoinNotice) {
+  auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
+  if (!coin || coin->Quantity < price) {
+    if (openCoinNotice) openCoinNotice();
+    return false;
+  }
+  return Decrease(coin->PlayerAsset, price, source);
+}
+
 void ItemManager::IncreaseUnbalanced(int itemId, int amount) {
   auto* inventory = store("IncreaseUnbalanced");
   if (inventory == nullptr) return;

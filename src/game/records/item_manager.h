@@ -8,6 +8,7 @@
 // a result past kBalanceCeiling is refused (logged, nothing changed), and so
 // is a change the store cannot save; the operations then return false.
 
+#include <functional>
 #include <string_view>
 
 #include "game/records/game_asset_data.h"
@@ -21,6 +22,12 @@ class ItemManager {
   static bool IncreaseWithoutUpdateUI(const GameAssetData::GameAsset& item, int amount,
                                       std::string_view source);
   static bool Decrease(const GameAssetData::GameAsset& item, int amount, std::string_view source);
+
+  // Spending a price in coins: pays `price` under `source` when the player
+  // has that many, otherwise opens the coin notice (`openCoinNotice`, may be
+  // empty) and pays nothing. True when paid.
+  static bool PayOrNotice(int price, std::string_view source,
+                          const std::function<void()>& openCoinNotice);
 
   // Ledger only; nothing is stored here.
   static void IncreaseUnbalanced(int itemId, int amount);
