@@ -255,7 +255,7 @@ void LevelManager::PauseMiniGame(bool paused) {
 
 MiniGameResult LevelManager::LoadedResult(int claimedStarNumber, int claimedStarBefore,
                                           int totalLevelStar) const {
-  MiniGameResult result{claimedStarNumber, claimedStarBefore, totalLevelStar, 0, {}, {}};
+  MiniGameResult result{claimedStarNumber, claimedStarBefore, totalLevelStar, 0, {}, {}, {}, false};
   if (!loadedPoint.isSet()) return result;
   result.point = loadedPoint;
   result.puzzleType = loadedPoint.pointDetails->puzzleType;

@@ -135,7 +135,9 @@ void VictoryPopup::ShowResult(const MiniGameResult& result) {
   r.setScale(1.0f);
   if (engine::Node* t = title_.get())
     ui::setLabelText(*t, titleTexts[static_cast<std::size_t>(Randomizer::GetRandomInt(0, 3))]);
-  rewards_ = reward_.GetRewardsAmount(result);
+  // A result from the finish step comes with its rewards credited already.
+  coinsCredited_ = result.rewardsCredited;
+  rewards_ = coinsCredited_ ? result.rewards : reward_.GetRewardsAmount(result);
   const ReferencesManager* rm = registry();
   coinsPaid_ = false;
   animatorEnabled = true;
@@ -144,7 +146,7 @@ void VictoryPopup::ShowResult(const MiniGameResult& result) {
   back_ = backKeys_.push([] {});
   SoundManager* sound = rm ? rm->soundManager : nullptr;
   if (totalStar == 3) {
-    if (rm && rm->progressManager) {
+    if (rm && rm->progressManager && !coinsCredited_) {
       WakpadProgressData& record = rm->progressManager->LoadWakpadProgressData();
       record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
       record.ClaimedStar = 0;
@@ -252,11 +254,19 @@ void VictoryPopup::PayCoins() {
   if (coinsPaid_) return;
   coinsPaid_ = true;
   RewardBatch rest;
+  rest.pendingId = rewards_.pendingId;
   for (const auto& [asset, amount] : rewards_.items) {
-    if (asset.name && *asset.name == TagsAndPrefs::Coin)
-      ItemManager::Increase(asset, amount, kind().sourceLabel);
-    else
+    if (asset.name && *asset.name == TagsAndPrefs::Coin) {
+      if (!coinsCredited_) {
+        ItemManager::Increase(asset, amount, kind().sourceLabel);
+      } else if (const ReferencesManager* rm = registry(); rm && rm->HUD_Manager) {
+        // Credited with the win: the coins only count up as they land.
+        const int balance = balanceOf(TagsAndPrefs::Coin);
+        rm->HUD_Manager->IncreaseIndicatorById(asset.id, balance - amount, balance);
+      }
+    } else {
       rest.items.emplace_back(asset, amount);
+    }
   }
   rewards_ = std::move(rest);
 }

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "game/core/game.h"
+#include "game/core/mini_game_result.h"
 #include "game/records/pending_rewards.h"
 #include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
 #include "game/records/unbalanced_data.h"
+#include "game/rewards/victory_popup.h"
 
 namespace kalvor::test {
 namespace {
@@ -251,6 +254,134 @@ TEST_F(StepSavesTest, AMapRecordLostWithoutAGoodCopyNeverHandsAnItemOutAgain) {
   ASSERT_TRUE(WalkEnds());
   EXPECT_EQ(map().currentPoint()->id(), 3);
   EXPECT_TRUE(collect.shown.empty()) << "the coin may be credited already";
+}
+
+// A board that counts for its reward, as VocabPass's words do.
+class CountingBoard : public MiniGameBoard {
+ public:
+  CountingBoard(ShellContext context, engine::Node& root, int count)
+      : MiniGameBoard(context), count_(count) {
+    addRoot(root, "Board");
+  }
+  int RewardCount() const override { return count_; }
+
+ private:
+  int count_;
+};
+
+// 0 -> VocabPass 1 -> Wakpad 2 -> door 3.
+MapDesign PuzzleLine() {
+  return Design(1,
+                {Pt(0, 2, {1}), Puzzle(0, 3, {2}, PuzzleType::VocabPass),
+                 Puzzle(0, 4, {3}, PuzzleType::Wakpad), Puzzle(0, 5, {}, PuzzleType::VocabDoor)});
+}
+
+class WinSavesTest : public StepSavesTest {
+ protected:
+  // The board of the map's point `id`, loaded through the flow.
+  MiniGameBoard* Play(int id, PuzzleType type, int count) {
+    lm().RegisterBoard(type, [count](ShellContext c, engine::Node& root, LoadedPoint) {
+      return std::make_unique<CountingBoard>(c, root, count);
+    });
+    dice().currentPoint = map().point(id);
+    lm().LoadPuzzleGame(map().point(id)->loaded());
+    if (!driver->runUntil([this] { return lm().fadesRunning() == 0; })) return nullptr;
+    return lm().board(type);
+  }
+  int StoredStairStars() {
+    auto stairs =
+        engine::parseRecord<PlayerProgress>(services.prefs.getString(TagsAndPrefs::ProgressData));
+    if (stairs)
+      for (const auto& e : stairs->StairsProgressDatas)
+        if (e.StairNumber == 1) return e.ClaimedStar;
+    return -1;
+  }
+};
+
+TEST_F(WinSavesTest, AVocabPassWinIsOneCommitOfTheStarTheCoinsAndTheBooking) {
+  StartGame();
+  EnterMap({PuzzleLine()});
+  MiniGameBoard* board = Play(1, PuzzleType::VocabPass, 5);
+  ASSERT_NE(board, nullptr);
+  std::vector<int> commits;
+  PlayStep::SetCommitHook([&commits](int n) { commits.push_back(n); });
+  board->Finish(MiniGameResult::OneStarWon(PuzzleType::VocabPass, lm().loadedPoint, 5));
+  PlayStep::SetCommitHook(nullptr);
+  EXPECT_EQ(commits.size(), 1u);
+  // All of it on disk before the popup shows a thing.
+  EXPECT_EQ(StoredBalance(AssetIds::Star), 1);
+  EXPECT_EQ(StoredBalance(AssetIds::Coin), 5 * 4);
+  const MapData record = StoredRecordOf(1);
+  EXPECT_EQ(record.pointConditions[1].condition, Condition::Solved);
+  EXPECT_EQ(record.claimedStars, 1);
+  EXPECT_EQ(StoredStairStars(), 1);
+  // The popup pays nothing more.
+  driver->tick(15);
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), 5 * 4);
+  EXPECT_EQ(Balance(TagsAndPrefs::Star), 1);
+
+  // Killed at any moment after: the restart finds the point solved, nothing to replay.
+  Restart({PuzzleLine()});
+  EXPECT_EQ(map().point(1)->condition(), Condition::Solved);
+  EXPECT_EQ(Balance(TagsAndPrefs::Star), 1);
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), 5 * 4);
+  EXPECT_EQ(map().mapData()->claimedStars, 1);
+}
+
+TEST_F(WinSavesTest, AWakpadWinStoresItsChestAsAPendingBatchAndRollsItsRecordInTheSameCommit) {
+  StartGame();
+  EnterMap({PuzzleLine()});
+  MiniGameBoard* board = Play(2, PuzzleType::Wakpad, 8);
+  ASSERT_NE(board, nullptr);
+  // The board's record says three stars now, none before.
+  WakpadProgressData& wakpad = game().progress().LoadWakpadProgressData();
+  wakpad.ClaimedStar = 3;
+  game().progress().SaveWakpadProgressData(wakpad);
+  std::vector<int> commits;
+  PlayStep::SetCommitHook([&commits](int n) { commits.push_back(n); });
+  board->Finish({3, 0, 3, 8, lm().loadedPoint, PuzzleType::Wakpad, {}, false});
+  PlayStep::SetCommitHook(nullptr);
+  EXPECT_EQ(commits.size(), 1u);
+  EXPECT_EQ(StoredBalance(AssetIds::Star), 3);
+  EXPECT_EQ(StoredBalance(AssetIds::Coin), 3 * 8);
+  const PendingRewards pending = StoredPending();
+  ASSERT_EQ(pending.batches.size(), 1u);
+  EXPECT_EQ(pending.batches[0].source, "Wakpad");
+  ASSERT_EQ(pending.batches[0].items.size(), 1u);
+  EXPECT_EQ(pending.batches[0].items[0].asset_id, AssetIds::GoldenChest);
+  auto stored = engine::parseRecord<WakpadProgressList>(
+      services.prefs.getString(TagsAndPrefs::WakpadProgressData));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ((*stored)[0].PreviousClaimedStar, 3);
+  EXPECT_EQ((*stored)[0].ClaimedStar, 0);
+  // The popup hands the stored batch on: its collect removes it.
+  ASSERT_TRUE(driver->runUntil([this] { return !collect.shown.empty(); }, 40));
+  EXPECT_EQ(collect.shown[0].first.pendingId, pending.batches[0].id);
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), 3 * 8);
+}
+
+TEST_F(WinSavesTest, ARefusedWinChangesNothingAndOpensNoPopup) {
+  StartGame();
+  EnterMap({PuzzleLine()});
+  MiniGameBoard* board = Play(1, PuzzleType::VocabPass, 5);
+  ASSERT_NE(board, nullptr);
+  services.prefs.refuseGroups(true);
+  board->Finish(MiniGameResult::OneStarWon(PuzzleType::VocabPass, lm().loadedPoint, 5));
+  EXPECT_FALSE(board->finished());
+  EXPECT_EQ(Balance(TagsAndPrefs::Star), 0);
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), 0);
+  EXPECT_EQ(map().point(1)->condition(), Condition::None);
+  EXPECT_EQ(map().mapData()->claimedStars, 0);
+  EXPECT_EQ(game().progress().playerProgress.StairsProgressDatas[0].ClaimedStar, 0);
+  driver->tick(10);
+  EXPECT_FALSE(game().victoryPopup().isOpen());
+  EXPECT_TRUE(ErrorShown());
+  // Room again: the same win goes through, once.
+  services.prefs.refuseGroups(false);
+  board->Finish(MiniGameResult::OneStarWon(PuzzleType::VocabPass, lm().loadedPoint, 5));
+  EXPECT_EQ(StoredBalance(AssetIds::Star), 1);
+  EXPECT_EQ(StoredBalance(AssetIds::Coin), 20);
 }
 
 }  // namespace
