@@ -279,13 +279,23 @@ void Game::StartSteps() {
     for (const std::string& e : content_->LoadContent(options_.contentDir))
       contentFaults_.push_back(e);
   }
-  // A start that cannot go on says so and runs nothing behind its message.
-  if (!options_.dataFolderFaults.empty() || !contentFaults_.empty()) {
-    const bool folder = !options_.dataFolderFaults.empty();
-    startFault_ = std::make_unique<StartFaultScreen>(
-        ShellContext{*scene_, *loop_, services_},
-        folder ? StartFaultScreen::kDataFolderText : StartFaultScreen::kContentText,
-        folder ? options_.dataFolderFaults : contentFaults_);
+  // A start that cannot go on says so and runs nothing behind its message: a
+  // store it cannot read is never taken for a first start (which would make
+  // a second account for this device).
+  const std::string unusableStore = services_.prefs ? services_.prefs->unusableReason() : "";
+  if (!options_.dataFolderFaults.empty() || !unusableStore.empty() || !contentFaults_.empty()) {
+    std::string_view text = StartFaultScreen::kContentText;
+    std::vector<std::string> faults = contentFaults_;
+    if (!unusableStore.empty()) {
+      text = StartFaultScreen::kDamagedStoreText;
+      faults = {unusableStore};
+    }
+    if (!options_.dataFolderFaults.empty()) {
+      text = StartFaultScreen::kDataFolderText;
+      faults = options_.dataFolderFaults;
+    }
+    startFault_ =
+        std::make_unique<StartFaultScreen>(ShellContext{*scene_, *loop_, services_}, text, faults);
     return;
   }
   inventory_->LoadPlayerInventory();

@@ -25,6 +25,11 @@ class StartFaultScreen : public Screen {
       "را به کار ببرد، پس شروع نمی‌شود "
       "تا چیزی از دست نرود. "
       "خطا:";
+  static constexpr std::string_view kDamagedStoreText =
+      "بازی ذخیره‌شده‌ات خوانده نمی‌شود. "
+      "پرونده‌اش دست‌نخورده نگه داشته شد "
+      "و بازی تازه‌ای هم ساخته نمی‌شود. "
+      "خطا:";
   // At most this many fault lines are shown; the log holds them all.
   static constexpr std::size_t kShownFaults = 4;
 

@@ -57,9 +57,10 @@ enum Exit : int { KilledAtCommit = 10, KilledAtFrame = 11, PlayedToTheEnd = 12, 
 
 // 0 -> 1 (fork: right 2, left 3) -> 4 (coins) -> 5 (wooden chest) -> 6 (VocabPass) -> 7 end.
 MapDesign KillMap() {
-  return Design(1, {Pt(0, 2, {1}), Pt(0, 3, {2, 3}), Pt(2, 4, {4}), Pt(-2, 4, {4}),
-                    Pt(0, 5, {5}, ItemType::Coin, kCoinAmount), Pt(0, 6, {6}, ItemType::WoodenChest),
-                    Puzzle(0, 7, {7}, PuzzleType::VocabPass), Pt(0, 8, {})});
+  return Design(1,
+                {Pt(0, 2, {1}), Pt(0, 3, {2, 3}), Pt(2, 4, {4}), Pt(-2, 4, {4}),
+                 Pt(0, 5, {5}, ItemType::Coin, kCoinAmount), Pt(0, 6, {6}, ItemType::WoodenChest),
+                 Puzzle(0, 7, {7}, PuzzleType::VocabPass), Pt(0, 8, {})});
 }
 
 class CountingBoard : public MiniGameBoard {
@@ -161,8 +162,8 @@ class Life {
              ", chest " + (chestCollected ? "collected" : "not") + ", win " + (won ? "yes" : "no") +
              ")";
     // 1. Dice spent have their moves.
-    const int rolls = ledger.count(AssetIds::TotalRolledDice) ? ledger[AssetIds::TotalRolledDice].qty
-                                                              : 0;
+    const int rolls =
+        ledger.count(AssetIds::TotalRolledDice) ? ledger[AssetIds::TotalRolledDice].qty : 0;
     const int dice = kStartDice + kChestDice * chestCollected - rolls;
     if (balance[AssetIds::NormalDice] != dice)
       return "dice " + std::to_string(balance[AssetIds::NormalDice]) + ", expected " +
@@ -174,8 +175,8 @@ class Life {
              std::to_string(rolls) + " rolls, expected " + std::to_string(kPath[rolls]);
     // 3 and 5. The win, paid once, and its stars.
     const int stars = balance[AssetIds::Star];
-    if (stars != (won ? 1 : 0)) return "stars " + std::to_string(stars) + " for a win " +
-                                       (won ? "booked" : "not booked");
+    if (stars != (won ? 1 : 0))
+      return "stars " + std::to_string(stars) + " for a win " + (won ? "booked" : "not booked");
     if (m.claimedStars != stars) return "the map's claimedStars differ from the stars";
     if (stairStars != stars) return "the stair's ClaimedStar differs from the stars";
     // 4. The ledger's figure of each balance is the balance.
@@ -192,7 +193,8 @@ class Life {
       onTick();
       if (std::getenv("KALVOR_KILL_DEBUG") && tick % 20 == 0) {
         MapPoint* here = map().currentPoint();
-        std::fprintf(stderr, "tick %d state %d point %d busy %d popup %d collect %d victory %d enter %d\n",
+        std::fprintf(stderr,
+                     "tick %d state %d point %d busy %d popup %d collect %d victory %d enter %d\n",
                      tick, static_cast<int>(lm().loadingState()), here ? here->id() : -1,
                      map().dice().busy(), game().popupManager().IsAnyPopupActive(),
                      game().palace().itemCollect().open(), game().victoryPopup().isOpen(),
@@ -284,7 +286,10 @@ TEST(KillPlayTest, RealPlayKilledAtCommitsAndFramesLosesAndDoublesNothing) {
   const std::string keptTmp = oldTmp ? oldTmp : "";
   if (std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
   engine::test_support::TempDir temp;
-  if (oldTmp) setenv("TMPDIR", keptTmp.c_str(), 1); else unsetenv("TMPDIR");
+  if (oldTmp)
+    setenv("TMPDIR", keptTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 
   // Two games side by side, each on its own store (two cores, half the time).
   struct Lane {

@@ -84,6 +84,26 @@ TEST_F(StartFaultTest, EachBrokenFileStopsTheStartAndIsNamed) {
   }
 }
 
+// A store the game cannot read is not a first start: no first-entry popup
+// (whose «بازی تازه» would make a second account for this device), the
+// player told, the file left alone.
+TEST_F(StartFaultTest, AnUnreadableStoreIsToldAndNeverTakenForAFirstStart) {
+  TestServices fresh(3, Account::None);
+  fresh.prefs.markUnusable(
+      "/data/prefs.sqlite3 is damaged or not a game store; it is kept as it is");
+  GameOptions options = GameDriver::quickOptions();
+  driver = std::make_unique<GameDriver>(fresh, options);
+  driver->tick(5);
+  const StartFaultScreen* fault = driver->game().startFault();
+  ASSERT_NE(fault, nullptr);
+  EXPECT_NE(fault->text().find(StartFaultScreen::kDamagedStoreText), std::string::npos);
+  EXPECT_NE(fault->text().find("prefs.sqlite3"), std::string::npos);
+  engine::Node* popup = driver->find("#FirstEntryPopup");
+  EXPECT_TRUE(popup == nullptr || !popup->activeInHierarchy());
+  EXPECT_EQ(driver->game().levelManager().loadingState(), LoadingState::Loading);
+  driver.reset();
+}
+
 TEST_F(StartFaultTest, SoundContentStartsAsEver) {
   Start();
   EXPECT_EQ(driver->game().startFault(), nullptr);
