@@ -1,6 +1,7 @@
 #include "game/core/start_fault_screen.h"
 
 #include "engine/log.h"
+#include "engine/persian_digits.h"
 #include "game/shell/layer_order.h"
 #include "game/shell/widgets.h"
 
@@ -20,7 +21,7 @@ StartFaultScreen::StartFaultScreen(ShellContext context, std::string_view messag
   text_ = std::string(message);
   for (std::size_t i = 0; i < faults.size() && i < kShownFaults; ++i) text_ += "\n" + faults[i];
   if (faults.size() > kShownFaults)
-    text_ += "\n… (+" + std::to_string(faults.size() - kShownFaults) + ")";
+    text_ += "\n… (+" + engine::toPersianDigits(std::to_string(faults.size() - kShownFaults)) + ")";
   engine::log::write("The game cannot start: " + std::string(message));
   for (const std::string& f : faults) engine::log::write("  " + f);
   engine::Layer& layer = addLayer("StartFault", engine::Space::Canvas, LayerOrder::StartFault);
