@@ -44,7 +44,20 @@
 namespace kalvor::test {
 namespace {
 
-constexpr int kKills = 200;
+// The sanitizer build runs each life many times slower: it kills fewer, for
+// memory faults, and leaves the count (and a play to the end) to the normal build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr int kKills = kSanitized ? 20 : 200;
 constexpr int kStartDice = 6;
 constexpr int kCoinPoint = 4, kCoinAmount = 25;
 constexpr int kChestPoint = 5, kChestCoins = 300, kChestDice = 5;
@@ -292,26 +305,29 @@ TEST(KillPlayTest, RealPlayKilledAtCommitsAndFramesLosesAndDoublesNothing) {
     unsetenv("TMPDIR");
 
   // Two games side by side, each on its own store (two cores, half the time).
+  // Each lane draws its own kills: the same lives whatever order the two end in.
   struct Lane {
     std::filesystem::path dir;
     pid_t child = -1;
     int lives = 0;
+    engine::SeededRandom random{0};
   };
   Lane lanes[2];
   for (int i = 0; i < 2; ++i) {
     lanes[i].dir = temp.path() / ("data" + std::to_string(i));
+    lanes[i].random = engine::SeededRandom(20261225 + static_cast<std::uint64_t>(i));
     std::filesystem::create_directories(lanes[i].dir);
   }
-  engine::SeededRandom random(20261225);
-  int kills = 0, commitKills = 0, frameKills = 0, plays = 0, lives = 0;
+  int kills = 0, commitKills = 0, frameKills = 0, plays = 0;
   auto spawn = [&](Lane& lane) {
+    engine::Random& random = lane.random;
     // Half die before a commit (1 to 12 commits in), half at a frame (0.1 s to 20 s in).
     const bool atCommit = random.range(0, 2) == 0;
     const int commit = atCommit ? random.range(1, 13) : 0;
     const int tick = atCommit ? 0 : random.range(1, 200);
     std::fflush(stderr);
     const pid_t child = fork();
-    if (child == 0) Live(lane.dir, static_cast<std::uint64_t>(++lives) * 2 + 1, commit, tick);
+    if (child == 0) Live(lane.dir, static_cast<std::uint64_t>(lane.lives) + 1, commit, tick);
     lane.child = child;
     ++lane.lives;
   };
@@ -346,7 +362,9 @@ TEST(KillPlayTest, RealPlayKilledAtCommitsAndFramesLosesAndDoublesNothing) {
   EXPECT_GE(kills, kKills);
   EXPECT_GT(commitKills, kKills / 4);
   EXPECT_GT(frameKills, kKills / 4);
-  EXPECT_GT(plays, 0) << "no play reached the end of the path";
+  if (!kSanitized) {
+    EXPECT_GT(plays, 0) << "no play reached the end of the path";
+  }
 }
 
 }  // namespace
