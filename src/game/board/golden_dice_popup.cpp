@@ -82,16 +82,14 @@ void GoldenDicePopup::ShowGoldenDicePopup() {
   LevelManager* lm = refs().levelManager;
   if (!lm || lm->loadingState() != LoadingState::MapLoaded) return;
   if (popups_.IsAnyPopupActive() || map_.dice().busy()) return;
-  popups_.ShowTransparentBackground(0);
+  popups_.Push(*panel_);
   if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
-  popups_.ShowPanel(*panel_);
   Show();
 }
 
 void GoldenDicePopup::HideGoldenDicePopup() {
   log("Close golden dice popup");
   if (Tutorial8() && !tutorialDieChosen) return;
-  popups_.HideTransparentBackground();
   Hide();
 }
 
@@ -118,7 +116,7 @@ void GoldenDicePopup::Hide() {
   for (engine::Node* d : dices) Tint(*d, kDeselectedTint);
   for (auto* b : {rollButton.get(), rollByTicketButton.get(), rollByAdvButton.get()})
     if (b) b->setActive(false);
-  popups_.HidePanel(*panel_);
+  popups_.Pop(*panel_);
 }
 
 void GoldenDicePopup::SelectDice(int face) {

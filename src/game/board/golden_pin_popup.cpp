@@ -70,14 +70,12 @@ void GoldenPinPopup::ShowGoldenPinPopup() {
     }
     if (!pin || pin->Quantity < 1) return;
   }
-  popups_.ShowTransparentBackground(0);
+  popups_.Push(*panel_);
   if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
-  popups_.ShowPanel(*panel_);
   Show();
 }
 
 void GoldenPinPopup::HideGoldenPinPopup() {
-  popups_.HideTransparentBackground();
   Hide();
   if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
 }
@@ -96,7 +94,7 @@ void GoldenPinPopup::Show() {
 void GoldenPinPopup::Hide() {
   for (auto* b : {useButton.get(), useByTicketButton.get(), useByAdvButton.get()})
     if (b) b->setActive(false);
-  popups_.HidePanel(*panel_);
+  popups_.Pop(*panel_);
 }
 
 void GoldenPinPopup::SendEvent() {

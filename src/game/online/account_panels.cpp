@@ -66,18 +66,6 @@ LoadingAndErrorPopups* Loading() {
                                       : nullptr;
 }
 
-void ReleasePanels(const engine::NodeRef& popupLayer, PopupManager& popups,
-                   std::span<PopupManager::Panel* const> panels, bool wasShown) {
-  if (!popupLayer) return;
-  for (PopupManager::Panel* p : panels) {
-    if (!p) continue;
-    p->back.reset();
-    p->onBack = nullptr;
-    if (engine::Node* n = p->root.get()) n->destroy();
-  }
-  if (wasShown) popups.HideTransparentBackground();
-}
-
 void DropFocus(ui::TextBox& box) {
   if (!box.focused()) return;
   if (engine::Scene* scene = box.node().scene()) scene->input().setFocus(nullptr);
