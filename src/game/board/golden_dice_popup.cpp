@@ -101,7 +101,7 @@ void GoldenDicePopup::Show() {
   for (auto* b : {rollButton.get(), rollByTicketButton.get(), rollByAdvButton.get()})
     if (b) b->setActive(false);
   if (Tutorial8()) {
-    if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager) t->IncreaseTutorialStep();
+    TellTutorial(tutorial::GoldenDiceOffered{});
     if (engine::Node* b = rollButton.get()) b->setActive(true);
     return;
   }
@@ -161,8 +161,7 @@ void GoldenDicePopup::RollButton() {
     if (golden->Quantity >= 1) ItemManager::Decrease(golden->PlayerAsset, 1, "Map");
   services().analytics->designEvent("GoldenDice:MapId_" + AnalyticsIds::Number(map_.mapID),
                                     std::nullopt);
-  if (tutorial)
-    if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager) t->IncreaseTutorialStep();
+  if (tutorial) TellTutorial(tutorial::GoldenDieRolled{});
 }
 
 void GoldenDicePopup::RollByTicket() {

@@ -63,8 +63,7 @@ void GoldenPinPopup::ShowGoldenPinPopup() {
       if (pin && pin->Quantity >= 1) {
         ItemManager::Decrease(pin->PlayerAsset, 1, TagsAndPrefs::Tutorial);
         map_.UseGoldenPin();
-        if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager)
-          t->IncreaseTutorialStep();
+        TellTutorial(tutorial::GoldenPinUsed{});
       }
       return;
     }

@@ -212,48 +212,10 @@ void OnPointEnter::ShowPuzzleMenu(MapPoint& point) {
 
 void OnPointEnter::CheckForTutorialActions(MapPoint& point) {
   LevelManager* lm = refs().levelManager;
-  TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-  if (!lm || !lm->isTutorialPhase || !tutorial) return;
+  if (!lm || !lm->isTutorialPhase || !refs().tutorialAndDialogManager) return;
   log("Check for tutorial actions");
-  const ItemType type = point.pointDetails.itemType;
   const int amount = point.pointDetails.ItemAmount;
-  const bool action = type == ItemType::TutorialActionPoint;
-  switch (lm->tutorialPhase) {
-    case TutorialPhase::VP_02:
-      if (action && amount == 0) {
-        tutorial->IncreaseAndSetActiveTutorial();
-        tutorial->IncreaseTutorialStep();
-      }
-      break;
-    case TutorialPhase::Map_04:
-      if (type == ItemType::Puzzle && point.pointDetails.levelNumber == 3) {
-        tutorial->IncreaseTutorialStep();
-      } else if (action && amount == 0) {
-        tutorial->IncreaseAndSetActiveTutorial();
-      } else if (action && amount == 2) {
-        point.pointDetails.itemType = ItemType::EmptyPoint;
-        if (MapPoint* button = map_.FindPointByObjectName("Level_Button_07"))
-          if (button->preDefineDice) button->preDefineDice->Passed = true;
-        tutorial->IncreaseTutorialStep();
-      } else if (action && amount == 1) {
-        point.pointDetails.itemType = ItemType::EmptyPoint;
-        tutorial->IncreaseTutorialStep();
-      } else if (type == ItemType::BagOfCoin) {
-        tutorial->IncreaseTutorialStep();
-      }
-      break;
-    case TutorialPhase::Map_05:
-      if (action && amount == 1) tutorial->IncreaseTutorialStep();
-      break;
-    case TutorialPhase::Map_06:
-      if (action && amount == 2 && tutorial->Step == 0)
-        tutorial->IncreaseTutorialStep();
-      else if (action && amount == 1 && tutorial->Step == 1)
-        tutorial->IncreaseTutorialStep();
-      break;
-    default:
-      break;
-  }
+  TellTutorial(tutorial::PointEntered{point, map_});
   if (point.pointDetails.itemType == ItemType::TutorialActionPoint && amount == 0) {
     if (StairsScreen* stairs = refs().towerAndStairHandler) stairs->IncreaseCurrentStair();
     lm->LoadLevelSelection();

@@ -46,11 +46,6 @@ void OnUserClick::CheckClickResult(MapPoint& point) {
   CheckTutorialsActions();
 }
 
-void OnUserClick::CheckTutorialsActions() {
-  LevelManager* lm = refs().levelManager;
-  TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-  if (!lm || !lm->isTutorialPhase || !tutorial) return;
-  if (lm->tutorialPhase == TutorialPhase::Stairs_01) tutorial->IncreaseTutorialStep();
-}
+void OnUserClick::CheckTutorialsActions() { TellTutorial(tutorial::PointTapped{}); }
 
 }  // namespace kalvor

@@ -347,11 +347,7 @@ void LevelManager::LoadMapScene() {
       LoadMainMenu();
       return;
     }
-    if (!isTutorialPhase) return;
-    TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-    if (!tutorial) return;
-    if (tutorialPhase == TutorialPhase::Map_03) tutorial->IncreaseTutorialStep();
-    if (tutorialPhase == TutorialPhase::LeaderBoardsAndEvents) tutorial->SetTutorialStepTo(1);
+    TellTutorial(tutorial::ScreenShown{tutorial::Shown::Map});
   });
 }
 
@@ -390,7 +386,7 @@ void LevelManager::LoadLevelSelection() {
       return;
     }
     if (tutorialPhase == TutorialPhase::Door) {
-      if (tutorial) tutorial->IncreaseAndSetActiveTutorial();
+      TellTutorial(tutorial::StairsRequested{});
       LoadMainMenu();
       HideMap();
       return;

@@ -296,10 +296,7 @@ void ServiceManager::UpdatePlayerProfile() {
       ShowProfilePanel(ProfilePopup::Panel::SaveError);
       return;
     }
-    if (TutorialPhaseNumber() == static_cast<int>(TutorialPhase::LeaderBoardsAndEvents) &&
-        Registry() && refs().tutorialAndDialogManager) {
-      refs().tutorialAndDialogManager->IncreaseTutorialStep();
-    }
+    TellTutorial(tutorial::ProfileUpdated{});
     PlayerInventory* records = PlayerInventory::refrence;
     if (records && !Text(records->profileData.response.email).empty()) SetUserProgressData(true);
   };

@@ -389,8 +389,7 @@ void TowerAndStairHandler::OnDoorTouched(int stairNumber) {
   if (ProgressData* progress = refs().progressManager)
     progress->SetTowerAndStairIndex(s->towerNumber - 1, s->index, s->stairNumber);
   lm->LoadMapScene();
-  if (lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Stairs_01)
-    dialogs_.IncreaseTutorialStep();
+  dialogs_.Tell(tutorial::DoorTouched{stairNumber});
 }
 
 }  // namespace kalvor

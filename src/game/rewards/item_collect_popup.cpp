@@ -388,25 +388,7 @@ engine::Routine ItemCollectPopup::Collect() {
     }
   }
   Finish();
-  if (lm && lm->isTutorialPhase) {
-    TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-    switch (lm->tutorialPhase) {
-      case TutorialPhase::Map_02:
-        if (tutorial) tutorial->IncreaseTutorialStep();
-        break;
-      case TutorialPhase::Map_04:
-        if (tutorial && goldenPin) tutorial->IncreaseTutorialStep();
-        break;
-      case TutorialPhase::Map_06:
-        if (tutorial && ticket) tutorial->IncreaseTutorialStep();
-        break;
-      case TutorialPhase::MagicMachine:
-        Log("WE must increase tutorial level");
-        break;
-      default:
-        break;
-    }
-  }
+  TellTutorial(tutorial::ItemsCollected{goldenPin, ticket});
 }
 
 void ItemCollectPopup::Close() {

@@ -21,6 +21,8 @@ int phaseOf(const LevelManager& lm) { return static_cast<int>(lm.tutorialPhase);
 }  // namespace
 
 TutorialAndDialogManager::TutorialAndDialogManager(ShellContext context) : Screen(context) {
+  for (std::size_t p = 0; p < listeners_.size(); ++p)
+    listeners_[p] = DefaultPhaseListener(static_cast<TutorialPhase>(p));
   engine::Layer& layer = addLayer("Tutorial", engine::Space::Canvas, LayerOrder::Tutorial);
   engine::Node& backdrop =
       ui::screenFill(layer.root(), "TutorialBackdrop", {0, 0, 0, kBackdropAlpha}, true);
@@ -35,6 +37,35 @@ TutorialAndDialogManager::TutorialAndDialogManager(ShellContext context) : Scree
   finger_ = std::make_unique<PointerFingerAnimations>(context, layer.root());
   dialog_ = std::make_unique<DialogAnimationHandler>(context, layer.root(),
                                                      [this] { OnContinueButtonClicked(); });
+}
+
+void TutorialAndDialogManager::Tell(const TutorialEvent& event) {
+  const LevelManager* lm = refs().levelManager;
+  if (!lm) return;
+  const auto phase = static_cast<std::size_t>(lm->tutorialPhase);
+  if (phase >= listeners_.size() || !listeners_[phase]) return;
+  listeners_[phase](TutorialMoment{event, *this, lm->isTutorialPhase});
+}
+
+bool TutorialAndDialogManager::IsPhase(TutorialPhase phase) const {
+  const LevelManager* lm = refs().levelManager;
+  return lm && lm->isTutorialPhase && lm->tutorialPhase == phase;
+}
+
+void TutorialAndDialogManager::SetPhaseListener(TutorialPhase phase,
+                                                TutorialPhaseListener listener) {
+  const auto p = static_cast<std::size_t>(phase);
+  if (p < listeners_.size()) listeners_[p] = std::move(listener);
+}
+
+void TellTutorial(const TutorialEvent& event) {
+  if (ReferencesManager* rm = ReferencesManager::Reference)
+    if (TutorialAndDialogManager* t = rm->tutorialAndDialogManager) t->Tell(event);
+}
+
+bool TutorialPhaseIs(TutorialPhase phase) {
+  const ReferencesManager* rm = ReferencesManager::Reference;
+  return rm && rm->tutorialAndDialogManager && rm->tutorialAndDialogManager->IsPhase(phase);
 }
 
 TutorialAndDialogManager::~TutorialAndDialogManager() {

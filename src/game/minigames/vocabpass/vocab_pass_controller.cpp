@@ -85,15 +85,6 @@ const GameAssetData::GameAsset* assetNamed(std::string_view name) {
   return nullptr;
 }
 
-bool inTutorialPhase(TutorialPhase phase) {
-  const LevelManager* lm = refs().levelManager;
-  return lm && lm->isTutorialPhase && lm->tutorialPhase == phase;
-}
-
-void advanceTutorial() {
-  if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager) t->IncreaseTutorialStep();
-}
-
 void post(const void* sender, std::string_view name) {
   NotificationCenter::DefaultCenter().PostNotification(sender, name);
 }
@@ -132,12 +123,13 @@ VocabPassController::VocabPassController(ShellContext context, engine::Node& lay
               {48, ui::kIvory, 900, false, engine::TextAlign::Center});
     return;
   }
-  if (inTutorialPhase(TutorialPhase::VP_01)) {
-    advanceTutorial();
+  const tutorial::ScreenShown shown{tutorial::Shown::MiniGame, PuzzleType::VocabPass};
+  if (TutorialPhaseIs(TutorialPhase::VP_01)) {
+    TellTutorial(shown);
     CreateTutorialMission();
   } else {
     RefreshGame();
-    if (inTutorialPhase(TutorialPhase::VP_02)) advanceTutorial();
+    TellTutorial(shown);
   }
   if (levelReady) start(hintManager->Loading());
 }
@@ -474,7 +466,7 @@ void VocabPassController::CheckForCorrectAnswer() {
     foundBefore.push_back(word);
     start(VocabFound(word));
     if (SoundManager* s = sound()) s->PlayVocabPassCorrectAnswer();
-    if (inTutorialPhase(TutorialPhase::VP_01)) NextStepForTutorial();
+    NextStepForTutorial();
   }
   if (answerNeedToPassLevel == 0 && !won_) {
     ShowWinAnimations();
@@ -644,8 +636,6 @@ void VocabPassController::SetScrollManagersForTutorial() {
   for (auto& column : scroll_Managers) column->DisableEventTriggers();
 }
 
-void VocabPassController::NextStepForTutorial() {
-  if (inTutorialPhase(TutorialPhase::VP_01)) advanceTutorial();
-}
+void VocabPassController::NextStepForTutorial() { TellTutorial(tutorial::WordFound{}); }
 
 }  // namespace kalvor

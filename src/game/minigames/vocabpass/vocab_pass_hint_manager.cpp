@@ -35,15 +35,6 @@ int letterCount(const std::string& word) {
   return static_cast<int>(engine::utf8::letterTexts(word).size());
 }
 
-bool inTutorialPhase(TutorialPhase phase) {
-  const LevelManager* lm = refs().levelManager;
-  return lm && lm->isTutorialPhase && lm->tutorialPhase == phase;
-}
-
-void advanceTutorial() {
-  if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager) t->IncreaseTutorialStep();
-}
-
 }  // namespace
 
 VocabPass_HintManager::VocabPass_HintManager(VocabPassController& board) : board_(board) {}
@@ -223,7 +214,7 @@ void VocabPass_HintManager::UseLetterHint() {
   if (SoundManager* s = board_.sound()) s->PlayVocabPassHintLetter();
   if (static_cast<int>(_hintsData.UsedHintIndexes[word].size()) >= length)
     MoveColumnsToAnswerPosition(word);
-  if (inTutorialPhase(TutorialPhase::VP_02)) advanceTutorial();
+  TellTutorial(tutorial::HintUsed{});
   if (const auto* asset = AssetFinder::FindAssetByName(TagsAndPrefs::Coin))
     ItemManager::Decrease(*asset, VocabPassController::kLetterHintPrice, "VocabPass");
   else if (coin)
