@@ -390,9 +390,8 @@ void MapController::BuildMap(const MapDesign& design) {
   // The map takes drags anywhere on it, over points and paths too.
   map.setHitShape(
       engine::HitShape::rectangle({engine::kWorldWidth, design.height}, {0, design.height / 2}));
-  map.setHandlerOwner(owner());
-  map.onDrag([this](const engine::PointerEventData& e) { camera_->OnDrag(e.delta.y); });
-  map.onEndDrag([this](const engine::PointerEventData&) { camera_->OnRelease(); });
+  onDrag(map, {.drag = [this](const engine::PointerEventData& e) { camera_->OnDrag(e.delta.y); },
+               .end = [this](const engine::PointerEventData&) { camera_->OnRelease(); }});
   map.setAsFirstSibling();
   engine::Node& backdrop = map.createChild("Backdrop");
   for (int k = 0; k * kBackdropTile < design.height + kBackdropTile; ++k)
@@ -439,9 +438,8 @@ void MapController::BuildPoint(engine::Node& parent, MapPoint& p) {
                   p.pointDetails.buttonSprite.empty() ? "PointPlate" : p.pointDetails.buttonSprite,
                   kPlateSize, p.position);
   n.setTag(std::string(TagsAndPrefs::Points));
-  n.setHandlerOwner(owner());
   MapPoint* raw = &p;
-  n.onTap([this, raw](const engine::PointerEventData&) { userClick_->CheckClickResult(*raw); });
+  onTap(n, [this, raw](const engine::PointerEventData&) { userClick_->CheckClickResult(*raw); });
   p.node = &n;
   engine::Node& item = n.createChild("Item");
   item.setPosition(kItemOffset);
@@ -450,9 +448,8 @@ void MapController::BuildPoint(engine::Node& parent, MapPoint& p) {
     engine::Node& machine = ui::picture(
         n, "Machine", MachineSprite(p.pointDetails.puzzleType, p.pointDetails.puzzleDifficulty),
         kMachineSize, kMachineOffset);
-    machine.setHandlerOwner(owner());
-    machine.onTap(
-        [this, raw](const engine::PointerEventData&) { userClick_->CheckClickResult(*raw); });
+    onTap(machine,
+          [this, raw](const engine::PointerEventData&) { userClick_->CheckClickResult(*raw); });
     p.machine = &machine;
   }
 }

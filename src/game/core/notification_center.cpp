@@ -91,6 +91,52 @@ void NotificationCenter::RemoveObserver(NotificationObserver& observer, std::str
   if (list.empty()) notifications_.erase(it);
 }
 
+void NotificationCenter::Remove(std::string_view name, const Entry& entry) {
+  const auto it = notifications_.find(name);
+  if (it == notifications_.end()) return;
+  auto& list = it->second;
+  std::erase_if(list, [&](const Entry& e) { return e.is(entry); });
+  if (list.empty()) notifications_.erase(it);
+}
+
+NotificationCenter::Subscription NotificationCenter::Subscribe(NotificationObserver& observer,
+                                                               std::string_view name) {
+  Subscription s;
+  AddObserver(observer, name);
+  if (name.empty()) return s;
+  s.center_ = this;
+  s.name_ = std::string(name);
+  s.observer_ = &observer;
+  s.token_ = observer.token_;
+  return s;
+}
+
+NotificationCenter::Subscription::Subscription(Subscription&& other) noexcept
+    : center_(std::exchange(other.center_, nullptr)),
+      name_(std::move(other.name_)),
+      observer_(std::exchange(other.observer_, nullptr)),
+      token_(std::move(other.token_)) {}
+
+NotificationCenter::Subscription& NotificationCenter::Subscription::operator=(
+    Subscription&& other) noexcept {
+  if (this != &other) {
+    reset();
+    center_ = std::exchange(other.center_, nullptr);
+    name_ = std::move(other.name_);
+    observer_ = std::exchange(other.observer_, nullptr);
+    token_ = std::move(other.token_);
+  }
+  return *this;
+}
+
+void NotificationCenter::Subscription::reset() {
+  NotificationCenter* center = std::exchange(center_, nullptr);
+  // By address and token: the observer may be gone already.
+  if (center) center->Remove(name_, Entry{observer_, token_});
+  observer_ = nullptr;
+  token_.reset();
+}
+
 void NotificationCenter::PostNotification(const void* aSender, std::string_view aName) {
   PostNotification(aSender, aName, std::any{});
 }

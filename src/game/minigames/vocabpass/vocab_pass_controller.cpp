@@ -110,7 +110,7 @@ VocabPassController::VocabPassController(ShellContext context, engine::Node& lay
   root_ = &addRoot(layerRoot, "VocabPassBoard");
   buildScene();
   SetHandler(NotificationsName::CheckForCorrectAnswer, [this] { CheckForCorrectAnswer(); });
-  NotificationCenter::DefaultCenter().AddObserver(*this, NotificationsName::CheckForCorrectAnswer);
+  observe(*this, NotificationsName::CheckForCorrectAnswer);
   addUpdate([this](const engine::Time& time) {
     const float dt = time.delta();
     for (auto& column : scroll_Managers) column->Update(dt);
@@ -135,8 +135,6 @@ VocabPassController::VocabPassController(ShellContext context, engine::Node& lay
 }
 
 VocabPassController::~VocabPassController() {
-  NotificationCenter::DefaultCenter().RemoveObserver(*this,
-                                                     NotificationsName::CheckForCorrectAnswer);
   // The columns and the row stop observing before the nodes go.
   scroll_Managers.clear();
   vpHintScrollManager.reset();
@@ -175,10 +173,14 @@ void VocabPassController::buildScene() {
 
   engine::Node& row = *vpHintScrollManager->scrollPanel.get();
   row.setHitShape(engine::HitShape::rectangle({900, 300}));
-  row.onBeginDrag([this](const engine::PointerEventData&) { vpHintScrollManager->StartDrag(); });
-  row.onDrag([this](const engine::PointerEventData& e) { vpHintScrollManager->Drag(e.delta.x); });
-  row.onEndDrag([this](const engine::PointerEventData&) { vpHintScrollManager->EndDrag(); });
-  row.setHandlerOwner(owner());
+  onDrag(
+      row,
+      {
+          .begin = [this](const engine::PointerEventData&) { vpHintScrollManager->StartDrag(); },
+          .drag =
+              [this](const engine::PointerEventData& e) { vpHintScrollManager->Drag(e.delta.x); },
+          .end = [this](const engine::PointerEventData&) { vpHintScrollManager->EndDrag(); },
+      });
 
   auto& next = ui::button(r, "VpNextBox", "VpArrow", kArrowSize, kNextPosition);
   next.setRotation(180);
@@ -287,16 +289,20 @@ void VocabPassController::makeColumns(int count) {
     manager->windowHalfHeight = kWindowHeight / 2 - tile / 2;
     Scroll_Manager* m = manager.get();
     auto pressOffset = std::make_shared<float>(0);
-    column.onBeginDrag([m, pressOffset](const engine::PointerEventData&) {
-      *pressOffset = m->offset();
-      m->StartDrag();
-    });
-    column.onDrag([m, pressOffset](const engine::PointerEventData& e) {
-      if (!m->dragging) return;
-      m->Drag(*pressOffset + (e.canvasPosition.y - e.pressPosition.y) - m->offset());
-    });
-    column.onEndDrag([m](const engine::PointerEventData&) { m->EndDrag(); });
-    column.setHandlerOwner(owner());
+    onDrag(column,
+           {
+               .begin =
+                   [m, pressOffset](const engine::PointerEventData&) {
+                     *pressOffset = m->offset();
+                     m->StartDrag();
+                   },
+               .drag =
+                   [m, pressOffset](const engine::PointerEventData& e) {
+                     if (!m->dragging) return;
+                     m->Drag(*pressOffset + (e.canvasPosition.y - e.pressPosition.y) - m->offset());
+                   },
+               .end = [m](const engine::PointerEventData&) { m->EndDrag(); },
+           });
     made.push_back(std::move(manager));
     nodes.push_back(&column);
   }
