@@ -138,8 +138,8 @@ void LevelManager::setLoadingState(LoadingState state) {
 
 void LevelManager::LoadingActions() {
   UI_HUD* hud = refs().HUD_Manager;
-  MapScreen* map = refs().mapController;
-  StairsScreen* stairs = refs().towerAndStairHandler;
+  MapFlowInterface* map = refs().mapController;
+  StairsFlowInterface* stairs = refs().towerAndStairHandler;
   MainMenuUI* menu = refs().mainMenuUI;
   switch (_loadingState) {
     case LoadingState::Loading:
@@ -325,7 +325,7 @@ void LevelManager::OnMiniGameFaded(PuzzleType type) {
 // ---- map, main menu, stairs
 
 void LevelManager::HideMap() {
-  if (MapScreen* map = refs().mapController) map->HideMap();
+  if (MapFlowInterface* map = refs().mapController) map->HideMap();
 }
 
 void LevelManager::SetStairPosition(int towerIndex, int stairIndex, int stairNumber) {
@@ -334,12 +334,12 @@ void LevelManager::SetStairPosition(int towerIndex, int stairIndex, int stairNum
 }
 
 void LevelManager::LoadMapScene() {
-  if (StairsScreen* stairs = refs().towerAndStairHandler) stairs->HideStairs();
+  if (StairsFlowInterface* stairs = refs().towerAndStairHandler) stairs->HideStairs();
   CrossFade(canvases_.mapCanvas, [this](bool) {
     scene().input().setMultiTouch(true);
     const int stair =
         refs().progressManager ? refs().progressManager->playerProgress.CurrentStairNumber : 1;
-    MapScreen* map = refs().mapController;
+    MapFlowInterface* map = refs().mapController;
     if (map) map->SetUpMap(stair - 1);
     for (Slot& s : slots_) s.board.reset();
     if (!map) {
@@ -353,7 +353,7 @@ void LevelManager::LoadMapScene() {
 
 void LevelManager::OnMapLoadedSuccess() {
   setLoadingState(LoadingState::MapLoaded);
-  if (MapScreen* map = refs().mapController) map->EnableCameraDrag(true);
+  if (MapFlowInterface* map = refs().mapController) map->EnableCameraDrag(true);
 }
 
 engine::Routine LevelManager::LoadMainMenuRoutine() {
@@ -416,7 +416,7 @@ void LevelManager::GiveUp() {
 
 void LevelManager::ActivateMachine() {
   // No map, no point to start: the ticket is not taken for nothing.
-  MapScreen* map = refs().mapController;
+  MapFlowInterface* map = refs().mapController;
   if (!map) return;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) return;
@@ -438,7 +438,7 @@ void LevelManager::BackButtonPressed() {
       popups->ShowExitGamePopup();
       break;
     case LoadingState::MapLoaded: {
-      MapScreen* map = refs().mapController;
+      MapFlowInterface* map = refs().mapController;
       if (map && !map->PieceIsMoving() && map->PlayerCanRollUpDice()) popups->ShowExitMapPopup();
       break;
     }

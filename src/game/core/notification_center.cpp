@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 
 namespace kalvor {
 
@@ -71,7 +71,7 @@ void NotificationCenter::AddObserver(NotificationObserver& observer, std::string
 void NotificationCenter::AddObserver(NotificationObserver& observer, std::string_view name,
                                      const void* /*sender*/) {
   if (name.empty()) {
-    engine::log::write("Null name specified for notification in AddObserver.");
+    HandyLogger::Reference().Log("Null name specified for notification in AddObserver.");
     return;
   }
   auto it = notifications_.find(name);
@@ -152,12 +152,12 @@ void NotificationCenter::PostNotification(const void* aSender, std::string_view 
 
 void NotificationCenter::PostNotification(const Notification& aNotification) {
   if (aNotification.name.empty()) {
-    engine::log::write("Null name sent to PostNotification.");
+    HandyLogger::Reference().Log("Null name sent to PostNotification.");
     return;
   }
   const auto found = notifications_.find(aNotification.name);
   if (found == notifications_.end()) {
-    engine::log::write("Notify list not found in PostNotification.");
+    HandyLogger::Reference().Log("Notify list not found in PostNotification.");
     return;
   }
   // Walk a copy: handlers may add, remove or post; that takes effect from the next post.

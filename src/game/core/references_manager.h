@@ -2,14 +2,15 @@
 
 // The scene-wide registry: every main controller reaches the others through
 // ReferencesManager::Reference. Game fills it before any start step runs and
-// empties it when it goes; links to screens that are not built yet are null.
+// empties it when it goes. A link a test game leaves out (a stand-in world
+// without stairs, say) is null, and the flow says so in the log.
 
 namespace kalvor {
 
 class LevelManager;
 class MainMenuUI;
-class MapScreen;
-class StairsScreen;
+class MapFlowInterface;
+class StairsFlowInterface;
 class PopupManager;
 class LevelContentManager;
 class ProgressData;
@@ -36,15 +37,15 @@ class ReferencesManager {
 
   LevelManager* levelManager = nullptr;
   MainMenuUI* mainMenuUI = nullptr;
-  MapScreen* mapController = nullptr;
+  MapFlowInterface* mapController = nullptr;
   // The dice flags live with the map screen until the board splits them out.
-  MapScreen* diceController = nullptr;
+  MapFlowInterface* diceController = nullptr;
   void* mapUiManager = nullptr;  // the map's own interface (the board's)
   PopupManager* popupManager = nullptr;
   LevelContentManager* contentManager = nullptr;
   ProgressData* progressManager = nullptr;
   UI_HUD* HUD_Manager = nullptr;
-  StairsScreen* towerAndStairHandler = nullptr;
+  StairsFlowInterface* towerAndStairHandler = nullptr;
   SoundManager* soundManager = nullptr;
   // Supplied by the scene.
   void* mapObjects = nullptr;

@@ -171,7 +171,7 @@ void EnterPuzzlePopup::DoNotShowEnterPuzzleMenu() {
   closing_ = true;
   back_.reset();
   if (sendBack_) {
-    if (MapScreen* map = refs().mapController)
+    if (MapFlowInterface* map = refs().mapController)
       map->MovePlayerToStartPoint();
     else
       HandyLogger::Reference().Log("No map to send the piece back on", "red");

@@ -380,7 +380,7 @@ void TowerAndStairHandler::OnDoorTouched(int stairNumber) {
   const Stair* s = stair(stairNumber);
   if (!s) return;
   // Without a map screen the count is unknown: the flow says what is missing.
-  if (const MapScreen* map = refs().mapController) {
+  if (const MapFlowInterface* map = refs().mapController) {
     if (stairNumber - 1 >= map->GetMapsCount()) {
       endStair_.ShowLastStairDialog();
       return;

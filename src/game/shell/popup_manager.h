@@ -109,8 +109,8 @@ class PopupManager : public Screen {
   void ShowUnfinishedLevelPopup();
   void HideUnfinishedLevelPopup();
 
-  // The popups of other subsystems (null until they are built: the call is
-  // logged and nothing opens).
+  // The popups of other subsystems, registered by Game (a test may leave one
+  // out: the call is logged and nothing opens).
   void SetItemCollectPopup(ItemCollectPopupView* view) { itemCollect_ = view; }
   void SetEnterPuzzlePopup(EnterPuzzlePopupView* view) { enterPuzzle_ = view; }
   void SetVictoryPopup(VictoryPopupView* view) { victory_ = view; }

@@ -198,7 +198,7 @@ engine::Routine TutorialAndDialogManager::Prepare() {
     case TutorialPhase::Door:
       DoNotShowBlackBackground();
       if (progress) progress->SetTowerAndStairIndex(0, 3, 4);
-      if (MapScreen* map = refs().mapController) map->HideMap();
+      if (MapFlowInterface* map = refs().mapController) map->HideMap();
       lm.LoadMapScene();
       break;
     default:
@@ -209,7 +209,7 @@ engine::Routine TutorialAndDialogManager::Prepare() {
     LevelManager* l = refs().levelManager;
     return l && l->loadingState() == LoadingState::MapLoaded;
   }};
-  if (MapScreen* map = refs().mapController) map->RunCurrentPointAction();
+  if (MapFlowInterface* map = refs().mapController) map->RunCurrentPointAction();
 }
 
 void TutorialAndDialogManager::ShowBlackBackground() {

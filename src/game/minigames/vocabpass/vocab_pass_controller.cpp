@@ -552,7 +552,7 @@ void VocabPassController::ShowWinAnimations() {
     ItemManager::IncreaseWithoutUpdateUI(*star, 1, "VocabPass");
   else
     engine::log::write("VocabPass: no \"Star\" asset; the star is not credited");
-  if (MapScreen* map = refs().mapController)
+  if (MapFlowInterface* map = refs().mapController)
     map->SetMapDataAfterWinState(1, 0, 1);
   else
     engine::log::write("VocabPass: no map screen is registered; the win is not booked on a map");

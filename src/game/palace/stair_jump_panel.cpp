@@ -1,4 +1,4 @@
-#include "game/palace/stair_test.h"
+#include "game/palace/stair_jump_panel.h"
 
 #include <algorithm>
 #include <string>
@@ -34,7 +34,8 @@ constexpr Vec2 kGoSize{300, 110};
 
 }  // namespace
 
-StairTest::StairTest(ShellContext context, engine::Node& parent, const TowerAndStairHandler& stairs)
+StairJumpPanel::StairJumpPanel(ShellContext context, engine::Node& parent,
+                               const TowerAndStairHandler& stairs)
     : Screen(context), stairs_(stairs) {
   engine::Node& root = addRoot(parent, "StairTest");
   engine::Node& open = ui::button(root, "StairTestButton", "Button", kOpenSize, kOpenPosition,
@@ -72,7 +73,7 @@ StairTest::StairTest(ShellContext context, engine::Node& parent, const TowerAndS
         [this](const engine::PointerEventData&) { stairs_.ShowLastStairDialogSample(); });
 }
 
-void StairTest::ShowSampleRewards() {
+void StairJumpPanel::ShowSampleRewards() {
   RewardBatch batch;
   for (auto [name, amount] : {std::pair{TagsAndPrefs::Coin, 150},
                               {TagsAndPrefs::Ticket, 2},
@@ -84,16 +85,16 @@ void StairTest::ShowSampleRewards() {
     popups->ShowCollectItemPopup(std::move(batch), ItemManager::kTestSource);
 }
 
-bool StairTest::panelShown() const { return panel_->activeSelf(); }
+bool StairJumpPanel::panelShown() const { return panel_->activeSelf(); }
 
-void StairTest::ShowTyped() { ui::setLabelText(*number_.get(), std::to_string(typedStair)); }
+void StairJumpPanel::ShowTyped() { ui::setLabelText(*number_.get(), std::to_string(typedStair)); }
 
-int StairTest::MaxStair() const {
-  const MapScreen* map = refs().mapController;
+int StairJumpPanel::MaxStair() const {
+  const MapFlowInterface* map = refs().mapController;
   return std::max(1, map ? map->GetMapsCount() : stairs_.designedStairCount());
 }
 
-void StairTest::SetupLevel(int typed) {
+void StairJumpPanel::SetupLevel(int typed) {
   engine::PrefsStore& prefs = *services().prefs;
   prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
   const int stair = std::clamp(typed, 1, MaxStair());
