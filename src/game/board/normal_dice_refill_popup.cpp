@@ -31,13 +31,13 @@ void NormalDiceRefillPopup::ShowRefillPopup() { popups_.Push(*panel_); }
 void NormalDiceRefillPopup::CloseRefillPopup() { popups_.Pop(*panel_); }
 
 void NormalDiceRefillPopup::ChargeDiceWithCoin() {
-  auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
+  auto openCoinNotice = [this] { map_.coinRefillPopup().ShowRefillPopup(); };
   auto* dice = AssetFinder::FindPlayerItemByName(TagsAndPrefs::NormalDice);
-  if (!coin || !dice || coin->Quantity < kCoinPrice) {
-    map_.coinRefillPopup().ShowRefillPopup();
+  if (!dice) {
+    openCoinNotice();
     return;
   }
-  ItemManager::Decrease(coin->PlayerAsset, kCoinPrice, "Map_NormalDiceRefill");
+  if (!ItemManager::PayOrNotice(kCoinPrice, "Map_NormalDiceRefill", openCoinNotice)) return;
   ItemManager::Increase(dice->PlayerAsset, kDice, "Map_NormalDiceRefill");
   services().analytics->designEvent("NormalDice:MapId_" + AnalyticsIds::Number(map_.mapID),
                                     std::nullopt);
