@@ -30,7 +30,7 @@ void ActivateMachinePopup::Confirm() {
   if (!ticket || ticket->Quantity < 1) return;
   Hide();
   if (puzzleCanStart && !puzzleCanStart()) return;
-  if (LevelManager* lm = ReferencesManager::Reference->levelManager) lm->ActivateMachine();
+  refs().levelManager->ActivateMachine();
 }
 
 }  // namespace kalvor

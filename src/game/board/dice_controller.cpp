@@ -229,7 +229,7 @@ engine::Routine DiceController::MoveToNextPoint() {
       break;
     }
     map_.MovePlayerToNewLocation(here->position, next->position, height, seconds, last);
-    if (SoundManager* sound = refs().soundManager) sound->PlayJumpSound();
+    refs().soundManager->PlayJumpSound();
     currentPoint = next;
     co_await engine::Wait{seconds};
   }
@@ -252,7 +252,7 @@ engine::Routine DiceController::JumpInPlace(int jumpNumber, double delay, float 
     MapPoint* here = currentPoint;
     if (!here) co_return;
     map_.MovePlayerToNewLocation(here->position, here->position, jumpPower, kStepSeconds, true);
-    if (SoundManager* sound = refs().soundManager) sound->PlayJumpSound();
+    refs().soundManager->PlayJumpSound();
     co_await engine::Wait{delay};
   }
 }

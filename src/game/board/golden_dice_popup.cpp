@@ -83,7 +83,7 @@ void GoldenDicePopup::ShowGoldenDicePopup() {
   if (!lm || lm->loadingState() != LoadingState::MapLoaded) return;
   if (popups_.IsAnyPopupActive() || map_.dice().busy()) return;
   popups_.Push(*panel_);
-  if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
+  refs().HUD_Manager->HideBottomIndicators();
   Show();
 }
 
@@ -112,7 +112,7 @@ void GoldenDicePopup::Show() {
 
 void GoldenDicePopup::Hide() {
   if (Tutorial8() && !tutorialDieChosen) return;
-  if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
+  refs().HUD_Manager->ShowBottomIndicators();
   for (engine::Node* d : dices) Tint(*d, kDeselectedTint);
   for (auto* b : {rollButton.get(), rollByTicketButton.get(), rollByAdvButton.get()})
     if (b) b->setActive(false);

@@ -71,13 +71,13 @@ void GoldenPinPopup::ShowGoldenPinPopup() {
     if (!pin || pin->Quantity < 1) return;
   }
   popups_.Push(*panel_);
-  if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
+  refs().HUD_Manager->HideBottomIndicators();
   Show();
 }
 
 void GoldenPinPopup::HideGoldenPinPopup() {
   Hide();
-  if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
+  refs().HUD_Manager->ShowBottomIndicators();
 }
 
 void GoldenPinPopup::Show() {

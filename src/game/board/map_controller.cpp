@@ -304,8 +304,7 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
   lastActivePoint = mapData()->lastActivePoint;
   BuildMap(design);
   for (auto& p : points) CheckItemType(*p);
-  if (ProgressData* progress = refs().progressManager)
-    progress->SetStairTotalStar(mapID, stars.maxStars);
+  refs().progressManager->SetStairTotalStar(mapID, stars.maxStars);
   if (action) action(!points.empty());
   co_await engine::NextFrame{};
 }
@@ -327,7 +326,7 @@ void MapController::ShowMap() {
   dice_->SetInterfaceVisible(true);
   camera_->SetActive(true);
   if (MapPoint* p = currentPoint()) camera_->Follow(p->position.y);
-  if (LevelManager* lm = refs().levelManager) lm->OnMapLoadedSuccess();
+  refs().levelManager->OnMapLoadedSuccess();
 }
 
 void MapController::HideMap() {
@@ -499,8 +498,7 @@ void MapController::SetMapDataAfterWinState(int claimedStarNumber, int claimedSt
   if (claimedStarNumber > claimedStarBefore) {
     const int gained = claimedStarNumber - claimedStarBefore;
     if (MapData* entry = mapData()) entry->claimedStars += gained;
-    if (ProgressData* progress = refs().progressManager)
-      progress->AddClaimedStarToStairsProgressData(gained);
+    refs().progressManager->AddClaimedStarToStairsProgressData(gained);
   }
   SavePointData();
 }
@@ -628,9 +626,7 @@ int MapController::FindSecretItemID() const {
   return chosen;
 }
 
-void MapController::LoadPuzzleGame(MapPoint& p) {
-  if (LevelManager* lm = refs().levelManager) lm->LoadPuzzleGame(p.loaded());
-}
+void MapController::LoadPuzzleGame(MapPoint& p) { refs().levelManager->LoadPuzzleGame(p.loaded()); }
 
 bool MapController::connectedToInternet() const {
   return ServiceManager::refrence && ServiceManager::refrence->connectedToInternet;

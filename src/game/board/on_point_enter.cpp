@@ -165,7 +165,7 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
         ShowPuzzleMenu(point);
       } else {
         lm.LoadPuzzleGame(point.loaded());
-        if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
+        refs().HUD_Manager->HideBottomIndicators();
       }
       break;
     }
@@ -192,7 +192,7 @@ void OnPointEnter::ActivatePortal() {
 }
 
 void OnPointEnter::ShowPuzzleMenu(MapPoint& point) {
-  if (PopupManager* popups = refs().popupManager) popups->ShowEnterPuzzlePopup(point.loaded());
+  refs().popupManager->ShowEnterPuzzlePopup(point.loaded());
 }
 
 void OnPointEnter::CheckForTutorialActions(MapPoint& point) {

@@ -37,8 +37,7 @@ constexpr std::string_view kNoStairsYet = "پله‌های کاخ هنوز آم�
 
 void tellMissing(std::string_view what, std::string_view message) {
   HandyLogger::Reference().Log("No " + std::string(what) + " screen is registered", "red");
-  if (LoadingAndErrorPopups* popups = ReferencesManager::Reference->loadingAndErrorPopups)
-    popups->ShowErrorMessage(message);
+  refs().loadingAndErrorPopups->ShowErrorMessage(message);
 }
 
 }  // namespace
@@ -142,7 +141,7 @@ void LevelManager::LoadingActions() {
       // here from the menu without passing the stairs, which hide them).
       if (hud) hud->HideAllEvents();
       if (map) map->HideMap();
-      if (PopupManager* popups = refs().popupManager) popups->HideTransparentBackground();
+      refs().popupManager->HideTransparentBackground();
       break;
     case LoadingState::MapLoaded:
       if (stairs) stairs->HideStairs();
@@ -318,8 +317,7 @@ void LevelManager::HideMap() {
 }
 
 void LevelManager::SetStairPosition(int towerIndex, int stairIndex, int stairNumber) {
-  if (ProgressData* progress = refs().progressManager)
-    progress->SetTowerAndStairIndex(towerIndex, stairIndex, stairNumber);
+  refs().progressManager->SetTowerAndStairIndex(towerIndex, stairIndex, stairNumber);
 }
 
 void LevelManager::LoadMapScene() {

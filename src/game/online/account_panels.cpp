@@ -61,10 +61,7 @@ std::string PersianLetters(std::string_view text) {
 
 bool LongEnough(std::string_view text) { return LetterCount(Trimmed(text)) > kTooShortLetters; }
 
-LoadingAndErrorPopups* Loading() {
-  return ReferencesManager::Reference ? ReferencesManager::Reference->loadingAndErrorPopups
-                                      : nullptr;
-}
+LoadingAndErrorPopups* Loading() { return refs().loadingAndErrorPopups; }
 
 void DropFocus(ui::TextBox& box) {
   if (!box.focused()) return;

@@ -127,7 +127,7 @@ bool EnterPuzzlePopup::CheckDoorStatus(int mapID) {
 void EnterPuzzlePopup::EnterPuzzle() {
   if (!open()) return;
   const LoadedPoint point = point_;
-  if (LevelManager* lm = refs().levelManager) lm->LoadPuzzleGame(point);
+  refs().levelManager->LoadPuzzleGame(point);
   DoNotShowEnterPuzzleMenu();
 }
 
@@ -147,7 +147,7 @@ void EnterPuzzlePopup::DoNotShowEnterPuzzleMenu() {
     if (engine::Node* r = root_.get()) r->setActive(false);
     closing_ = false;
   });
-  if (PopupManager* popups = refs().popupManager) popups->HideEnterPuzzlePopup();
+  refs().popupManager->HideEnterPuzzlePopup();
 }
 
 }  // namespace kalvor

@@ -81,8 +81,7 @@ void StairJumpPanel::ShowSampleRewards() {
                               {TagsAndPrefs::NormalDice, 5},
                               {TagsAndPrefs::GoldenChest, 1}})
     if (auto* item = AssetFinder::FindPlayerItemByName(name)) batch.Add(item->PlayerAsset, amount);
-  if (PopupManager* popups = refs().popupManager)
-    popups->ShowCollectItemPopup(std::move(batch), ItemManager::kTestSource);
+  refs().popupManager->ShowCollectItemPopup(std::move(batch), ItemManager::kTestSource);
 }
 
 bool StairJumpPanel::panelShown() const { return panel_->activeSelf(); }

@@ -386,8 +386,7 @@ void TowerAndStairHandler::OnDoorTouched(int stairNumber) {
       return;
     }
   }
-  if (ProgressData* progress = refs().progressManager)
-    progress->SetTowerAndStairIndex(s->towerNumber - 1, s->index, s->stairNumber);
+  refs().progressManager->SetTowerAndStairIndex(s->towerNumber - 1, s->index, s->stairNumber);
   lm->LoadMapScene();
   dialogs_.Tell(tutorial::DoorTouched{stairNumber});
 }

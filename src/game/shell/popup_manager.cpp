@@ -47,6 +47,10 @@ constexpr std::string_view kNo = "نه";
 constexpr std::string_view kContinue = "ادامه";
 constexpr std::string_view kGiveUp = "تسلیم";
 
+// The popups also run over a registry of their own without a HUD (the
+// account popups' teardown test builds them alone).
+UI_HUD* hudOrNull() { return refs().HUD_Manager; }
+
 }  // namespace
 
 struct PopupManager::Slot::Stack {
@@ -66,29 +70,26 @@ PopupManager::PopupManager(ShellContext context, BackKeys& backKeys)
 
   BuildQuestion(
       exitGame_, "ExitGamePopup", kExitGameTitle, kExitGameQuestion, kYes, kNo,
-      [] {
-        if (LevelManager* lm = refs().levelManager) lm->QuitGame();
-      },
-      [this] { HideExitGamePopup(); });
+      [] { refs().levelManager->QuitGame(); }, [this] { HideExitGamePopup(); });
   BuildQuestion(
       exitStairs_, "ExitStairsPopup", kExitStairsTitle, kExitStairsQuestion, kYes, kNo,
       [this] {
         HideExitStairsPopup();
-        if (LevelManager* lm = refs().levelManager) lm->LoadMainMenu();
+        refs().levelManager->LoadMainMenu();
       },
       [this] { HideExitStairsPopup(); });
   BuildQuestion(
       exitMap_, "ExitMapPopup", kExitMapTitle, kExitMapQuestion, kYes, kNo,
       [this] {
         HideExitMapPopup(false);
-        if (LevelManager* lm = refs().levelManager) lm->LoadLevelSelection();
+        refs().levelManager->LoadLevelSelection();
       },
       [this] { HideExitMapPopup(true); });
   BuildQuestion(
       exitMiniGame_, "ExitMiniGamePopup", kExitMiniGameTitle, kExitMiniGameQuestion, kYes, kNo,
       [this] {
         HideExitMiniGamePopup();
-        if (LevelManager* lm = refs().levelManager) lm->LoadMapScene();
+        refs().levelManager->LoadMapScene();
       },
       [this] { HideExitMiniGamePopup(); });
   BuildQuestion(
@@ -96,11 +97,11 @@ PopupManager::PopupManager(ShellContext context, BackKeys& backKeys)
       kGiveUp,
       [this] {
         HideUnfinishedLevelPopup();
-        if (LevelManager* lm = refs().levelManager) lm->ContinueGame();
+        refs().levelManager->ContinueGame();
       },
       [this] {
         HideUnfinishedLevelPopup();
-        if (LevelManager* lm = refs().levelManager) lm->GiveUp();
+        refs().levelManager->GiveUp();
       });
 }
 
@@ -177,7 +178,7 @@ engine::Routine PopupManager::BackgroundIn(double waitTime) {
   bg.setAsFirstSibling();
   if (waitTime > 0) co_await engine::Wait{waitTime};
   backgroundFade_ = own(tweens().fade(bg, kBackgroundAlpha, kBackgroundFadeInSeconds));
-  if (UI_HUD* hud = refs().HUD_Manager) hud->HideIndicatorsForPopup();
+  if (UI_HUD* hud = hudOrNull()) hud->HideIndicatorsForPopup();
 }
 
 void PopupManager::BackgroundOff() {
@@ -188,7 +189,7 @@ void PopupManager::BackgroundOff() {
   backgroundFade_.kill();
   backgroundFade_ = own(tweens().fade(bg, 0, kBackgroundFadeOutSeconds).onComplete([this] {
     background_->setActive(false);
-    UI_HUD* hud = refs().HUD_Manager;
+    UI_HUD* hud = hudOrNull();
     LevelManager* lm = refs().levelManager;
     if (!hud || !lm) return;
     if (lm->loadingState() == LoadingState::MainMenuLoaded) {
@@ -325,7 +326,7 @@ void PopupManager::ShowCollectItemPopup(RewardBatch items, std::string_view sour
   victorySlot_.reset();
   // Every indicator hides for the collection, over another popup too.
   if (over)
-    if (UI_HUD* hud = refs().HUD_Manager) hud->HideIndicatorsForPopup();
+    if (UI_HUD* hud = hudOrNull()) hud->HideIndicatorsForPopup();
   itemCollect_->ShowRewardsToPlayer(std::move(items), std::string(source));
 }
 
@@ -351,7 +352,7 @@ engine::Routine PopupManager::EnterPuzzleAfter(LoadedPoint point) {
 void PopupManager::HideEnterPuzzlePopup() {
   enterPuzzleAfter_.stop();
   enterPuzzleSlot_.reset();
-  if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
+  if (UI_HUD* hud = hudOrNull()) hud->ShowBottomIndicators();
 }
 
 void PopupManager::ShowVictoryPopup(const MiniGameResult& result) {
@@ -377,7 +378,7 @@ void PopupManager::ShowExitMapPopup() { Push(exitMap_); }
 void PopupManager::HideExitMapPopup(bool cancelled) {
   Pop(exitMap_);
   if (cancelled)
-    if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
+    if (UI_HUD* hud = hudOrNull()) hud->ShowBottomIndicators();
 }
 
 void PopupManager::ShowExitStairsPopup() { Push(exitStairs_); }
@@ -389,7 +390,7 @@ void PopupManager::HideExitGamePopup() { Pop(exitGame_); }
 void PopupManager::ShowUnfinishedLevelPopup() {
   const auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) {
-    if (LevelManager* lm = refs().levelManager) lm->GiveUp();
+    refs().levelManager->GiveUp();
     return;
   }
   Push(unfinished_);

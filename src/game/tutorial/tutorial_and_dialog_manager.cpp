@@ -59,13 +59,12 @@ void TutorialAndDialogManager::SetPhaseListener(TutorialPhase phase,
 }
 
 void TellTutorial(const TutorialEvent& event) {
-  if (ReferencesManager* rm = ReferencesManager::Reference)
-    if (TutorialAndDialogManager* t = rm->tutorialAndDialogManager) t->Tell(event);
+  // The request runner tells too, and tests and the fuzz targets run it alone.
+  if (registryReady()) refs().tutorialAndDialogManager->Tell(event);
 }
 
 bool TutorialPhaseIs(TutorialPhase phase) {
-  const ReferencesManager* rm = ReferencesManager::Reference;
-  return rm && rm->tutorialAndDialogManager && rm->tutorialAndDialogManager->IsPhase(phase);
+  return registryReady() && refs().tutorialAndDialogManager->IsPhase(phase);
 }
 
 TutorialAndDialogManager::~TutorialAndDialogManager() {
@@ -127,9 +126,7 @@ void TutorialAndDialogManager::CheckForTutorialLevel() {
     tutorials[index]->SetEnabled(true);
 }
 
-void TutorialAndDialogManager::Save() {
-  if (LevelManager* lm = refs().levelManager) lm->SaveTutorialProgress(Step, false);
-}
+void TutorialAndDialogManager::Save() { refs().levelManager->SaveTutorialProgress(Step, false); }
 
 void TutorialAndDialogManager::IncreaseTutorialStep() {
   ++Step;

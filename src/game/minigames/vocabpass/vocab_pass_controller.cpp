@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/analytics.h"
-#include "engine/log.h"
 #include "engine/utf8.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/analytics_ids.h"
@@ -98,7 +97,8 @@ VocabPassController::VocabPassController(ShellContext context, engine::Node& lay
     : MiniGameBoard(context), showCoinRefill(std::move(setup.showCoinRefill)) {
   if (setup.letters) alphabet = *setup.letters;
   if (alphabet.allLetters.empty())
-    engine::log::write("VocabPass: the letter table is empty; every letter of the words is drawn");
+    HandyLogger::Reference().Log(
+        "VocabPass: the letter table is empty; every letter of the words is drawn");
   details = point;
   root_ = &addRoot(layerRoot, "VocabPassBoard");
   buildScene();
@@ -111,7 +111,7 @@ VocabPassController::VocabPassController(ShellContext context, engine::Node& lay
   });
 
   if (!details.isSet()) {
-    engine::log::write("VocabPass: the board was loaded without a point");
+    HandyLogger::Reference().Log("VocabPass: the board was loaded without a point");
     ui::label(root(), "VpNoLevel", kNoLevelText, kNoLevelPosition,
               {48, ui::kIvory, 900, false, engine::TextAlign::Center});
     return;
@@ -217,7 +217,7 @@ void VocabPassController::RefreshGame() {
   if (content && progress)
     level = content->ChooseVocabPassLevel(details, details.pointInformation->mapId, *progress);
   if (!level || level->possibleVocabs.empty() || level->vocabLength <= 0) {
-    engine::log::write("VocabPass: no level can be played at this point");
+    HandyLogger::Reference().Log("VocabPass: no level can be played at this point");
     ui::label(root(), "VpNoLevel", kNoLevelText, kNoLevelPosition,
               {48, ui::kIvory, 900, false, engine::TextAlign::Center});
     return;

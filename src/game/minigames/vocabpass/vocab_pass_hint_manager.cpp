@@ -4,7 +4,6 @@
 #include <set>
 
 #include "engine/analytics.h"
-#include "engine/log.h"
 #include "engine/utf8.h"
 #include "game/core/analytics_ids.h"
 #include "game/core/handy_logger.h"
@@ -53,9 +52,9 @@ void VocabPass_HintManager::LoadRecord() {
   if (_hintsData.LevelID != levelId) {
     // The level choice fell back to another level: the old found words and
     // hints belong to a level this point no longer plays.
-    engine::log::write("VocabPass: the saved record of " + where + " names level " +
-                       std::to_string(_hintsData.LevelID) + ", the point plays level " +
-                       std::to_string(levelId) + "; the record starts afresh");
+    HandyLogger::Reference().Log("VocabPass: the saved record of " + where + " names level " +
+                                 std::to_string(_hintsData.LevelID) + ", the point plays level " +
+                                 std::to_string(levelId) + "; the record starts afresh");
     _hintsData = VP_UsedHintsData{};
     _hintsData.MapId = info.mapId;
     _hintsData.PointId = info.pointId;
@@ -92,7 +91,7 @@ void VocabPass_HintManager::LoadRecord() {
     ++it;
   }
   if (changed) {
-    engine::log::write("VocabPass: repaired the saved record of " + where);
+    HandyLogger::Reference().Log("VocabPass: repaired the saved record of " + where);
     SaveRecord();
   }
 }
@@ -104,7 +103,8 @@ void VocabPass_HintManager::SaveRecord() {
   // copy and writes it into the entry of its point just before storing.
   VP_UsedHintsData& entry = progress->LoadVpUsedHintsData();
   if (entry.MapId != _hintsData.MapId || entry.PointId != _hintsData.PointId) {
-    engine::log::write("VocabPass: the loaded point is not this board's; the record is not saved");
+    HandyLogger::Reference().Log(
+        "VocabPass: the loaded point is not this board's; the record is not saved");
     return;
   }
   entry = _hintsData;
