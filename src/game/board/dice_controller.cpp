@@ -33,13 +33,13 @@ constexpr engine::Vec2 kCircleSize{1.6f, 1.6f};
 constexpr double kCircleSeconds = 0.6;
 
 bool popupOpen() {
-  PopupManager* popups = refs().popupManager;
-  return popups && popups->IsAnyPopupActive();
+  PopupManager& popups = *refs().popupManager;
+  return popups.IsAnyPopupActive();
 }
 
 bool mapState() {
-  LevelManager* lm = refs().levelManager;
-  return lm && lm->loadingState() == LoadingState::MapLoaded;
+  LevelManager& lm = *refs().levelManager;
+  return lm.loadingState() == LoadingState::MapLoaded;
 }
 
 }  // namespace

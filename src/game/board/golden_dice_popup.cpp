@@ -70,8 +70,8 @@ GoldenDicePopup::GoldenDicePopup(ShellContext context, PopupManager& popups, Map
 }
 
 bool GoldenDicePopup::Tutorial8() const {
-  LevelManager* lm = refs().levelManager;
-  return lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Map_05;
+  LevelManager& lm = *refs().levelManager;
+  return lm.isTutorialPhase && lm.tutorialPhase == TutorialPhase::Map_05;
 }
 
 void GoldenDicePopup::Tint(engine::Node& face, float brightness) {
@@ -79,8 +79,8 @@ void GoldenDicePopup::Tint(engine::Node& face, float brightness) {
 }
 
 void GoldenDicePopup::ShowGoldenDicePopup() {
-  LevelManager* lm = refs().levelManager;
-  if (!lm || lm->loadingState() != LoadingState::MapLoaded) return;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.loadingState() != LoadingState::MapLoaded) return;
   if (popups_.IsAnyPopupActive() || map_.dice().busy()) return;
   popups_.Push(*panel_);
   refs().HUD_Manager->HideBottomIndicators();

@@ -55,12 +55,12 @@ GoldenPinPopup::GoldenPinPopup(ShellContext context, PopupManager& popups, MapCo
 }
 
 void GoldenPinPopup::ShowGoldenPinPopup() {
-  LevelManager* lm = refs().levelManager;
-  if (!lm || lm->loadingState() != LoadingState::MapLoaded) return;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.loadingState() != LoadingState::MapLoaded) return;
   if (popups_.IsAnyPopupActive() || map_.dice().busy()) return;
-  if (lm->isTutorialPhase) {
+  if (lm.isTutorialPhase) {
     auto* pin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::GoldenPin);
-    if (lm->tutorialPhase == TutorialPhase::Map_04) {
+    if (lm.tutorialPhase == TutorialPhase::Map_04) {
       if (pin && pin->Quantity >= 1) {
         ItemManager::Decrease(pin->PlayerAsset, 1, TagsAndPrefs::Tutorial);
         map_.UseGoldenPin();

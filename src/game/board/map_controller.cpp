@@ -120,14 +120,13 @@ MapController::MapController(ShellContext context, engine::Layer& mapLayer, Maps
 MapController::~MapController() = default;
 
 void MapController::WireIndicators() {
-  UI_HUD* hud = refs().HUD_Manager;
-  if (!hud) return;
-  if (UI_Indicator* dice = hud->indicator(AssetIds::GoldenDice)) {
+  UI_HUD& hud = *refs().HUD_Manager;
+  if (UI_Indicator* dice = hud.indicator(AssetIds::GoldenDice)) {
     engine::Node& n = dice->node();
     if (!n.hitShape()) n.setHitShape(engine::HitShape::rectangle());
     onTap(n, [this](const engine::PointerEventData&) { goldenDice_->ShowGoldenDicePopup(); });
   }
-  if (UI_Indicator* pin = hud->indicator(AssetIds::GoldenPin)) {
+  if (UI_Indicator* pin = hud.indicator(AssetIds::GoldenPin)) {
     engine::Node& n = pin->node();
     if (!n.hitShape()) n.setHitShape(engine::HitShape::rectangle());
     onTap(n, [this](const engine::PointerEventData&) { goldenPin_->ShowGoldenPinPopup(); });
@@ -247,9 +246,9 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
   designIndex_ = mapNumberToLoad;
   const MapDesign& design = *currentDesign();
   // The flow's link to the last puzzle point must not outlive the points.
-  if (LevelManager* lm = refs().levelManager)
-    for (auto& p : points)
-      if (lm->loadedPoint.pointDetails == &p->pointDetails) lm->loadedPoint = LoadedPoint{};
+  LevelManager& lm = *refs().levelManager;
+  for (auto& p : points)
+    if (lm.loadedPoint.pointDetails == &p->pointDetails) lm.loadedPoint = LoadedPoint{};
   dice_->currentPoint = nullptr;
   points.clear();
   checkPoints.clear();

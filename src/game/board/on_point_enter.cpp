@@ -70,9 +70,9 @@ void OnPointEnter::Give(MapPoint& point, std::string_view itemName, int amount) 
   point.pointInformation.pointCondition.condition = Condition::Achieved;
   RewardBatch batch;
   batch.Add(item->PlayerAsset, amount);
-  PopupManager* popups = refs().popupManager;
-  if (popups && popups->HasItemCollectPopup()) {
-    popups->ShowCollectItemPopup(batch, "Map");
+  PopupManager& popups = *refs().popupManager;
+  if (popups.HasItemCollectPopup()) {
+    popups.ShowCollectItemPopup(batch, "Map");
     return;
   }
   // Without the collection popup the point would empty and the item be lost: credit it here.
@@ -98,16 +98,15 @@ void OnPointEnter::GiveUserChest(MapPoint& p, std::string_view chestName) { Give
 
 bool OnPointEnter::PuzzleCanStart(const MapPoint& point) const {
   const PuzzleType type = point.pointDetails.puzzleType;
-  LevelManager* lm = refs().levelManager;
-  if (lm && lm->HasBoard(type)) return true;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.HasBoard(type)) return true;
   HandyLogger::Reference().Log(
       "No board is registered for " + std::string(toString(type)) + "; the player stays on the map",
       "red");
-  if (LoadingAndErrorPopups* popups = refs().loadingAndErrorPopups)
-    popups->ShowErrorMessage(
-        "بازی «" + std::string(PuzzleTitle(type)) +
-        "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
-        "کنی.");
+  refs().loadingAndErrorPopups->ShowErrorMessage(
+      "بازی «" + std::string(PuzzleTitle(type)) +
+      "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
+      "کنی.");
   return false;
 }
 
@@ -187,8 +186,8 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
 
 void OnPointEnter::ActivatePortal() {
   map_.TeleportToNearestCheckPoint();
-  LevelManager* lm = refs().levelManager;
-  if (lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Map_05) ++map_.portalTraps;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.isTutorialPhase && lm.tutorialPhase == TutorialPhase::Map_05) ++map_.portalTraps;
 }
 
 void OnPointEnter::ShowPuzzleMenu(MapPoint& point) {
@@ -196,14 +195,14 @@ void OnPointEnter::ShowPuzzleMenu(MapPoint& point) {
 }
 
 void OnPointEnter::CheckForTutorialActions(MapPoint& point) {
-  LevelManager* lm = refs().levelManager;
-  if (!lm || !lm->isTutorialPhase || !refs().tutorialAndDialogManager) return;
+  LevelManager& lm = *refs().levelManager;
+  if (!lm.isTutorialPhase) return;
   log("Check for tutorial actions");
   const int amount = point.pointDetails.ItemAmount;
   TellTutorial(tutorial::PointEntered{point, map_});
   if (point.pointDetails.itemType == ItemType::TutorialActionPoint && amount == 0) {
     if (StairsFlowInterface* stairs = refs().towerAndStairHandler) stairs->IncreaseCurrentStair();
-    lm->LoadLevelSelection();
+    lm.LoadLevelSelection();
     log("Load Stair And Scape VocabDoor");
   }
 }

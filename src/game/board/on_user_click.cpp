@@ -14,11 +14,11 @@ namespace kalvor {
 namespace {}  // namespace
 
 bool OnUserClick::TouchesAllowed() const {
-  LevelManager* lm = refs().levelManager;
-  if (!lm || lm->loadingState() != LoadingState::MapLoaded) return false;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.loadingState() != LoadingState::MapLoaded) return false;
   if (map_.dice().busy()) return false;
-  PopupManager* popups = refs().popupManager;
-  return !(popups && popups->IsAnyPopupActive());
+  PopupManager& popups = *refs().popupManager;
+  return !popups.IsAnyPopupActive();
 }
 
 void OnUserClick::CheckClickResult(MapPoint& point) {

@@ -115,29 +115,25 @@ void StairJumpPanel::SetupLevel(int typed) {
   }
   HandyLogger::Reference().Log("Max stars is : " + std::to_string(maxStars) +
                                " requre Stars : " + std::to_string(requireStars));
-  if (ProgressData* progress = refs().progressManager) {
-    progress->playerProgress.CurrentStairIndex = stair - 1;
-    progress->playerProgress.CurrentStairNumber = stair;
-    progress->playerProgress.CurrentTowerIndex = (stair - 1) / 5;
-    progress->SetStairTotalStar(stair, maxStars);
-    progress->SaveStairsProgress();
-  }
+  ProgressData& progress = *refs().progressManager;
+  progress.playerProgress.CurrentStairIndex = stair - 1;
+  progress.playerProgress.CurrentStairNumber = stair;
+  progress.playerProgress.CurrentTowerIndex = (stair - 1) / 5;
+  progress.SetStairTotalStar(stair, maxStars);
+  progress.SaveStairsProgress();
   TutorialProgress reset;
   reset.is_complete = 0;
   reset.tutorial_level = static_cast<int>(TutorialPhase::Wakpad);
   reset.tutorial_step = 0;
   prefs.setString(TagsAndPrefs::TutorialProgressData, engine::toJsonText(reset));
   prefs.flush();
-  LevelManager* lm = refs().levelManager;
-  if (lm) lm->GetTutorialProgress() = reset;
-  if (TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager) {
-    tutorial->Step = 0;
-    tutorial->PrepareTutorialStep();
-  }
-  if (lm) {
-    lm->isTutorialPhase = true;
-    lm->tutorialPhase = TutorialPhase::Wakpad;
-  }
+  LevelManager& lm = *refs().levelManager;
+  lm.GetTutorialProgress() = reset;
+  TutorialAndDialogManager& tutorial = *refs().tutorialAndDialogManager;
+  tutorial.Step = 0;
+  tutorial.PrepareTutorialStep();
+  lm.isTutorialPhase = true;
+  lm.tutorialPhase = TutorialPhase::Wakpad;
   panel_->setActive(false);
 }
 

@@ -10,7 +10,6 @@
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
-#include "game/core/platform.h"
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -134,7 +133,7 @@ VocabPassController::~VocabPassController() {
   hintManager.reset();
 }
 
-SoundManager* VocabPassController::sound() const { return refs().soundManager; }
+SoundManager& VocabPassController::sound() const { return *refs().soundManager; }
 
 engine::Node* VocabPassController::columnNode(int k) const {
   if (k < 0 || k >= static_cast<int>(columnNodes_.size())) return nullptr;
@@ -159,9 +158,8 @@ void VocabPassController::buildScene() {
   remaining_ = &ui::label(r, "VpRemaining", "", kRemainingPosition,
                           {kRemainingFontSize, ui::kIvory, 0, true, engine::TextAlign::Center});
 
-  vpHintScrollManager = std::make_unique<VP_Hint_ScrollManager>(questions, [this] {
-    if (SoundManager* s = sound()) s->PlayVocabPassHorizontalScrollViewSweep();
-  });
+  vpHintScrollManager = std::make_unique<VP_Hint_ScrollManager>(
+      questions, [this] { sound().PlayVocabPassHorizontalScrollViewSweep(); });
   hintManager = std::make_unique<VocabPass_HintManager>(*this);
 
   engine::Node& row = *vpHintScrollManager->scrollPanel.get();
@@ -211,11 +209,10 @@ int VocabPassController::computeNeeded() const {
 
 void VocabPassController::RefreshGame() {
   foundBefore.clear();
-  LevelContentManager* content = refs().contentManager;
-  ProgressData* progress = refs().progressManager;
+  LevelContentManager& content = *refs().contentManager;
+  ProgressData& progress = *refs().progressManager;
   std::optional<VocabPassData::Content> level;
-  if (content && progress)
-    level = content->ChooseVocabPassLevel(details, details.pointInformation->mapId, *progress);
+  level = content.ChooseVocabPassLevel(details, details.pointInformation->mapId, progress);
   if (!level || level->possibleVocabs.empty() || level->vocabLength <= 0) {
     HandyLogger::Reference().Log("VocabPass: no level can be played at this point");
     ui::label(root(), "VpNoLevel", kNoLevelText, kNoLevelPosition,
@@ -251,7 +248,7 @@ void VocabPassController::RefreshGame() {
   makeColumns(contentColumnSize);
   applySkin();
   machineAnimation = "VP_Top_Golden_Neon_Win_Blink";
-  if (SoundManager* s = sound()) s->PlayVocabPassStartMachineSound();
+  sound().PlayVocabPassStartMachineSound();
   levelReady = true;
   start(SetUpAfter());
 }
@@ -274,9 +271,8 @@ void VocabPassController::makeColumns(int count) {
     engine::Node& column = holder.createChild("Column");
     column.setPosition({(static_cast<float>(i) - static_cast<float>(count - 1) / 2) * pitch, 0});
     column.setHitShape(engine::HitShape::rectangle({pitch, kWindowHeight}));
-    auto manager = std::make_unique<Scroll_Manager>(column, [this] {
-      if (SoundManager* s = sound()) s->PlayVocabPassVerticalScrollViewSweep();
-    });
+    auto manager = std::make_unique<Scroll_Manager>(
+        column, [this] { sound().PlayVocabPassVerticalScrollViewSweep(); });
     manager->tileSize = tile;
     manager->tileSpacing = spacing;
     manager->windowHalfHeight = kWindowHeight / 2 - tile / 2;
@@ -462,7 +458,7 @@ void VocabPassController::CheckForCorrectAnswer() {
   if (counts && std::find(foundBefore.begin(), foundBefore.end(), word) == foundBefore.end()) {
     foundBefore.push_back(word);
     start(VocabFound(word));
-    if (SoundManager* s = sound()) s->PlayVocabPassCorrectAnswer();
+    sound().PlayVocabPassCorrectAnswer();
     NextStepForTutorial();
   }
   if (answerNeedToPassLevel == 0 && !finished()) {
@@ -472,14 +468,13 @@ void VocabPassController::CheckForCorrectAnswer() {
 }
 
 void VocabPassController::reportWin() {
-  engine::Analytics* analytics = platform().analytics;
-  if (!analytics || !details.isSet()) return;
+  if (!details.isSet()) return;
   const PointDetails& d = *details.pointDetails;
-  analytics->progressionEvent(
+  services().analytics->progressionEvent(
       engine::ProgressionStatus::Complete, "Map",
       AnalyticsIds::Number(details.pointInformation->mapId),
       "Level_" + AnalyticsIds::Number(d.levelNumber) + "_Id_" + AnalyticsIds::Number(d.levelId));
-  analytics->designEvent("Finished_Levels:" + AnalyticsIds::Number(d.levelNumber));
+  services().analytics->designEvent("Finished_Levels:" + AnalyticsIds::Number(d.levelNumber));
 }
 
 void VocabPassController::tileEffect(VP_Tile& tile, engine::Color colour, bool whiteLetter) {
@@ -553,11 +548,11 @@ void VocabPassController::ShowWinAnimations() {
 
 engine::Routine VocabPassController::WinSequence() {
   co_await engine::Wait{kWinPauseSeconds};
-  if (SoundManager* s = sound()) s->StopMusic();
+  sound().StopMusic();
   machineAnimation = "VP_ShutDown_Machine";
   for (auto& column : scroll_Managers) {
     column->SetScrollPosOutside(-2000);
-    if (SoundManager* s = sound()) s->PlayVocabPassVerticalScrollViewSweep();
+    sound().PlayVocabPassVerticalScrollViewSweep();
     co_await engine::Wait{kColumnLeaveGap};
   }
 }
@@ -584,7 +579,7 @@ void VocabPassController::CreateTutorialMission() {
   hintManager->LoadRecord();
   makeColumns(3);
   applySkin();
-  if (SoundManager* s = sound()) s->PlayVocabPassStartMachineSound();
+  sound().PlayVocabPassStartMachineSound();
   levelReady = true;
   start(MissionAfter());
 }

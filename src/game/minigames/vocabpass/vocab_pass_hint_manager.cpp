@@ -8,7 +8,6 @@
 #include "game/core/analytics_ids.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
-#include "game/core/platform.h"
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -41,9 +40,9 @@ VocabPass_HintManager::VocabPass_HintManager(VocabPassController& board) : board
 bool VocabPass_HintManager::withDescription() const { return board_.withClues(); }
 
 void VocabPass_HintManager::LoadRecord() {
-  ProgressData* progress = refs().progressManager;
-  if (!progress || !board_.details.isSet()) return;
-  _hintsData = progress->LoadVpUsedHintsData();
+  ProgressData& progress = *refs().progressManager;
+  if (!board_.details.isSet()) return;
+  _hintsData = progress.LoadVpUsedHintsData();
   const PointInformation& info = *board_.details.pointInformation;
   const int levelId = board_.details.pointDetails->levelId;
   const std::string where =
@@ -97,18 +96,18 @@ void VocabPass_HintManager::LoadRecord() {
 }
 
 void VocabPass_HintManager::SaveRecord() {
-  ProgressData* progress = refs().progressManager;
-  if (!progress || !board_.details.isSet()) return;
+  ProgressData& progress = *refs().progressManager;
+  if (!board_.details.isSet()) return;
   // The progress list is read afresh at each load: the board keeps its own
   // copy and writes it into the entry of its point just before storing.
-  VP_UsedHintsData& entry = progress->LoadVpUsedHintsData();
+  VP_UsedHintsData& entry = progress.LoadVpUsedHintsData();
   if (entry.MapId != _hintsData.MapId || entry.PointId != _hintsData.PointId) {
     HandyLogger::Reference().Log(
         "VocabPass: the loaded point is not this board's; the record is not saved");
     return;
   }
   entry = _hintsData;
-  progress->SaveVPUsedHintData(entry);
+  progress.SaveVPUsedHintData(entry);
 }
 
 engine::Routine VocabPass_HintManager::Loading() {
@@ -211,14 +210,15 @@ void VocabPass_HintManager::UseLetterHint() {
   ++_hintsData.TotalUsedHintsLetter;
   RevealTile(*box, position, letters[static_cast<std::size_t>(position)]);
   SaveRecord();
-  if (SoundManager* s = board_.sound()) s->PlayVocabPassHintLetter();
+  board_.sound().PlayVocabPassHintLetter();
   if (static_cast<int>(_hintsData.UsedHintIndexes[word].size()) >= length)
     MoveColumnsToAnswerPosition(word);
   TellTutorial(tutorial::HintUsed{});
-  if (engine::Analytics* analytics = platform().analytics; analytics && board_.details.isSet()) {
+  if (board_.details.isSet()) {
     const PointDetails& d = *board_.details.pointDetails;
-    analytics->designEvent("Hint_VocabPass:Level_" + AnalyticsIds::Number(d.levelNumber) + "_Id_" +
-                           AnalyticsIds::Number(d.levelId));
+    board_.services().analytics->designEvent("Hint_VocabPass:Level_" +
+                                             AnalyticsIds::Number(d.levelNumber) + "_Id_" +
+                                             AnalyticsIds::Number(d.levelId));
   }
 }
 
