@@ -69,10 +69,7 @@ GoldenDicePopup::GoldenDicePopup(ShellContext context, PopupManager& popups, Map
   panel_->onBack = [this] { HideGoldenDicePopup(); };
 }
 
-bool GoldenDicePopup::Tutorial8() const {
-  LevelManager& lm = *refs().levelManager;
-  return lm.isTutorialPhase && lm.tutorialPhase == TutorialPhase::Map_05;
-}
+bool GoldenDicePopup::Tutorial8() const { return TutorialPhaseIs(TutorialPhase::Map_05); }
 
 void GoldenDicePopup::Tint(engine::Node& face, float brightness) {
   face.setColor({brightness, brightness, brightness, 1});

@@ -186,8 +186,7 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
 
 void OnPointEnter::ActivatePortal() {
   map_.TeleportToNearestCheckPoint();
-  LevelManager& lm = *refs().levelManager;
-  if (lm.isTutorialPhase && lm.tutorialPhase == TutorialPhase::Map_05) ++map_.portalTraps;
+  if (TutorialPhaseIs(TutorialPhase::Map_05)) ++map_.portalTraps;
 }
 
 void OnPointEnter::ShowPuzzleMenu(MapPoint& point) {

@@ -282,8 +282,7 @@ void TowerAndStairHandler::SetStairsCameraBound() {
   cameraMove_ = own(tweens().move(camera_.node(), {0, std::clamp(height, botBound, topBound)},
                                   kCameraMoveSeconds))
                     .setEase(engine::Ease::OutQuad);
-  const LevelManager& lm = *refs().levelManager;
-  if (lm.isTutorialPhase && lm.tutorialPhase == TutorialPhase::Stairs_01) start(CameraAgain());
+  if (dialogs_.IsPhase(TutorialPhase::Stairs_01)) start(CameraAgain());
 }
 
 engine::Routine TowerAndStairHandler::CameraAgain() {
