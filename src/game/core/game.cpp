@@ -182,7 +182,6 @@ Game::Game(engine::Services services, GameOptions options)
     }
     door.sets = std::move(sets);
     door.showCoinRefill = [this] { board_->coinRefillPopup().ShowRefillPopup(); };
-    door.backKeys = &backKeys_;
     levelManager_->RegisterBoard(PuzzleType::VocabDoor, VocabDoorBoard::Builder(std::move(door)));
   }
   // ---- VocabDoor (end)

@@ -36,11 +36,7 @@ void Hints_Vocab::SelectVocab() {
   if (target == categories.end() || controller_.won()) return;
   const auto shown = std::count(target->hintUsed.begin(), target->hintUsed.end(), true);
   if (shown >= 3 || isOnCooldown) return;
-  if (setup_.coins() < kRelativePrice) {
-    setup_.showCoinNotice();
-    return;
-  }
-  setup_.spend(kRelativePrice);
+  if (!setup_.pay(kRelativePrice)) return;
   if (setup_.designEvent) setup_.designEvent("Hint_VocabDoor:Relative:" + levelIds_);
   ChangeCooldownStat();
   for (std::size_t i = 0; i < target->vocabs.size() && i < target->hintUsed.size(); ++i) {
@@ -101,13 +97,12 @@ engine::Routine Hints_Vocab::ClueAnimation(bool tutorial) {
   UnlockColumns();
   if (freeWindows().empty() || openCategories().empty()) co_return;
   if (!tutorial) {
-    const int coins = setup_.coins();
-    if (coins < kCluePrice) {
-      setup_.showCoinNotice();
+    // Short of coins the notice opens even during the cooldown.
+    if (isOnCooldown) {
+      if (setup_.coins() < kCluePrice) setup_.showCoinNotice();
       co_return;
     }
-    if (isOnCooldown) co_return;
-    setup_.spend(kCluePrice);
+    if (!setup_.pay(kCluePrice)) co_return;
     if (setup_.designEvent) setup_.designEvent("Hint_VocabDoor:Clue:" + levelIds_);
     ChangeCooldownStat();
   }

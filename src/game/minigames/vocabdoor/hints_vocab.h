@@ -31,9 +31,11 @@ class Hints_Vocab {
 
   // What a hint costs and says outside the board.
   struct Setup {
-    std::function<int()> coins;                            // the coin balance
-    std::function<void(int price)> spend;                  // takes the price (source "VocabDoor")
-    std::function<void()> showCoinNotice;                  // too few coins
+    std::function<int()> coins;  // the coin balance
+    // Takes the price (source "VocabDoor"), or opens the coin notice and takes
+    // nothing; whether it was paid.
+    std::function<bool(int price)> pay;
+    std::function<void()> showCoinNotice;  // short of coins during the clue's cooldown
     std::function<void(std::string_view id)> designEvent;  // analytics, with the full id
     std::function<void()> playHintCategory, playHintCategoryEnd, playHintPlace;
   };

@@ -32,6 +32,7 @@ constexpr engine::Color kBackground{0x10 / 255.f, 0x24 / 255.f, 0x5A / 255.f, 1}
 constexpr Vec2 kDoorHalfSize{540, 1920};
 constexpr float kDoorsOpenX = 700;
 constexpr double kDoorsOpenSeconds = 1.5;
+constexpr double kSecondButtonDelay = 0.45;
 constexpr Vec2 kMachineSize{880, 1180};
 constexpr Vec2 kMachinePosition{layout::kWindowsCentre.x, 990};
 constexpr Vec2 kGlassSize{layout::kWindowWidth, 620};
@@ -72,12 +73,6 @@ constexpr std::string_view kNoLevelText =
 constexpr std::array<std::pair<float, double>, 5> kSwing{
     {{18, 0.3}, {6, 0.2}, {14, 0.15}, {12, 0.15}, {10, 0.1}}};
 
-const GameAssetData::GameAsset* assetNamed(std::string_view name) {
-  if (const auto* asset = AssetFinder::FindAssetByName(name)) return asset;
-  if (const auto* item = AssetFinder::FindPlayerItemByName(name)) return &item->PlayerAsset;
-  return nullptr;
-}
-
 bool inTutorialPhase(TutorialPhase phase) {
   const LevelManager* lm = refs().levelManager;
   return lm && lm->isTutorialPhase && lm->tutorialPhase == phase;
@@ -92,20 +87,18 @@ std::string levelIds(const LoadedPoint& point, std::string_view between) {
 // The hints pay from the coin balance; short of coins they open the offer.
 Hints_Vocab::Setup hintPurse(std::function<void()> showCoinRefill) {
   Hints_Vocab::Setup setup;
-  setup.coins = [] {
-    const auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
-    return coin ? coin->Quantity : 0;
-  };
-  setup.spend = [](int price) {
-    if (const auto* coin = assetNamed(TagsAndPrefs::Coin))
-      ItemManager::Decrease(*coin, price, "VocabDoor");
-  };
-  setup.showCoinNotice = [show = std::move(showCoinRefill)] {
+  auto notice = [show = std::move(showCoinRefill)] {
     if (show)
       show();
     else
       HandyLogger::Reference().Log("VocabDoor: no coin offer to show", "red");
   };
+  setup.coins = [] {
+    const auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
+    return coin ? coin->Quantity : 0;
+  };
+  setup.pay = [notice](int price) { return ItemManager::PayOrNotice(price, "VocabDoor", notice); };
+  setup.showCoinNotice = notice;
   setup.designEvent = [](std::string_view id) {
     if (engine::Analytics* analytics = platform().analytics) analytics->designEvent(id);
   };
@@ -138,8 +131,7 @@ VocabDoorBoard::VocabDoorBoard(ShellContext context, engine::Node& layerRoot, Lo
       dragAndDrop(controller, context.loop, owner()),
       hints(controller, context.loop, owner(), hintPurse(setup.showCoinRefill)),
       details(point),
-      showCoinRefill_(std::move(setup.showCoinRefill)),
-      backKeys_(setup.backKeys) {
+      showCoinRefill_(std::move(setup.showCoinRefill)) {
   loader.randomVocabulary = setup.randomVocabulary;
   controller.setView(*this);
   controller.setHints(&hints);
@@ -176,6 +168,17 @@ engine::Node* VocabDoorBoard::windowNode(int window) const {
 engine::Node* VocabDoorBoard::headerText(int window) const {
   if (window < 0 || window >= VocabLoader::kWindows) return nullptr;
   return windows_[static_cast<std::size_t>(window)].headerText.get();
+}
+
+const LetterTileStyle& VocabDoorBoard::TileLook() {
+  static const LetterTileStyle look{.sprite = "VdTile",
+                                    .letterScale = kTileFontSize / layout::kTileSize.y,
+                                    .letter = ui::kInk,
+                                    .plain = engine::Color::white(),
+                                    .highlight = kTapGrey,
+                                    .correct = kSolvedGreen,
+                                    .revealed = kHintGreen};
+  return look;
 }
 
 // ---- building
@@ -267,10 +270,10 @@ void VocabDoorBoard::buildTiles() {
   for (int k = 0; k < VocabLoader::kWords; ++k) {
     const VocabTile& t = controller.tiles[static_cast<std::size_t>(k)];
     engine::Node& parent = *windows_[static_cast<std::size_t>(t.window)].root.get();
-    engine::Node& tile =
-        ui::picture(parent, "VdTile" + std::to_string(k), "VdTile", layout::kTileSize);
-    ui::label(tile, "Word", t.text, {0, -4},
-              {kTileFontSize, ui::kInk, layout::kTileSize.x - 20, true, engine::TextAlign::Center});
+    engine::Node& tile = parent.createChild("VdTile" + std::to_string(k));
+    LetterTile::Dress(tile, t.text, layout::kTileSize.y, TileLook());
+    // A word needs a wide tile.
+    tile.setSprite(std::string(TileLook().sprite), layout::kTileSize);
     tile.setHitShape(engine::HitShape::rectangle(layout::kTileSize));
     tiles_[static_cast<std::size_t>(k)] = &tile;
     const Vec2 slot = layout::SlotPosition(t.window, t.slot) - layout::WindowPosition(t.window);
@@ -331,6 +334,9 @@ engine::Routine VocabDoorBoard::SlideIn() {
 engine::Routine VocabDoorBoard::VizierPath() {
   co_await engine::Wait{kVizierStartSeconds};
   for (std::size_t i = 1; !controller.won(); i = (i + 1) % kVizierWaypoints.size()) {
+    // Off screen or paused, the vizier waits.
+    co_await engine::Until{[this] { return running() || controller.won(); }};
+    if (controller.won()) co_return;
     engine::Node* v = vizier_.get();
     if (!v) co_return;
     own(tweens().jump(*v, kVizierWaypoints[i], 10, 1, 1));
@@ -353,13 +359,14 @@ void VocabDoorBoard::TileSelected(int tile, bool byTap) {
   if (!n) return;
   if (SoundManager* s = sound()) s->PlayDragSound();
   tweens().killTarget(*n);
+  LetterTile look(*n, TileLook());
   if (byTap) {
     n->setScale(0.9f);
-    n->setColor(kTapGrey);
+    look.SetState(LetterTileState::Highlight);
     return;
   }
   // Lifted above everything; the drop under it reaches the word beneath.
-  n->setColor(engine::Color::white());
+  look.SetState(LetterTileState::Plain);
   n->setRaycast(false);
   n->setParent(*dragLayer_.get(), true);
   n->setScale(1);
@@ -371,7 +378,7 @@ void VocabDoorBoard::settle(int tile) {
   engine::Node* n = tileNode(tile);
   if (!n) return;
   tweens().killTarget(*n);
-  n->setColor(engine::Color::white());
+  LetterTile(*n, TileLook()).SetState(LetterTileState::Plain);
   own(tweens().fade(*n, 1, 0.2));
   own(tweens().rotate(*n, 0, 0.25)).onComplete([ref = engine::NodeRef(n)] {
     if (engine::Node* t = ref.get()) t->setRaycast(true);
@@ -381,7 +388,7 @@ void VocabDoorBoard::settle(int tile) {
 void VocabDoorBoard::TileDeselected(int tile) {
   engine::Node* n = tileNode(tile);
   if (!n) return;
-  n->setColor(engine::Color::white());
+  LetterTile(*n, TileLook()).SetState(LetterTileState::Plain);
   n->setScale(1);
   putInSlot(tile);
 }
@@ -395,14 +402,14 @@ void VocabDoorBoard::TileReturned(int tile) {
 void VocabDoorBoard::TileDropped(int selected, const VocabJump& jump) {
   if (SoundManager* s = sound()) s->PlayDropSound();
   if (engine::Node* n = tileNode(selected)) {
-    n->setColor(engine::Color::white());
+    LetterTile(*n, TileLook()).SetState(LetterTileState::Plain);
     n->setScale(1);
     own(tweens().fade(*n, 1, 0.2));
     putInSlot(selected);
   }
   engine::Node* target = tileNode(jump.tile);
   if (!target) return;
-  target->setColor(engine::Color::white());
+  LetterTile(*target, TileLook()).SetState(LetterTileState::Plain);
   target->setScale(1);
   target->setParent(*dragLayer_.get(), true);
   target->setWorldPosition(jump.from);
@@ -416,7 +423,7 @@ void VocabDoorBoard::TileLanded(int tile) { putInSlot(tile); }
 void VocabDoorBoard::DropLockEnded(int selected) {
   engine::Node* n = tileNode(selected);
   if (!n) return;
-  n->setColor(engine::Color::white());
+  LetterTile(*n, TileLook()).SetState(LetterTileState::Plain);
   n->setScale(1);
 }
 
@@ -452,7 +459,7 @@ engine::Routine VocabDoorBoard::SolvedWindow(int window) {
       putInSlot(k);
       if (engine::Node* n = tileNode(k)) {
         n->setRaycast(false);
-        own(tweens().color(*n, kSolvedGreen, 0.5));
+        own(tweens().color(*n, TileLook().correct, 0.5));
       }
     }
   own(tweens().punchPosition(*root, {kSolvedShake, 0}, 1.5, 10));
@@ -471,7 +478,7 @@ engine::Routine VocabDoorBoard::SolvedWindow(int window) {
 void VocabDoorBoard::Won() { WonState(); }
 
 void VocabDoorBoard::WonState() {
-  if (backKeys_) winBack_ = backKeys_->push([] {});
+  if (finished()) return;
   if (engine::Analytics* analytics = platform().analytics; analytics && details.isSet()) {
     analytics->progressionEvent(engine::ProgressionStatus::Complete, "Map",
                                 AnalyticsIds::Number(details.pointInformation->mapId),
@@ -479,20 +486,12 @@ void VocabDoorBoard::WonState() {
     analytics->designEvent("Finished_Levels:" +
                            AnalyticsIds::Number(details.pointDetails->levelNumber));
   }
-  if (const auto* star = assetNamed(TagsAndPrefs::Star))
-    ItemManager::IncreaseWithoutUpdateUI(*star, 1, "VocabDoor");
-  else
-    engine::log::write("VocabDoor: no \"Star\" asset; the star is not credited");
-  // The booking adds the star to this stair's record: before the stair moves on.
-  if (MapScreen* map = refs().mapController)
-    map->SetMapDataAfterWinState(1, 0, 1);
-  else
-    engine::log::write("VocabDoor: no map screen is registered; the door is not booked");
+  // The star and the booking first: the star belongs to the stair just won.
+  Finish(MiniGameResult::OneStarWon(PuzzleType::VocabDoor, details, 0), WinSequence());
   if (StairsScreen* stairs = refs().towerAndStairHandler)
     stairs->IncreaseCurrentStair();
   else
     engine::log::write("VocabDoor: no stairs are registered; the player stays on this stair");
-  start(WinSequence());
 }
 
 engine::Routine VocabDoorBoard::WinSequence() {
@@ -502,7 +501,7 @@ engine::Routine VocabDoorBoard::WinSequence() {
   }
   if (engine::Node* b = relativeButton_.get())
     own(tweens().moveLocalY(*b, kDropAwayY, 1).setEase(engine::Ease::InQuad));
-  co_await engine::Wait{0.45};
+  co_await engine::Wait{kSecondButtonDelay};
   if (engine::Node* b = clueButton_.get())
     own(tweens().moveLocalY(*b, kDropAwayY, 1).setEase(engine::Ease::InQuad));
   if (engine::Node* d = doorLeft_.get())
@@ -510,9 +509,8 @@ engine::Routine VocabDoorBoard::WinSequence() {
   if (engine::Node* d = doorRight_.get())
     own(tweens().moveLocalX(*d, kDoorsOpenX, kDoorsOpenSeconds).setEase(engine::Ease::InOutSine));
   if (engine::Node* m = machine_.get()) own(tweens().fade(*m, 0, kDoorsOpenSeconds));
-  co_await engine::Wait{kVictoryPopupDelay - 0.45};
-  if (PopupManager* popups = refs().popupManager) popups->ShowVictoryPopup(1, 0, 1);
-  co_await engine::Wait{kWinSequenceTail};
+  // The victory popup opens 1.5 s after the win.
+  co_await engine::Wait{kVictoryPopupDelay - kSecondButtonDelay};
 }
 
 // ---- hints
@@ -526,7 +524,7 @@ void VocabDoorBoard::WordShown(int tile) {
     engine::Node* t = ref.get();
     if (!t) return;
     own(tweens().scale(*t, 1, 0.25));
-    own(tweens().color(*t, kHintGreen, 0.25));
+    own(tweens().color(*t, TileLook().revealed, 0.25));
   });
 }
 

@@ -24,7 +24,7 @@
 #include "game/minigames/vocabdoor/vocab_door_state.h"
 #include "game/minigames/vocabdoor/vocab_loader.h"
 #include "game/shell/animated_lights.h"
-#include "game/shell/back_keys.h"
+#include "game/shell/letter_tile.h"
 
 namespace kalvor {
 
@@ -35,7 +35,6 @@ class VocabDoorBoard : public MiniGameBoard, public VocabDoorView {
   static constexpr double kSlideInDelay = 0.5;
   static constexpr double kSlideInSeconds = 0.35;
   static constexpr double kVictoryPopupDelay = 1.5;
-  static constexpr double kWinSequenceTail = 1.0;
   static constexpr double kVizierStartSeconds = 20;
   static constexpr engine::Color kHintGreen{0, 1, 0, 1};
   static constexpr engine::Color kTapGrey{0.5f, 0.5f, 0.5f, 1};
@@ -47,8 +46,6 @@ class VocabDoorBoard : public MiniGameBoard, public VocabDoorView {
     bool randomVocabulary = false;
     // Too few coins for a hint: the coin offer.
     std::function<void()> showCoinRefill;
-    // The game's back keys: held from the win on (null: not held).
-    BackKeys* backKeys = nullptr;
   };
 
   VocabDoorBoard(ShellContext context, engine::Node& layerRoot, LoadedPoint point, Setup setup);
@@ -61,7 +58,11 @@ class VocabDoorBoard : public MiniGameBoard, public VocabDoorView {
   bool ready() const { return ready_; }
   bool dealt() const { return dealt_; }
   bool hasWon() const { return controller.won(); }
+  // The win: the star, the map's booking and the climb to the next stair, at
+  // once; the victory popup after the doors have opened.
   void WonState();
+  // The look of a word tile in each of its states.
+  static const LetterTileStyle& TileLook();
 
   VocabLoader loader;
   VocabController controller;
@@ -118,8 +119,6 @@ class VocabDoorBoard : public MiniGameBoard, public VocabDoorView {
   std::array<engine::NodeRef, VocabLoader::kWords> tiles_;
   CustomLight lightSet_;
   std::function<void()> showCoinRefill_;
-  BackKeys* backKeys_ = nullptr;
-  BackKeys::Registration winBack_;
   bool dealt_ = false;
   bool ready_ = false;
 };

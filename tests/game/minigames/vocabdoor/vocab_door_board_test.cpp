@@ -155,7 +155,7 @@ TEST_F(VocabDoorBoardTest, AnOpenDoorIsWonOnTheBoardAndThePlayerStandsOnTheNextS
   // Stair 1's door deals set 0; every tile reads its word.
   EXPECT_EQ(b.loader.vocabColumns[0].categoryName, "حیوانات");
   for (int k = 0; k < 16; ++k)
-    EXPECT_EQ(driver->find(tilePath(k))->find("Word")->text()->text, b.controller.tiles[k].text);
+    EXPECT_EQ(driver->find(tilePath(k))->find("Letter")->text()->text, b.controller.tiles[k].text);
   EXPECT_TRUE(logged("progression", "Start", {"Map", "0001", "Level_0099_DoorId_0000"}));
   const int stars = balance(TagsAndPrefs::Star);
   const int coins = balance(TagsAndPrefs::Coin);
@@ -180,7 +180,10 @@ TEST_F(VocabDoorBoardTest, AnOpenDoorIsWonOnTheBoardAndThePlayerStandsOnTheNextS
   EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 2);
   EXPECT_TRUE(driver->find("#Stair_2")->find("Player")->activeSelf());
   EXPECT_FALSE(driver->find("#Door_1")->activeSelf());
-  EXPECT_FALSE(lm().canvases().vocabDoorCanvas->visible());
+  // The board left its screen: it runs nothing until the map clears it.
+  EXPECT_FALSE(lm().canvases().miniGameCanvas(PuzzleType::VocabDoor)->visible());
+  ASSERT_NE(board(), nullptr);
+  EXPECT_FALSE(board()->running());
 }
 
 TEST_F(VocabDoorBoardTest, AShutDoorTellsTheMissingStarsAndSendsThePieceBack) {

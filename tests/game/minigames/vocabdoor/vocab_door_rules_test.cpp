@@ -68,7 +68,14 @@ class VocabDoorRules : public ::testing::Test {
   Hints_Vocab::Setup purse() {
     Hints_Vocab::Setup setup;
     setup.coins = [this] { return coins; };
-    setup.spend = [this](int price) { coins -= price; };
+    setup.pay = [this](int price) {
+      if (coins < price) {
+        ++coinNotices;
+        return false;
+      }
+      coins -= price;
+      return true;
+    };
     setup.showCoinNotice = [this] { ++coinNotices; };
     setup.designEvent = [this](std::string_view id) { events.emplace_back(id); };
     return setup;
