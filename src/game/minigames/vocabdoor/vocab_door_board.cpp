@@ -5,6 +5,7 @@
 #include "engine/analytics.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "engine/utf8.h"
 #include "game/core/analytics_ids.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
@@ -36,9 +37,12 @@ constexpr double kSecondButtonDelay = 0.45;
 constexpr Vec2 kMachineSize{880, 1180};
 constexpr Vec2 kMachinePosition{layout::kWindowsCentre.x, 990};
 constexpr Vec2 kGlassSize{layout::kWindowWidth, 620};
-constexpr Vec2 kHeaderSize{layout::kWindowWidth, 120};
-constexpr float kHeaderFontSize = 32;
+constexpr Vec2 kHeaderSize{layout::kWindowWidth, 150};
+constexpr float kHeaderFontSize = 30;
 constexpr float kTileFontSize = 40;
+// A word of more letters (two words, e.g. «قرمه سبزی») takes a smaller size to fit its tile.
+constexpr float kLongWordFontSize = 35;
+constexpr std::size_t kLongWordLetters = 7;
 constexpr float kLightsY = -345;
 constexpr float kLightsGap = 60;
 constexpr Vec2 kHintButtonSize{440, 150};
@@ -62,8 +66,8 @@ constexpr engine::Color kHintBackOn{0, 1, 0, 0.55f};
 // The vizier's waypoints about the scene, visited 1.25 s apart.
 constexpr std::array<Vec2, 4> kVizierWaypoints{{{130, 1620}, {950, 1640}, {960, 420}, {120, 430}}};
 
-constexpr std::string_view kRelativeHintText = "دو واژهٔ هم‌دسته (۱۲۵ سکه)";
-constexpr std::string_view kClueHintText = "نام یک دسته (۵۰۰ سکه)";
+constexpr std::string_view kRelativeHintText = "دو واژهٔ هم‌دسته\n۱۲۵ سکه";
+constexpr std::string_view kClueHintText = "نام یک دسته\n۵۰۰ سکه";
 constexpr std::string_view kUnnamedHeader = "؟";
 constexpr std::string_view kNoLevelText =
     "واژه‌های این درب پیدا نشد؛ با دکمهٔ بازگشت به نقشه "
@@ -274,6 +278,9 @@ void VocabDoorBoard::buildTiles() {
     LetterTile::Dress(tile, t.text, layout::kTileSize.y, TileLook());
     // A word needs a wide tile.
     tile.setSprite(std::string(TileLook().sprite), layout::kTileSize);
+    if (engine::utf8::letterTexts(t.text).size() > kLongWordLetters)
+      if (engine::Node* word = tile.findByName("Letter"))
+        if (auto* text = word->text()) text->fontSize = kLongWordFontSize;
     tile.setHitShape(engine::HitShape::rectangle(layout::kTileSize));
     tiles_[static_cast<std::size_t>(k)] = &tile;
     const Vec2 slot = layout::SlotPosition(t.window, t.slot) - layout::WindowPosition(t.window);
@@ -423,8 +430,10 @@ void VocabDoorBoard::TileLanded(int tile) { putInSlot(tile); }
 void VocabDoorBoard::DropLockEnded(int selected) {
   engine::Node* n = tileNode(selected);
   if (!n) return;
-  LetterTile(*n, TileLook()).SetState(LetterTileState::Plain);
   n->setScale(1);
+  // A word whose window its drop solved stays green.
+  if (controller.tiles[static_cast<std::size_t>(selected)].interactable)
+    LetterTile(*n, TileLook()).SetState(LetterTileState::Plain);
 }
 
 // ---- solving and the win

@@ -14,7 +14,7 @@ constexpr float kWindowWidth = 202;
 constexpr float kSlotPitch = 140;
 constexpr engine::Vec2 kTileSize{194, 124};
 constexpr engine::Vec2 kWindowsCentre{645, 930};
-constexpr float kHeaderAbove = 375;  // from the windows' centre to a header's centre
+constexpr float kHeaderAbove = 392;  // from the windows' centre to a header's centre
 
 constexpr engine::Vec2 WindowPosition(int window) {
   return {kWindowsCentre.x + (1.5f - static_cast<float>(window)) * kWindowPitch, kWindowsCentre.y};

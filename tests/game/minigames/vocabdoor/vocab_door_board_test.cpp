@@ -192,7 +192,7 @@ TEST_F(VocabDoorBoardTest, AShutDoorTellsTheMissingStarsAndSendsThePieceBack) {
   engine::Node* text = driver->find("#DoorText");
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->activeSelf());
-  EXPECT_NE(text->text()->text.find("2 دیگر نیاز دارید"), std::string::npos) << text->text()->text;
+  EXPECT_NE(text->text()->text.find("۲ دیگر نیاز دارید"), std::string::npos) << text->text()->text;
   EXPECT_FALSE(driver->find("#EnterPuzzleButton")->activeSelf());
   ASSERT_TRUE(driver->tap("#CloseEnterPuzzle"));
   driver->tick(1);
