@@ -163,6 +163,11 @@ TEST_F(VocabDoorBoardTest, AnOpenDoorIsWonOnTheBoardAndThePlayerStandsOnTheNextS
   solveByTaps();
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 1);
   EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 2);
+  // The win is booked once, whatever asks again.
+  b.WonState();
+  b.controller.CheckForVictory();
+  EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 1);
+  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 2);
   const MapData stored = storedMap();
   ASSERT_EQ(stored.pointConditions.size(), 15u);
   EXPECT_EQ(stored.pointConditions[kStair1Door].condition, Condition::Solved);
