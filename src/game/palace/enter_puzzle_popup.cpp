@@ -1,7 +1,6 @@
 #include "game/palace/enter_puzzle_popup.h"
 
 #include "engine/persian_digits.h"
-
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
