@@ -34,6 +34,8 @@ constexpr Vec2 kDoorHalfSize{540, 1920};
 constexpr float kDoorsOpenX = 700;
 constexpr double kDoorsOpenSeconds = 1.5;
 constexpr double kSecondButtonDelay = 0.45;
+constexpr float kHoverShift = 20;
+constexpr double kIdleLightSeconds = 1.2;
 constexpr Vec2 kMachineSize{880, 1180};
 constexpr Vec2 kMachinePosition{layout::kWindowsCentre.x, 990};
 constexpr Vec2 kGlassSize{layout::kWindowWidth, 620};
@@ -153,6 +155,7 @@ VocabDoorBoard::VocabDoorBoard(ShellContext context, engine::Node& layerRoot, Lo
   if (SoundManager* s = sound()) s->PlayVocabDoorStartMachineSound();
   start(SlideIn());
   start(VizierPath());
+  start(IdleLights());
 }
 
 VocabDoorBoard::~VocabDoorBoard() = default;
@@ -213,6 +216,7 @@ void VocabDoorBoard::buildScene() {
     if (ready_) hints.ShowRelativeVocabs();
   });
   relativeButton_ = &relative;
+  markForHover(relative);
   auto& clue = ui::button(r, "VdClueHint", "VpHintButton_Word", kHintButtonSize, kClueHintPosition,
                           kClueHintText, hintStyle);
   onTap(clue, [this](const engine::PointerEventData&) {
@@ -223,6 +227,7 @@ void VocabDoorBoard::buildScene() {
       hints.ShowClue();
   });
   clueButton_ = &clue;
+  markForHover(clue);
   vizier_ = &ui::picture(r, "VdVizier", "Speaker_Minister_Happy", kVizierSize, kVizierPosition);
   dragLayer_ = &r.createChild("VdDragLayer");
 }
@@ -336,6 +341,33 @@ engine::Routine VocabDoorBoard::SlideIn() {
   }
   co_await engine::Wait{kSlideInSeconds};
   ready_ = true;
+}
+
+void VocabDoorBoard::markForHover(engine::Node& node) {
+  // Under a mouse pointer the button leans out a little.
+  const float restX = node.position().x;
+  const engine::NodeRef ref(&node);
+  node.onEnter([this, ref, restX](const engine::PointerEventData&) {
+    if (engine::Node* n = ref.get()) own(tweens().moveLocalX(*n, restX + kHoverShift, 0.5));
+  });
+  node.onExit([this, ref, restX](const engine::PointerEventData&) {
+    if (engine::Node* n = ref.get()) own(tweens().moveLocalX(*n, restX, 0.5));
+  });
+  node.setHandlerOwner(owner());
+}
+
+engine::Routine VocabDoorBoard::IdleLights() {
+  // Unsolved windows' lights wander between red and blue; solved ones stay green.
+  while (!controller.won()) {
+    co_await engine::Wait{kIdleLightSeconds};
+    for (int w = 0; w < VocabLoader::kWindows; ++w) {
+      if (controller.columnStates[static_cast<std::size_t>(w)].state ==
+          ColumnState_Vocab::State::Solved)
+        continue;
+      for (AnimatedLights* light : windows_[static_cast<std::size_t>(w)].lights)
+        light->ChangeLightColor(Randomizer::GetRandomInt(0, 2), 0.3f);
+    }
+  }
 }
 
 engine::Routine VocabDoorBoard::VizierPath() {

@@ -108,6 +108,8 @@ class VocabDoorBoard : public MiniGameBoard, public VocabDoorView {
   engine::Routine BlinkLights(int window);
   engine::Routine WinSequence();
   engine::Routine VizierPath();
+  engine::Routine IdleLights();
+  void markForHover(engine::Node& node);
   void settle(int tile);
   void putInSlot(int tile);
   void reportStart();

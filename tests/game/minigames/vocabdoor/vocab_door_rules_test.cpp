@@ -444,6 +444,25 @@ TEST_F(VocabDoorRules, WithTwoFreeWindowsOneClueNamesBoth) {
   EXPECT_EQ(coins, 10000 - 500);
 }
 
+TEST_F(VocabDoorRules, TheTutorialsClueNamesEveryWindowInOrderForNothing) {
+  ASSERT_TRUE(loader.InitialTutorialLevel());
+  hints.ResetHints();
+  hints.clue = loader.CategoryNames();
+  controller.PlaceTiles();
+  coins = 0;
+  hints.ShowClueForTutorial();
+  loop.runFor(3);
+  ASSERT_EQ(view.named.size(), 4u);
+  for (int w = 0; w < 4; ++w) {
+    EXPECT_EQ(view.named[static_cast<std::size_t>(w)],
+              (std::pair{w, loader.vocabColumns[static_cast<std::size_t>(w)].categoryName}));
+    EXPECT_EQ(controller.columnStates[static_cast<std::size_t>(w)].state, State::Revealed);
+  }
+  EXPECT_EQ(coinNotices, 0);
+  EXPECT_FALSE(hints.isOnCooldown);
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(VocabDoorRules, TooFewCoinsOpenTheNoticeAndSpendNothing) {
   nearlySolved();
   struct Case {
