@@ -590,14 +590,14 @@ void VocabDoorBoard::WindowNamed(int window, const std::string& category) {
 }
 
 void VocabDoorBoard::WindowStateChanged(int window) {
-  const ColumnState_Vocab& state = controller.columnStates[static_cast<std::size_t>(window)];
+  using State = ColumnState_Vocab::State;
+  const State state = controller.columnStates[static_cast<std::size_t>(window)].state;
   Window& w = windows_[static_cast<std::size_t>(window)];
-  if (engine::Node* glass = w.glass.get())
-    glass->setColor(state.state == ColumnState_Vocab::State::Locked ? kLockedGlass
-                                                                    : engine::Color::white());
+  // A locked window is greyed, frame and plate; a named one's plate glows.
+  const engine::Color tint = state == State::Locked ? kLockedGlass : engine::Color::white();
+  if (engine::Node* glass = w.glass.get()) glass->setColor(tint);
   if (engine::Node* header = w.header.get())
-    header->setColor(state.state == ColumnState_Vocab::State::Revealed ? kNamedHeader
-                                                                       : engine::Color::white());
+    header->setColor(state == State::Revealed ? kNamedHeader : tint);
 }
 
 }  // namespace kalvor
