@@ -53,6 +53,9 @@ constexpr Vec2 kClueHintPosition{310, 210};
 constexpr float kHintFontSize = 40;
 constexpr Vec2 kVizierSize{220, 290};
 constexpr Vec2 kVizierPosition{130, 1620};
+constexpr double kVizierStepSeconds = 1.25;
+constexpr float kVizierSink = 300;
+constexpr float kVizierBob = 14;
 constexpr Vec2 kBehindGlowSize{900, 900};
 constexpr Vec2 kNoLevelPosition{540, 960};
 constexpr float kSlideFromBelow = 220;
@@ -371,16 +374,34 @@ engine::Routine VocabDoorBoard::IdleLights() {
 }
 
 engine::Routine VocabDoorBoard::VizierPath() {
+  // Off screen or paused, the vizier waits; at the win he is gone.
+  auto awake = [this] { return running() || controller.won(); };
   co_await engine::Wait{kVizierStartSeconds};
-  for (std::size_t i = 1; !controller.won(); i = (i + 1) % kVizierWaypoints.size()) {
-    // Off screen or paused, the vizier waits.
-    co_await engine::Until{[this] { return running() || controller.won(); }};
-    if (controller.won()) co_return;
+  // A tour of the scene's waypoints, back to where he stood.
+  for (std::size_t i = 1; i <= kVizierWaypoints.size(); ++i) {
+    co_await engine::Until{awake};
     engine::Node* v = vizier_.get();
-    if (!v) co_return;
-    own(tweens().jump(*v, kVizierWaypoints[i], 10, 1, 1));
-    co_await engine::Wait{1.25};
+    if (!v || controller.won()) co_return;
+    own(tweens().jump(*v, kVizierWaypoints[i % kVizierWaypoints.size()], 10, 1, 1));
+    co_await engine::Wait{kVizierStepSeconds};
   }
+  // Then he sinks out of sight, waits, rises from below and bobs.
+  if (engine::Node* v = vizier_.get(); v && !controller.won()) {
+    own(tweens().moveLocalY(*v, kVizierPosition.y - kVizierSink, 1).setEase(engine::Ease::InSine));
+    own(tweens().fade(*v, 0, 1));
+  }
+  co_await engine::Wait{1 + kVizierStartSeconds};
+  co_await engine::Until{awake};
+  engine::Node* v = vizier_.get();
+  if (!v || controller.won()) co_return;
+  own(tweens().moveLocalY(*v, kVizierPosition.y, 1.5).setEase(engine::Ease::OutSine));
+  own(tweens().fade(*v, 1, 1.5));
+  co_await engine::Wait{1.5};
+  if (engine::Node* bob = vizier_.get(); bob && !controller.won())
+    own(tweens()
+            .moveLocalY(*bob, kVizierPosition.y + kVizierBob, 1)
+            .setEase(engine::Ease::InOutSine)
+            .setLoops(-1, engine::LoopMode::Yoyo));
 }
 
 // ---- the look of moving words
