@@ -105,7 +105,6 @@ void DragAndDropManager_Vocab::Drop(int droppedOn) {
   // The displaced word is in no window until it lands.
   target.window = VocabTile::kInFlight;
   target.slot = old.slot;
-  target.hinted = false;
   const VocabJump jump = JumpOf(droppedOn, targetPlace, old);
   view_->TileDropped(moved, jump);
   controller_.CheckForCorrectAnswer(targetPlace.window);

@@ -469,7 +469,11 @@ void VocabDoorBoard::TileDropped(int selected, const VocabJump& jump) {
   }
   engine::Node* target = tileNode(jump.tile);
   if (!target) return;
-  LetterTile(*target, TileLook()).SetState(LetterTileState::Plain);
+  // A displaced word keeps a hint's green: it was not picked up.
+  LetterTile(*target, TileLook())
+      .SetState(controller.tiles[static_cast<std::size_t>(jump.tile)].hinted
+                    ? LetterTileState::Revealed
+                    : LetterTileState::Plain);
   target->setScale(1);
   target->setParent(*dragLayer_.get(), true);
   target->setWorldPosition(jump.from);

@@ -488,9 +488,12 @@ TEST_F(VocabDoorRules, TheRelativeHintFindsAWordWhereverItLiesNow) {
   EXPECT_EQ(hints.FindVocab(first), tileAt(3, 3));
   hints.ShowRelativeVocabs();
   EXPECT_EQ(view.shown.front(), tileAt(3, 3));
-  // Picking the word up takes its green away.
-  drag.Tap(tileAt(3, 3));
-  EXPECT_FALSE(controller.tiles[static_cast<std::size_t>(tileAt(3, 3))].hinted);
+  // Displaced, it stays green; picking it up takes the green away.
+  const int hinted = tileAt(3, 3);
+  tapSwap(2, 2, 3, 3);
+  EXPECT_TRUE(controller.tiles[static_cast<std::size_t>(hinted)].hinted);
+  drag.Tap(hinted);
+  EXPECT_FALSE(controller.tiles[static_cast<std::size_t>(hinted)].hinted);
 }
 
 }  // namespace
