@@ -5,11 +5,13 @@
 
 #include "engine/log.h"
 #include "engine/utf8.h"
+#include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
 #include "game/core/randomizer.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/progress_data.h"
 
 namespace kalvor {
 
@@ -47,6 +49,17 @@ WakpadPlay::Settings WakpadPlay::Settings::FromPoint(const PointDetails& details
   s.levelNumber = details.levelNumber;
   s.tutorial = tutorial;
   return s;
+}
+
+WakpadPlay::ContentSource WakpadPlay::ContentFrom(const LevelContentManager& content) {
+  return [&content](const Settings& s) {
+    return content.GetVocabularies_With_Description(
+        s.puzzleSize, s.totalEasyVocab, s.totalNormalVocab, s.totalHardVocab, s.totalVeryHardVocab);
+  };
+}
+
+WakpadPlay::SaveRecord WakpadPlay::SaveTo(ProgressData& progress) {
+  return [&progress](const WakpadProgressData& record) { progress.SaveWakpadProgressData(record); };
 }
 
 const std::vector<WakpadPlay::Vocabulary>& WakpadPlay::TutorialContent() {

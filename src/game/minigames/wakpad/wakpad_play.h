@@ -19,6 +19,9 @@
 
 namespace kalvor {
 
+class LevelContentManager;
+class ProgressData;
+
 class WakpadPlay {
  public:
   using Vocabulary = VocabDB::Vocabulary;
@@ -75,6 +78,11 @@ class WakpadPlay {
     bool firstWin = false;  // p was 0 and a star is paid: the first finished level
     int score = 0;
   };
+
+  // The described words of the content manager, drawn afresh for each list.
+  static ContentSource ContentFrom(const LevelContentManager& content);
+  // Saves through the progress records (keyed by the loaded point).
+  static SaveRecord SaveTo(ProgressData& progress);
 
   // The tutorial's two words, in place of the list's first two.
   static const std::vector<Vocabulary>& TutorialContent();

@@ -20,6 +20,7 @@
 #include "game/minigames/wakpad/wakpad_rules.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/progress_data.h"
 #include "game/records/records_fixture.h"
 
 namespace kalvor {
@@ -505,6 +506,50 @@ TEST_F(WakpadPlayTest, EveryShippedWordOfTheWakpadLengthsCanBePlayed) {
     EXPECT_EQ(play.contents.size(), words.size());
     EXPECT_FALSE(log.contains("cannot be played"));
   }
+}
+
+TEST_F(WakpadPlayTest, TheBestResultIsStoredPerMapAndPoint) {
+  LevelContentManager content;
+  ASSERT_TRUE(content.LoadContent(KALVOR_CONTENT_DIR).empty());
+  content.Start();
+  PointDetails details;
+  details.puzzleType = PuzzleType::Wakpad;
+  details.maxScore = 4;
+  details.puzzleSize = 4;
+  details.totalEasyVocab = 3;
+  details.totalNormalVocab = 2;
+  details.totalHardVocab = 1;
+  PointInformation here, there;
+  here.mapId = there.mapId = 4;
+  here.pointId = 14;
+  there.pointId = 20;
+  LoadedPoint loaded{&details, &here};
+  ProgressData progress(&loaded);
+
+  auto playTo = [&](int words) {
+    WakpadPlay play(WakpadPlay::Settings::FromPoint(details, false),
+                    WakpadPlay::ContentFrom(content), progress.LoadWakpadProgressData(),
+                    WakpadPlay::SaveTo(progress));
+    play.FillContent();
+    EXPECT_EQ(play.contents.size(), 6u);  // the point's grades: 3 + 2 + 1
+    for (int w = 0; w < words; ++w) solveNext(play);
+    return *play.ShowFinalResult();
+  };
+  EXPECT_EQ(playTo(2).newStars, 2);  // a half of 4
+  EXPECT_EQ(
+      storedJson(TagsAndPrefs::WakpadProgressData),
+      engine::Json::parse(R"([{"PreviousClaimedStar":0,"MapId":4,"PointId":14,"ClaimedStar":2}])"));
+  loaded.pointInformation = &there;
+  EXPECT_EQ(playTo(1).newStars, 1);
+  EXPECT_EQ(storedJson(TagsAndPrefs::WakpadProgressData).size(), 2u);
+
+  // As after a restart, the first point's record is read back.
+  restart();
+  loaded.pointInformation = &here;
+  ProgressData again(&loaded);
+  const WakpadProgressData& record = again.LoadWakpadProgressData();
+  EXPECT_EQ(record.ClaimedStar, 2);
+  EXPECT_EQ(record.PointId, 14);
 }
 
 // ---- swapping
