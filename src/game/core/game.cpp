@@ -29,6 +29,7 @@
 // VocabPass block
 #include "game/content/content_loader.h"
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
+#include "game/minigames/wakpad/wakpad_controller.h"
 #include "game/minigames/vocabpass/vocab_pass_debug_point.h"
 #include "game/rewards/victory_popup.h"
 
@@ -163,6 +164,8 @@ Game::Game(engine::Services services, GameOptions options)
         PuzzleType::VocabPass,
         VocabPassController::Builder(
             {letters, [this] { board_->coinRefillPopup().ShowRefillPopup(); }, &backKeys_}));
+    levelManager_->RegisterBoard(PuzzleType::Wakpad,
+                                 WakpadController::Builder({letters, &backKeys_}));
     // A developers' point from a prepared store, only with --debug.
     if (options_.debugPanels)
       vocabPassDebug_ =
