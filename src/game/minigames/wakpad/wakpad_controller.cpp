@@ -32,7 +32,8 @@ constexpr float kLetterScale = 0.62f;
 constexpr float kRowWidth = 740;
 constexpr Vec2 kNoGamePosition{540, 960};
 constexpr std::string_view kNoGameText =
-    "واژه‌ای برای این ماشین پیدا نشد؛ با دکمهٔ بازگشت به نقشه "
+    "واژه‌ای برای این ماشین پیدا نشد؛ با دکمهٔ بازگشت به "
+    "نقشه "
     "برگردید.";
 
 // Tile size and gap by the number of letters, so that the row fits the window.

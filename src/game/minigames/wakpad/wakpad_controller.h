@@ -66,7 +66,8 @@ class WakpadController : public MiniGameBoard, public NotificationObserver {
   // The tile node at a reading place (0 = rightmost).
   engine::Node* tileAt(int slot) const;
   bool ready() const { return ready_; }
-  bool spinning() const { return spinning_; }
+  // The spin's letter passes or its flashing clues are running.
+  bool spinning() const { return spinning_ || clueRoutine_.running(); }
 
  private:
   engine::Routine SetUpAfter();
