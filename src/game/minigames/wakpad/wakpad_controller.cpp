@@ -8,6 +8,7 @@
 #include "game/content/level_content_manager.h"
 #include "game/core/analytics_ids.h"
 #include "game/core/flow_interfaces.h"
+#include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/platform.h"
 #include "game/core/randomizer.h"
@@ -32,7 +33,8 @@ constexpr float kLetterScale = 0.62f;
 constexpr float kRowWidth = 740;
 constexpr Vec2 kNoGamePosition{540, 960};
 constexpr std::string_view kNoGameText =
-    "واژه‌ای برای این ماشین پیدا نشد؛ با دکمهٔ بازگشت به "
+    "واژه‌ای برای این ماشین پیدا نشد؛ با دکمهٔ بازگشت "
+    "به "
     "نقشه "
     "برگردید.";
 
@@ -462,6 +464,9 @@ void WakpadController::ShowFinalResult() {
   StopDecreasingTimer();
   dragAndDrop_->SwitchOff();
   if (backKeys_) resultBack_ = backKeys_->push([] {});
+  HandyLogger::Reference().Log("Wakpad result: stars " + std::to_string(result->claimedStar) +
+                               ", best before " + std::to_string(result->previousStar) +
+                               ", words " + std::to_string(result->score));
   if (result->newStars > 0) {
     if (const auto* star = assetNamed(TagsAndPrefs::Star))
       ItemManager::IncreaseWithoutUpdateUI(*star, result->newStars, wakpad::kSourceLabel);
