@@ -29,8 +29,8 @@
 // VocabPass block
 #include "game/content/content_loader.h"
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
-#include "game/minigames/wakpad/wakpad_controller.h"
 #include "game/minigames/vocabpass/vocab_pass_debug_point.h"
+#include "game/minigames/wakpad/wakpad_controller.h"
 #include "game/rewards/victory_popup.h"
 
 namespace kalvor {
