@@ -14,8 +14,6 @@
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
-#include "game/records/asset_finder.h"
-#include "game/records/item_manager.h"
 #include "game/records/progress_data.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
@@ -65,12 +63,6 @@ bool inTutorialPhase(TutorialPhase phase) {
 
 SoundManager* sound() { return refs().soundManager; }
 
-const GameAssetData::GameAsset* assetNamed(std::string_view name) {
-  if (const auto* asset = AssetFinder::FindAssetByName(name)) return asset;
-  if (const auto* item = AssetFinder::FindPlayerItemByName(name)) return &item->PlayerAsset;
-  return nullptr;
-}
-
 }  // namespace
 
 BoardBuilder WakpadController::Builder(Setup setup) {
@@ -82,7 +74,7 @@ BoardBuilder WakpadController::Builder(Setup setup) {
 
 WakpadController::WakpadController(ShellContext context, engine::Node& layerRoot, LoadedPoint point,
                                    Setup setup)
-    : MiniGameBoard(context), point_(point), backKeys_(setup.backKeys) {
+    : MiniGameBoard(context), point_(point) {
   if (setup.letters) alphabet_ = *setup.letters;
   root_ = &addRoot(layerRoot, "WakpadBoard");
   if (!point_.isSet()) {
@@ -111,29 +103,28 @@ WakpadController::WakpadController(ShellContext context, engine::Node& layerRoot
                                               wakpad::SkinFor(settings.puzzleDifficulty));
   Wakpad_DragAndDropManager::View view;
   view.setBackground = [this](int id, engine::Color c) {
-    if (Wakpad_Tile* t = tile(id))
-      if (engine::Node* n = t->node.get()) n->setColor(c);
+    if (Wakpad_Tile* t = tile(id)) t->tile.SetTint(c);
   };
   view.lift = [this](int id) {
     if (Wakpad_Tile* t = tile(id))
-      if (engine::Node* n = t->node.get()) {
+      if (engine::Node* n = t->tile.node()) {
         n->setAsLastSibling();
         n->setRaycast(false);
       }
   };
   view.lower = [this](int id) {
     if (Wakpad_Tile* t = tile(id))
-      if (engine::Node* n = t->node.get()) n->setRaycast(true);
+      if (engine::Node* n = t->tile.node()) n->setRaycast(true);
   };
   view.returnHome = [this](int id) {
     if (Wakpad_Tile* t = tile(id))
-      if (engine::Node* n = t->node.get()) n->setPosition(slotPosition(play_->SlotOf(id)));
+      if (engine::Node* n = t->tile.node()) n->setPosition(slotPosition(play_->SlotOf(id)));
   };
   view.swapStarted = [this](int selected, int target) {
     if (Wakpad_Tile* s = tile(selected))
-      if (engine::Node* n = s->node.get()) n->setPosition(slotPosition(play_->SlotOf(selected)));
+      if (engine::Node* n = s->tile.node()) n->setPosition(slotPosition(play_->SlotOf(selected)));
     if (Wakpad_Tile* t = tile(target))
-      if (engine::Node* n = t->node.get())
+      if (engine::Node* n = t->tile.node())
         own(tweens().moveLocal(*n, slotPosition(play_->SlotOf(target)), wakpad::kGlideSeconds));
     start(SwapTiming());
   };
@@ -157,6 +148,10 @@ WakpadController::WakpadController(ShellContext context, engine::Node& layerRoot
     play_.reset();
     return;
   }
+  // The countdown and the ring run only while the board is on screen.
+  countdown_.onTick = [this](int secondsLeft) { onSecondsLeft(secondsLeft); };
+  countdown_.onEnd = [this] { onSecondsLeft(0); };
+  addUpdate(countdown_.Ticker());
   addUpdate([this](const engine::Time& time) {
     if (play_ && play_->timer.timerDecreasing) play_->timer.AdvanceColour(time.delta());
     if (ui_) ui_->Update(time.delta());
@@ -183,17 +178,15 @@ void WakpadController::buildTiles(int count) {
   tileSize_ = layout.size;
   tilePitch_ = layout.size + layout.gap;
   engine::Node& holder = ui_->tileHolder();
+  LetterTileStyle style;
+  style.letterScale = kLetterScale;
+  style.plain = engine::Color::white();
   for (int id = 0; id < count; ++id) {
-    engine::Node& node = holder.createChild("WakpadTile" + std::to_string(id));
-    node.setSprite("VpTile", {tileSize_, tileSize_});
-    node.setColor(engine::Color::white());
-    node.setHitShape(engine::HitShape::rectangle({tileSize_, tileSize_}));
     Wakpad_Tile t;
     t.id = id;
-    t.node = &node;
-    t.letterImage =
-        &ui::label(node, "Letter", "", {0, -4},
-                   {tileSize_ * kLetterScale, kLetterColour, 0, true, engine::TextAlign::Center});
+    t.tile = LetterTile::Make(holder, "WakpadTile" + std::to_string(id), "", tileSize_, {}, style);
+    engine::Node& node = *t.tile.node();
+    node.setHitShape(engine::HitShape::rectangle({tileSize_, tileSize_}));
     auto pressX = std::make_shared<float>(0);
     node.onBeginDrag(
         [this, id, pressX, ref = engine::NodeRef(&node)](const engine::PointerEventData&) {
@@ -226,7 +219,7 @@ Vec2 WakpadController::slotPosition(int slot) const {
 void WakpadController::placeTiles() {
   for (int slot = 0; slot < static_cast<int>(play_->tiles.size()); ++slot)
     if (Wakpad_Tile* t = tile(play_->tiles[static_cast<std::size_t>(slot)].id))
-      if (engine::Node* n = t->node.get()) n->setPosition(slotPosition(slot));
+      if (engine::Node* n = t->tile.node()) n->setPosition(slotPosition(slot));
 }
 
 Wakpad_Tile* WakpadController::tile(int id) {
@@ -238,12 +231,12 @@ engine::Node* WakpadController::tileAt(int slot) const {
   if (!play_ || slot < 0 || slot >= static_cast<int>(play_->tiles.size())) return nullptr;
   const int id = play_->tiles[static_cast<std::size_t>(slot)].id;
   if (id < 0 || id >= static_cast<int>(tiles_.size())) return nullptr;
-  return tiles_[static_cast<std::size_t>(id)].node.get();
+  return tiles_[static_cast<std::size_t>(id)].tile.node();
 }
 
 void WakpadController::showLetter(Wakpad_Tile& t, const std::string& letter) {
   t.letterCharacter = letter;
-  if (engine::Node* l = t.letterImage.get()) ui::setLabelText(*l, letter);
+  t.tile.SetLetter(letter);
 }
 
 void WakpadController::showLetters() {
@@ -321,44 +314,42 @@ engine::Routine WakpadController::TimerAfterFirstSpin() {
 
 // ---- countdown
 
+void WakpadController::startCountdown() {
+  countdown_.Start(std::max(0.0f, play_->timer._puzzleTime - play_->timer._timer));
+  ui_->ShowTime();
+}
+
 void WakpadController::StartDecreaseTimer() {
   if (!play_ || !play_->StartDecreaseTimer()) return;
-  countdown_.stop();
-  countdown_ = start(Countdown());
+  startCountdown();
 }
 
 void WakpadController::StartTimerAfterTutorial() {
   if (!play_ || play_->timerStarted) return;
   play_->StartCountdownAfterTutorial();
-  countdown_.stop();
-  countdown_ = start(Countdown());
+  startCountdown();
 }
 
 void WakpadController::StopDecreasingTimer() {
   if (play_) play_->StopDecreasingTimer();
-  countdown_.stop();
+  countdown_.Stop();
 }
 
 void WakpadController::AddTime(float seconds) {
   play_->timer.AddTime(seconds);
+  countdown_.AddTime(seconds);
   ui_->ShowTime();
 }
 
-engine::Routine WakpadController::Countdown() {
+void WakpadController::onSecondsLeft(int secondsLeft) {
+  if (!play_) return;
+  const bool up = play_->SecondsLeft(secondsLeft);
   ui_->ShowTime();
-  for (;;) {
-    co_await engine::Wait{1.0};
-    if (!play_->timer.timerDecreasing) co_return;
-    const bool up = play_->CountdownSecond();
-    ui_->ShowTime();
-    if (up) {
-      timeRanOut();
-      co_return;
-    }
-  }
+  if (up) timeRanOut();
 }
 
 void WakpadController::timeRanOut() {
+  countdown_.Stop();
   dragAndDrop_->SwitchOff();
   if (PopupManager* popups = refs().popupManager)
     popups->ShowUnfinishedLevelPopup();
@@ -378,10 +369,8 @@ void WakpadController::OnContinueButtonClicked() {
         ShowFinalResult();
       return;
     case WakpadPlay::Continue::Continued:
-      ui_->ShowTime();
       dragAndDrop_->SwitchOn();
-      countdown_.stop();
-      countdown_ = start(Countdown());
+      startCountdown();
       return;
   }
 }
@@ -463,26 +452,16 @@ void WakpadController::ShowFinalResult() {
   if (!result) return;
   StopDecreasingTimer();
   dragAndDrop_->SwitchOff();
-  if (backKeys_) resultBack_ = backKeys_->push([] {});
   HandyLogger::Reference().Log("Wakpad result: stars " + std::to_string(result->claimedStar) +
                                ", best before " + std::to_string(result->previousStar) +
                                ", words " + std::to_string(result->score));
-  if (result->newStars > 0) {
-    if (const auto* star = assetNamed(TagsAndPrefs::Star))
-      ItemManager::IncreaseWithoutUpdateUI(*star, result->newStars, wakpad::kSourceLabel);
-    else
-      engine::log::write("Wakpad: no \"Star\" asset; the stars are not credited");
-    if (result->firstWin)
-      if (engine::Analytics* analytics = platform().analytics)
-        analytics->designEvent("Finished_Levels:" +
-                               AnalyticsIds::Number(play_->settings().levelNumber));
-  }
-  if (MapScreen* map = refs().mapController)
-    map->SetMapDataAfterWinState(result->claimedStar, result->previousStar, wakpad::kStarCount);
-  else
-    engine::log::write("Wakpad: no map screen is registered; the result is not booked on a map");
-  if (PopupManager* popups = refs().popupManager)
-    popups->ShowVictoryPopup(result->claimedStar, result->previousStar, wakpad::kStarCount);
+  if (result->firstWin)
+    if (engine::Analytics* analytics = platform().analytics)
+      analytics->designEvent("Finished_Levels:" +
+                             AnalyticsIds::Number(play_->settings().levelNumber));
+  // The stars above the best, the map's booking and the victory popup, at once.
+  Finish(MiniGameResult{result->claimedStar, result->previousStar, wakpad::kStarCount,
+                        result->score, point_, PuzzleType::Wakpad});
 }
 
 std::string WakpadController::GetCurrentAnswer() const {

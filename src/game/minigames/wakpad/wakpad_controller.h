@@ -22,7 +22,7 @@
 #include "game/minigames/wakpad/wakpad_play.h"
 #include "game/minigames/wakpad/wakpad_tile.h"
 #include "game/minigames/wakpad/wakpad_ui_and_effects.h"
-#include "game/shell/back_keys.h"
+#include "game/shell/countdown.h"
 
 namespace kalvor {
 
@@ -30,9 +30,6 @@ class WakpadController : public MiniGameBoard, public NotificationObserver {
  public:
   struct Setup {
     std::shared_ptr<const Letters> letters;
-    // Held from the final result on, so the player cannot leave between the
-    // stars and the victory popup (null: not held).
-    BackKeys* backKeys = nullptr;
   };
 
   WakpadController(ShellContext context, engine::Node& layerRoot, LoadedPoint point, Setup setup);
@@ -75,7 +72,6 @@ class WakpadController : public MiniGameBoard, public NotificationObserver {
   engine::Routine ClueFlash(std::vector<std::string> clues, std::string description);
   engine::Routine TilePasses(int passes);
   engine::Routine TimerAfterFirstSpin();
-  engine::Routine Countdown();
   engine::Routine SolvedEffects(bool wordsRemain);
   engine::Routine FinalResultAfter();
   engine::Routine SwapTiming();
@@ -89,20 +85,20 @@ class WakpadController : public MiniGameBoard, public NotificationObserver {
   void showLetter(Wakpad_Tile& tile, const std::string& letter);
   void onChecked(const WakpadPlay::Check& check);
   void timeRanOut();
+  void onSecondsLeft(int secondsLeft);
+  void startCountdown();
   void showNoGame(std::string_view text);
 
   engine::NodeRef root_;
   LoadedPoint point_;
   Letters alphabet_;
-  BackKeys* backKeys_ = nullptr;
-  BackKeys::Registration resultBack_;
   std::unique_ptr<WakpadPlay> play_;
   std::unique_ptr<Wakpad_UIAndEffects> ui_;
   std::unique_ptr<Wakpad_DragAndDropManager> dragAndDrop_;
   std::vector<Wakpad_Tile> tiles_;  // by id
   float tileSize_ = 150;
   float tilePitch_ = 170;
-  engine::RoutineHandle countdown_;
+  Countdown countdown_;
   engine::RoutineHandle clueRoutine_;
   engine::RoutineHandle passRoutine_;
   bool ready_ = false;

@@ -284,9 +284,10 @@ void WakpadPlay::BeginCountdown() {
   timer.timerDecreasing = true;
 }
 
-bool WakpadPlay::CountdownSecond() {
+bool WakpadPlay::SecondsLeft(int secondsLeft) {
   if (!timer.timerDecreasing || timeUp_ || over()) return false;
-  if (!timer.Second()) return false;
+  timer._timer = timer._puzzleTime - static_cast<float>(secondsLeft);
+  if (!timer.TimeIsUp()) return false;
   timeUp_ = true;
   timer.timerDecreasing = false;
   return true;

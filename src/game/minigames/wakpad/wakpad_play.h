@@ -127,8 +127,11 @@ class WakpadPlay {
   void StartCountdownAfterTutorial();
   void BeginCountdown();
   void StopDecreasingTimer() { timer.timerDecreasing = false; }
+  // The countdown shows `secondsLeft` (the shared countdown's whole seconds):
+  // _timer follows it. True when it ran the time out.
+  bool SecondsLeft(int secondsLeft);
   // One second passed; true when it ran the time out.
-  bool CountdownSecond();
+  bool CountdownSecond() { return SecondsLeft(timer.RemainingSeconds() - 1); }
   bool timeIsUp() const { return timeUp_; }
   // Continue after the time ran out: one Ticket (source "Wakpad") buys
   // ContinueSeconds and the countdown runs again. NoTicket spends nothing:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/persian_digits.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor {
@@ -64,14 +65,6 @@ std::string machineSprite(wakpad::WakpadSkin skin) {
 }
 
 }  // namespace
-
-std::string PersianDigits(int number) {
-  static constexpr const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
-  std::string out;
-  for (char c : std::to_string(number))
-    out += c >= '0' && c <= '9' ? digits[c - '0'] : std::string(1, c);
-  return out;
-}
 
 Wakpad_UIAndEffects::Wakpad_UIAndEffects(const engine::OwnerToken& owner, engine::Tweener& tweens,
                                          engine::Node& root, const WakpadTimer& timer,
@@ -227,7 +220,7 @@ void Wakpad_UIAndEffects::ClaimStar(int starNumber) {
 
 void Wakpad_UIAndEffects::ShowTime() {
   if (engine::Node* t = seconds_.get())
-    ui::setLabelText(*t, PersianDigits(timer_.RemainingSeconds()));
+    ui::setLabelText(*t, engine::persianNumber(timer_.RemainingSeconds()));
   ringTween_.kill();
   ringTween_ = tweens_.value(shownFill_, timer_.Fill(), wakpad::kRingFillSeconds, [this](float v) {
     shownFill_ = v;

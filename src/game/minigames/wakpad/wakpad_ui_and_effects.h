@@ -102,7 +102,4 @@ class Wakpad_UIAndEffects {
   engine::Tween gaugeTween_;
 };
 
-// "۱۲" for 12: the digits the player reads.
-std::string PersianDigits(int number);
-
 }  // namespace kalvor
