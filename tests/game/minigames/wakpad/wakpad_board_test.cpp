@@ -292,6 +292,41 @@ TEST_F(WakpadBoardTest, GivingUpFromThePopupShowsTheResult) {
   ASSERT_TRUE(driver->runUntil([this] { return victoryShown(); }, 3));
 }
 
+TEST_F(WakpadBoardTest, AStarWonBeforeAKillIsPaidOnceByTheNextGame) {
+  enter();
+  solveWord();  // star 1, stored at once
+  // The game is killed mid-play: a new run over the same store.
+  startGame();
+  setBalance(TagsAndPrefs::Ticket, 0);
+  const int stars = balance(TagsAndPrefs::Star);
+  enter();
+  EXPECT_EQ(play()._progressData.ClaimedStar, 1);
+  EXPECT_EQ(play().score, 0);  // the game starts again from its first word
+  ASSERT_TRUE(driver->runUntil([this] { return play().finished(); }, 20));
+  EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 1);
+  ASSERT_TRUE(driver->runUntil([this] { return victoryShown(); }, 3));
+  // The popup made it the best: a further game that reaches nothing pays nothing.
+  startGame();
+  setBalance(TagsAndPrefs::Ticket, 0);
+  enter();
+  EXPECT_EQ(play()._progressData.PreviousClaimedStar, 1);
+  EXPECT_EQ(play()._progressData.ClaimedStar, 0);
+  ASSERT_TRUE(driver->runUntil([this] { return play().finished(); }, 20));
+  EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 1);
+}
+
+TEST_F(WakpadBoardTest, APausedBoardHoldsItsCountdown) {
+  enter();
+  ASSERT_TRUE(driver->runUntil([this] { return play().timer._timer >= 1; }, 3));
+  const float elapsed = play().timer._timer;
+  board()->Pause(true);
+  driver->tick(5);
+  EXPECT_EQ(play().timer._timer, elapsed);
+  board()->Pause(false);
+  driver->tick(1.05);
+  EXPECT_EQ(play().timer._timer, elapsed + 1);
+}
+
 TEST_F(WakpadBoardTest, APlayerSpinSkipsTheWordAfterTheLockOnly) {
   enter();
   const int first = play().puzzleIndex;
