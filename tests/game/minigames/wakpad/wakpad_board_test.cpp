@@ -219,6 +219,9 @@ TEST_F(WakpadBoardTest, AllWordsWinThreeStarsThePaymentAndTheWayBackToTheMap) {
   // The result comes 2 s after star 3: the stars, the map, the victory popup.
   ASSERT_TRUE(driver->runUntil([this] { return victoryShown(); }, 4));
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 3);
+  // The back key cannot leave between the stars and the coins.
+  driver->back();
+  EXPECT_FALSE(game().popupManager().IsOpen(game().popupManager().exitMiniGamePopup()));
   EXPECT_EQ(map.wins, (std::vector<std::vector<int>>{{3, 0, 3}}));
   bool finished = false;
   for (const auto& e : services.analytics.events)
