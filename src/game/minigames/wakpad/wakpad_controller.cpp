@@ -144,8 +144,8 @@ WakpadController::WakpadController(ShellContext context, engine::Node& layerRoot
   ui_->ShowPreviousClaimedStar(play_->_progressData.PreviousClaimedStar);
   play_->FillContent();
   if (!play_->hasContent()) {
-    showNoGame(kNoGameText);
-    play_.reset();
+    // The machine stands still and says why; the back key leads to the map.
+    ui_->SetClue(kNoGameText);
     return;
   }
   // The countdown and the ring run only while the board is on screen.

@@ -330,6 +330,23 @@ TEST_F(WakpadBoardTest, APausedBoardHoldsItsCountdown) {
   EXPECT_EQ(play().timer._timer, elapsed + 1);
 }
 
+TEST_F(WakpadBoardTest, APointWithNoWordsSaysSoAndPlaysNothing) {
+  details.totalEasyVocab = details.totalNormalVocab = details.totalHardVocab = 0;
+  lm().LoadWakpad({&details, &info});
+  ASSERT_TRUE(driver->runUntil([this] { return board() != nullptr; }));
+  driver->tick(3);
+  EXPECT_EQ(board()->ui()->clueText()->text()->text,
+            "واژه‌ای برای این ماشین پیدا نشد؛ با دکمهٔ بازگشت به نقشه "
+            "برگردید.");
+  EXPECT_EQ(play().puzzleIndex, -1);
+  EXPECT_FALSE(play().timerStarted);
+  ASSERT_TRUE(driver->tap("#WakpadTile0"));
+  ASSERT_TRUE(driver->tap("#WakpadSpinButton"));
+  EXPECT_EQ(play().puzzleIndex, -1);
+  driver->back();
+  EXPECT_TRUE(game().popupManager().IsOpen(game().popupManager().exitMiniGamePopup()));
+}
+
 TEST_F(WakpadBoardTest, APlayerSpinSkipsTheWordAfterTheLockOnly) {
   enter();
   const int first = play().puzzleIndex;
