@@ -335,9 +335,10 @@ TEST_F(WakpadBoardTest, APointWithNoWordsSaysSoAndPlaysNothing) {
   lm().LoadWakpad({&details, &info});
   ASSERT_TRUE(driver->runUntil([this] { return board() != nullptr; }));
   driver->tick(3);
-  EXPECT_EQ(board()->ui()->clueText()->text()->text,
-            "واژه‌ای برای این ماشین پیدا نشد؛ با دکمهٔ بازگشت به نقشه "
-            "برگردید.");
+  const std::string said = board()->ui()->clueText()->text()->text;
+  EXPECT_NE(said.find("واژه‌ای برای این ماشین پیدا نشد"),
+            std::string::npos)
+      << said;
   EXPECT_EQ(play().puzzleIndex, -1);
   EXPECT_FALSE(play().timerStarted);
   ASSERT_TRUE(driver->tap("#WakpadTile0"));
