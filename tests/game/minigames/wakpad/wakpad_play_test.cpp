@@ -14,6 +14,7 @@
 
 #include "engine/log.h"
 #include "engine/utf8.h"
+#include "game/board/maps_and_stairs.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/minigames/wakpad/wakpad_drag_and_drop_manager.h"
@@ -506,6 +507,30 @@ TEST_F(WakpadPlayTest, EveryShippedWordOfTheWakpadLengthsCanBePlayed) {
     EXPECT_EQ(play.contents.size(), words.size());
     EXPECT_FALSE(log.contains("cannot be played"));
   }
+}
+
+TEST_F(WakpadPlayTest, EveryWakpadPointOfTheMapsDrawsWordsEnoughToWin) {
+  LevelContentManager content;
+  ASSERT_TRUE(content.LoadContent(KALVOR_CONTENT_DIR).empty());
+  content.Start();
+  MapsAndStairs maps;
+  ASSERT_TRUE(maps.Load(KALVOR_CONTENT_DIR).empty());
+  int points = 0;
+  for (const MapDesign& map : maps.maps) {
+    for (const MapPointDesign& point : map.points) {
+      const PointDetails& d = point.pointDetails;
+      if (d.puzzleType != PuzzleType::Wakpad) continue;
+      ++points;
+      SCOPED_TRACE("map " + std::to_string(map.mapId) + " point " +
+                   std::to_string(point.pointInformation.pointId));
+      WakpadPlay play(WakpadPlay::Settings::FromPoint(d, false), WakpadPlay::ContentFrom(content),
+                      {}, {});
+      play.FillContent();
+      EXPECT_GE(static_cast<int>(play.contents.size()), d.maxScore);
+      EXPECT_GT(wakpad::PuzzleTime(d.puzzleSize, d.maxScore), 0);
+    }
+  }
+  EXPECT_EQ(points, 47);
 }
 
 TEST_F(WakpadPlayTest, TheBestResultIsStoredPerMapAndPoint) {
