@@ -34,6 +34,7 @@ engine::Node& Screen::onDrag(engine::Node& node, DragHandlers handlers) {
   if (handlers.begin) node.onBeginDrag(std::move(handlers.begin));
   if (handlers.drag) node.onDrag(std::move(handlers.drag));
   if (handlers.end) node.onEndDrag(std::move(handlers.end));
+  if (handlers.drop) node.onDrop(std::move(handlers.drop));
   node.setHandlerOwner(owner_);
   return node;
 }

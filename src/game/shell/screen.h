@@ -67,6 +67,7 @@ class Screen {
     engine::PointerHandler begin = {};
     engine::PointerHandler drag = {};
     engine::PointerHandler end = {};
+    engine::PointerHandler drop = {};  // another node's drag let go over this one
   };
   engine::Node& onDrag(engine::Node& node, DragHandlers handlers);
   // An observer (this screen or one of its parts) listens to a name of the
