@@ -34,7 +34,7 @@ class NormalDiceRefillPopup;
 class CoinRefillPopup;
 class ActivateMachinePopup;
 
-class MapController : public Screen, public MapScreen, public PlayStep::Participant {
+class MapController : public Screen, public MapFlowInterface, public PlayStep::Participant {
  public:
   // Piece placement.
   static constexpr float kPieceOffsetY = 0.4f;
@@ -49,7 +49,7 @@ class MapController : public Screen, public MapScreen, public PlayStep::Particip
   MapController(ShellContext context, engine::Layer& mapLayer, MapsAndStairs maps);
   ~MapController() override;
 
-  // ---- what the flow asks (MapScreen)
+  // ---- what the flow asks (MapFlowInterface)
   void SetUpMap(int mapIndex) override { SetupMap(mapIndex); }
   void HideMap() override;
   void DestroyMap() override;

@@ -91,9 +91,8 @@ void OnPointEnter::Give(MapPoint& point, std::string_view itemName, int amount) 
   RewardBatch batch;
   batch.Add(item->PlayerAsset, amount);
   batch.pendingId = inventory->AddPendingRewards({{item->PlayerAsset.id, amount}}, "Map");
-  PlayStep::AfterCommit([batch = std::move(batch)] {
-    if (PopupManager* p = refs().popupManager) p->ShowCollectItemPopup(batch, "Map");
-  });
+  PlayStep::AfterCommit(
+      [batch = std::move(batch)] { refs().popupManager->ShowCollectItemPopup(batch, "Map"); });
 }
 
 void OnPointEnter::GiveUserCoin(MapPoint& p, int amount) { Give(p, TagsAndPrefs::Coin, amount); }
@@ -113,16 +112,15 @@ void OnPointEnter::GiveUserChest(MapPoint& p, std::string_view chestName) { Give
 
 bool OnPointEnter::PuzzleCanStart(const MapPoint& point) const {
   const PuzzleType type = point.pointDetails.puzzleType;
-  LevelManager* lm = refs().levelManager;
-  if (lm && lm->HasBoard(type)) return true;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.HasBoard(type)) return true;
   HandyLogger::Reference().Log(
       "No board is registered for " + std::string(toString(type)) + "; the player stays on the map",
       "red");
-  if (LoadingAndErrorPopups* popups = refs().loadingAndErrorPopups)
-    popups->ShowErrorMessage(
-        "بازی «" + std::string(PuzzleTitle(type)) +
-        "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
-        "کنی.");
+  refs().loadingAndErrorPopups->ShowErrorMessage(
+      "بازی «" + std::string(PuzzleTitle(type)) +
+      "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
+      "کنی.");
   return false;
 }
 
@@ -183,8 +181,8 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
         PlayStep::AfterCommit([this, &point] { ShowPuzzleMenu(point); });
       } else {
         PlayStep::AfterCommit([&point] {
-          if (LevelManager* m = refs().levelManager) m->LoadPuzzleGame(point.loaded());
-          if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
+          refs().levelManager->LoadPuzzleGame(point.loaded());
+          refs().HUD_Manager->HideBottomIndicators();
         });
       }
       break;
@@ -205,61 +203,22 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
 
 void OnPointEnter::ActivatePortal() {
   map_.TeleportToNearestCheckPoint();
-  LevelManager* lm = refs().levelManager;
-  if (lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Map_05) ++map_.portalTraps;
+  if (TutorialPhaseIs(TutorialPhase::Map_05)) ++map_.portalTraps;
 }
 
 void OnPointEnter::ShowPuzzleMenu(MapPoint& point) {
-  if (PopupManager* popups = refs().popupManager) popups->ShowEnterPuzzlePopup(point.loaded());
+  refs().popupManager->ShowEnterPuzzlePopup(point.loaded());
 }
 
 void OnPointEnter::CheckForTutorialActions(MapPoint& point) {
-  LevelManager* lm = refs().levelManager;
-  TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-  if (!lm || !lm->isTutorialPhase || !tutorial) return;
+  LevelManager& lm = *refs().levelManager;
+  if (!lm.isTutorialPhase) return;
   log("Check for tutorial actions");
-  const ItemType type = point.pointDetails.itemType;
   const int amount = point.pointDetails.ItemAmount;
-  const bool action = type == ItemType::TutorialActionPoint;
-  switch (lm->tutorialPhase) {
-    case TutorialPhase::VP_02:
-      if (action && amount == 0) {
-        tutorial->IncreaseAndSetActiveTutorial();
-        tutorial->IncreaseTutorialStep();
-      }
-      break;
-    case TutorialPhase::Map_04:
-      if (type == ItemType::Puzzle && point.pointDetails.levelNumber == 3) {
-        tutorial->IncreaseTutorialStep();
-      } else if (action && amount == 0) {
-        tutorial->IncreaseAndSetActiveTutorial();
-      } else if (action && amount == 2) {
-        point.pointDetails.itemType = ItemType::EmptyPoint;
-        if (MapPoint* button = map_.FindPointByObjectName("Level_Button_07"))
-          if (button->preDefineDice) button->preDefineDice->Passed = true;
-        tutorial->IncreaseTutorialStep();
-      } else if (action && amount == 1) {
-        point.pointDetails.itemType = ItemType::EmptyPoint;
-        tutorial->IncreaseTutorialStep();
-      } else if (type == ItemType::BagOfCoin) {
-        tutorial->IncreaseTutorialStep();
-      }
-      break;
-    case TutorialPhase::Map_05:
-      if (action && amount == 1) tutorial->IncreaseTutorialStep();
-      break;
-    case TutorialPhase::Map_06:
-      if (action && amount == 2 && tutorial->Step == 0)
-        tutorial->IncreaseTutorialStep();
-      else if (action && amount == 1 && tutorial->Step == 1)
-        tutorial->IncreaseTutorialStep();
-      break;
-    default:
-      break;
-  }
+  TellTutorial(tutorial::PointEntered{point, map_});
   if (point.pointDetails.itemType == ItemType::TutorialActionPoint && amount == 0) {
-    if (StairsScreen* stairs = refs().towerAndStairHandler) stairs->IncreaseCurrentStair();
-    lm->LoadLevelSelection();
+    if (StairsFlowInterface* stairs = refs().towerAndStairHandler) stairs->IncreaseCurrentStair();
+    lm.LoadLevelSelection();
     log("Load Stair And Scape VocabDoor");
   }
 }

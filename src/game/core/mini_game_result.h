@@ -7,7 +7,6 @@
 
 #include "game/board/loaded_point.h"
 #include "game/core/shared_enums.h"
-#include "game/rewards/reward_batch.h"
 
 namespace kalvor {
 
@@ -18,19 +17,13 @@ struct MiniGameResult {
   int rewardCount = 0;   // what the reward rule counts (VocabPass: words needed)
   LoadedPoint point;     // the map point that was played (ids: the map owns it)
   PuzzleType puzzleType = PuzzleType::None;
-  // Filled by the finish step, in the win's one commit: what the game pays
-  // besides its stars (the coins credited, the chests stored as the pending
-  // batch `rewards.pendingId`). The victory popup only shows them.
-  RewardBatch rewards;
-  bool rewardsCredited = false;
-
   // The stars this game adds to the player's count.
   int newStars() const { return starsClaimed > starsBefore ? starsClaimed - starsBefore : 0; }
 
   // A one-star game (VocabPass, VocabDoor) won: one star now, none before, one
   // in all. A one-star point is played once: it becomes a checkpoint when won.
   static MiniGameResult OneStarWon(PuzzleType type, LoadedPoint point, int rewardCount) {
-    return {1, 0, 1, rewardCount, point, type, {}, false};
+    return {1, 0, 1, rewardCount, point, type};
   }
 };
 

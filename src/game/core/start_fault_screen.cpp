@@ -1,7 +1,7 @@
 #include "game/core/start_fault_screen.h"
 
-#include "engine/log.h"
 #include "engine/persian_digits.h"
+#include "game/core/handy_logger.h"
 #include "game/shell/layer_order.h"
 #include "game/shell/widgets.h"
 
@@ -22,8 +22,8 @@ StartFaultScreen::StartFaultScreen(ShellContext context, std::string_view messag
   for (std::size_t i = 0; i < faults.size() && i < kShownFaults; ++i) text_ += "\n" + faults[i];
   if (faults.size() > kShownFaults)
     text_ += "\n… (+" + engine::toPersianDigits(std::to_string(faults.size() - kShownFaults)) + ")";
-  engine::log::write("The game cannot start: " + std::string(message));
-  for (const std::string& f : faults) engine::log::write("  " + f);
+  HandyLogger::Reference().Log("The game cannot start: " + std::string(message));
+  for (const std::string& f : faults) HandyLogger::Reference().Log("  " + f);
   engine::Layer& layer = addLayer("StartFault", engine::Space::Canvas, LayerOrder::StartFault);
   engine::Node& root = addRoot(layer.root(), "StartFault");
   ui::screenFill(root, "StartFaultShade", kShade, /*swallowsTouches=*/true);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/palace/enter_puzzle_popup.h"
-#include "game/palace/stair_test.h"
+#include "game/palace/stair_jump_panel.h"
 #include "game/palace/tower_and_stair_handler.h"
 #include "game/rewards/item_collect_popup.h"
 
@@ -28,7 +28,7 @@ class PalaceControllers {
   TowerAndStairHandler& stairs() { return *stairs_; }
   EnterPuzzlePopup& enterPuzzle() { return *enterPuzzle_; }
   ItemCollectPopup& itemCollect() { return *itemCollect_; }
-  StairTest* stairTest() { return stairTest_.get(); }
+  StairJumpPanel* stairJumpPanel() { return stairJumpPanel_.get(); }
   // What towers.json could not give (the game does not start with a broken palace).
   const std::vector<std::string>& designFaults() const { return designFaults_; }
 
@@ -38,7 +38,7 @@ class PalaceControllers {
   std::unique_ptr<TowerAndStairHandler> stairs_;
   std::unique_ptr<EnterPuzzlePopup> enterPuzzle_;
   std::unique_ptr<ItemCollectPopup> itemCollect_;
-  std::unique_ptr<StairTest> stairTest_;
+  std::unique_ptr<StairJumpPanel> stairJumpPanel_;
 };
 
 }  // namespace kalvor

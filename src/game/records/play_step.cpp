@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/json_record.h"
-#include "engine/log.h"
 #include "engine/prefs_store.h"
+#include "game/core/handy_logger.h"
 #include "game/core/platform.h"
 #include "game/records/stored_record.h"
 
@@ -131,7 +131,7 @@ bool PlayStep::Commit() {
   if (!staged.empty()) {
     engine::PrefsStore* prefs = platform().prefs;
     if (prefs == nullptr) {
-      engine::log::write("Step \"" + what_ + "\": no prefs store; nothing is saved");
+      HandyLogger::Reference().Log("Step \"" + what_ + "\": no prefs store; nothing is saved");
     } else {
       // The text each progress record had goes beside it, when it was good:
       // a record damaged later falls back to it, not to a fresh one.
@@ -157,8 +157,8 @@ bool PlayStep::Commit() {
   ++s.refused;
   std::string keys;
   for (const Staged& e : staged) keys += (keys.empty() ? "" : ", ") + e.key;
-  engine::log::write("Step \"" + what_ + "\" could not be saved (" + keys +
-                     "); the game goes back to what is stored");
+  HandyLogger::Reference().Log("Step \"" + what_ + "\" could not be saved (" + keys +
+                               "); the game goes back to what is stored");
   const auto participants = s.kept;
   for (Participant* p : participants) p->RestoreAfterRefusedStep();
   for (auto& action : refusedActions) action();

@@ -1,6 +1,6 @@
 #include "game/records/stored_record.h"
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 #include "game/core/platform.h"
 #include "game/core/tags_and_prefs.h"
 
@@ -14,7 +14,7 @@ constexpr int kMaxCopies = 9;
 engine::PrefsStore* platformPrefs(std::string_view owner) {
   auto* store = platform().prefs;
   if (store == nullptr) {
-    engine::log::write(std::string(owner) + ": no prefs store; nothing is read or kept");
+    HandyLogger::Reference().Log(std::string(owner) + ": no prefs store; nothing is read or kept");
   }
   return store;
 }
@@ -31,8 +31,9 @@ bool keepsPreviousCopy(std::string_view key) {
 }
 
 void logFallback(std::string_view key) {
-  engine::log::write("Stored \"" + std::string(key) + "\" is damaged; its previous good copy \"" +
-                     previousKey(key) + "\" is read instead");
+  HandyLogger::Reference().Log("Stored \"" + std::string(key) +
+                               "\" is damaged; its previous good copy \"" + previousKey(key) +
+                               "\" is read instead");
 }
 
 std::string unreadableKey(std::string_view key, int copy) {
@@ -50,8 +51,8 @@ void keepUnreadable(engine::PrefsStore& prefs, std::string_view key, std::string
     if (secret) prefs.markSecret(backup);
     if (!prefs.hasKey(backup)) break;
     if (prefs.getString(backup) == text) {
-      engine::log::write("Stored \"" + std::string(key) +
-                         "\" is still unreadable; its copy is in \"" + backup + "\"");
+      HandyLogger::Reference().Log("Stored \"" + std::string(key) +
+                                   "\" is still unreadable; its copy is in \"" + backup + "\"");
       return;
     }
   }
@@ -61,7 +62,7 @@ void keepUnreadable(engine::PrefsStore& prefs, std::string_view key, std::string
   if (!secret) line += ": " + std::string(error);
   line += kept ? "; kept under \"" + backup + "\", starting from a fresh record"
                : "; could not keep a copy under \"" + backup + "\", starting from a fresh record";
-  engine::log::write(line);
+  HandyLogger::Reference().Log(line);
 }
 
 }  // namespace kalvor::stored

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
@@ -19,8 +19,6 @@ namespace kalvor {
 namespace {
 
 using engine::Vec2;
-
-ReferencesManager* registry() { return ReferencesManager::Reference; }
 
 // Layout (local to the popup's centre, canvas units, y up).
 constexpr Vec2 kPopupPosition{540, 960};
@@ -115,13 +113,14 @@ VictoryPopup::Box* VictoryPopup::shownBox() {
 }
 
 void VictoryPopup::ShowStar(int starNumber, int claimedStarBefore, int totalStar) {
-  ShowResult(registry()->levelManager->LoadedResult(starNumber, claimedStarBefore, totalStar));
+  ShowResult(refs().levelManager->LoadedResult(starNumber, claimedStarBefore, totalStar));
 }
 
 void VictoryPopup::ShowResult(const MiniGameResult& result) {
   if (open_) {
     // One result at a time: a second call would pay the coins again.
-    engine::log::write("VictoryPopup: a result is already on view; the second one is ignored");
+    HandyLogger::Reference().Log(
+        "VictoryPopup: a result is already on view; the second one is ignored");
     return;
   }
   open_ = true;
@@ -135,31 +134,33 @@ void VictoryPopup::ShowResult(const MiniGameResult& result) {
   r.setScale(1.0f);
   if (engine::Node* t = title_.get())
     ui::setLabelText(*t, titleTexts[static_cast<std::size_t>(Randomizer::GetRandomInt(0, 3))]);
-  // A result from the finish step comes with its rewards credited already.
-  coinsCredited_ = result.rewardsCredited;
-  rewards_ = coinsCredited_ ? result.rewards : reward_.GetRewardsAmount(result);
-  const ReferencesManager* rm = registry();
+  // A win from the finish step comes with its rewards credited already.
+  std::optional<RewardBatch> credited =
+      LevelCompleteReward::TakeCredited(result.point.pointInformation);
+  coinsCredited_ = credited.has_value();
+  rewards_ = coinsCredited_ ? std::move(*credited) : reward_.GetRewardsAmount(result);
   coinsPaid_ = false;
   animatorEnabled = true;
   StarsCount = n;
   ShowHorns = false;
   back_ = backKeys_.push([] {});
-  SoundManager* sound = rm ? rm->soundManager : nullptr;
+  SoundManager& sound = *refs().soundManager;
   if (totalStar == 3) {
-    if (rm && rm->progressManager && !coinsCredited_) {
-      WakpadProgressData& record = rm->progressManager->LoadWakpadProgressData();
+    if (!coinsCredited_) {
+      ProgressData& progress = *refs().progressManager;
+      WakpadProgressData& record = progress.LoadWakpadProgressData();
       record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
       record.ClaimedStar = 0;
-      rm->progressManager->SaveWakpadProgressData(record);
+      progress.SaveWakpadProgressData(record);
     }
     shownTotal_ = 3;
-    if (sound) sound->PlayTreeStarWinSound();
+    sound.PlayTreeStarWinSound();
   } else if (totalStar == 1) {
     shownTotal_ = 1;
-    if (sound) sound->PlayOneStarWinSound();
+    sound.PlayOneStarWinSound();
   } else {
     shownTotal_ = 5;
-    if (sound) sound->PlayFiveStarWinSound();
+    sound.PlayFiveStarWinSound();
   }
   Box* box = shownBox();
   box->node->setActive(true);
@@ -168,8 +169,7 @@ void VictoryPopup::ShowResult(const MiniGameResult& result) {
 }
 
 void VictoryPopup::ShowOneStar(Slot& slot) {
-  const ReferencesManager* rm = registry();
-  if (rm && rm->soundManager) rm->soundManager->PlayClaimingStar();
+  refs().soundManager->PlayClaimingStar();
   engine::Node* glow = slot.glow.get();
   if (glow) glow->setActive(true);
   own(tweens().delay(delayForReplaceArt)).onComplete([glow = slot.glow, art = slot.art] {
@@ -201,11 +201,9 @@ engine::Routine VictoryPopup::StarSequence(int n, int b, int total) {
 engine::Routine VictoryPopup::MoveStarsToIndicator(int n, int b, int total) {
   co_await engine::Wait{kBeforeFlightWait};
   Box* box = shownBox();
-  const ReferencesManager* rm = registry();
-  UI_HUD* hud = rm ? rm->HUD_Manager : nullptr;
   const auto* star = assetNamed(TagsAndPrefs::Star);
   const int starId = star ? star->id : 0;
-  const Vec2 destination = hud ? hud->GetItemDestinationPosition(starId) : Vec2{540, 1850};
+  const Vec2 destination = refs().HUD_Manager->GetItemDestinationPosition(starId);
   auto& t = tweens();
   for (int i = 0; i < static_cast<int>(box->slots.size()); ++i) {
     Slot& slot = box->slots[static_cast<std::size_t>(i)];
@@ -221,9 +219,9 @@ engine::Routine VictoryPopup::MoveStarsToIndicator(int n, int b, int total) {
     if (total == 1)
       if (engine::Node* frame = slot.frame.get()) own(t.fade(*frame, 0, kFlightSeconds));
   }
-  if (b < n && hud) {
+  if (b < n) {
     const int balance = balanceOf(TagsAndPrefs::Star);
-    hud->IncreaseIndicatorById(starId, balance - (n - b), balance);
+    refs().HUD_Manager->IncreaseIndicatorById(starId, balance - (n - b), balance);
   }
   co_await engine::Wait{kAfterFlightWait};
   co_await CoinsAndChests();
@@ -259,10 +257,10 @@ void VictoryPopup::PayCoins() {
     if (asset.name && *asset.name == TagsAndPrefs::Coin) {
       if (!coinsCredited_) {
         ItemManager::Increase(asset, amount, kind().sourceLabel);
-      } else if (const ReferencesManager* rm = registry(); rm && rm->HUD_Manager) {
+      } else {
         // Credited with the win: the coins only count up as they land.
         const int balance = balanceOf(TagsAndPrefs::Coin);
-        rm->HUD_Manager->IncreaseIndicatorById(asset.id, balance - amount, balance);
+        refs().HUD_Manager->IncreaseIndicatorById(asset.id, balance - amount, balance);
       }
     } else {
       rest.items.emplace_back(asset, amount);
@@ -280,11 +278,9 @@ engine::Routine VictoryPopup::CoinsAndChests() {
     coinItems.push_back(&item);
   }
   if (!coinItems.empty()) co_await engine::Wait{kCoinShowWait};
-  const ReferencesManager* rm = registry();
-  UI_HUD* hud = rm ? rm->HUD_Manager : nullptr;
   const auto* coin = assetNamed(TagsAndPrefs::Coin);
   const Vec2 destination =
-      hud && coin ? hud->GetItemDestinationPosition(coin->id) : Vec2{540, 1850};
+      coin ? refs().HUD_Manager->GetItemDestinationPosition(coin->id) : Vec2{540, 1850};
   for (engine::NodeRef& ref : coinItems) {
     engine::Node* item = ref.get();
     if (!item) continue;
@@ -295,18 +291,16 @@ engine::Routine VictoryPopup::CoinsAndChests() {
   }
   PayCoins();
   co_await engine::Wait{kAfterCoinsWait};
-  LevelManager* lm = rm ? rm->levelManager : nullptr;
-  PopupManager* popups = rm ? rm->popupManager : nullptr;
+  LevelManager& lm = *refs().levelManager;
+  PopupManager& popups = *refs().popupManager;
   const VictoryRoute route = kind().victoryRoute;
   if (route == VictoryRoute::Map || route == VictoryRoute::Stairs) {
     CloseVictoryPopup();
-    if (lm) {
-      if (route == VictoryRoute::Map)
-        lm->LoadMapScene();
-      else
-        lm->LoadLevelSelection();
-    }
-    if (popups) popups->HideVictoryPopup();
+    if (route == VictoryRoute::Map)
+      lm.LoadMapScene();
+    else
+      lm.LoadLevelSelection();
+    popups.HideVictoryPopup();
     co_return;
   }
   for (const auto& [asset, amount] : rewards_.items) {
@@ -318,7 +312,7 @@ engine::Routine VictoryPopup::CoinsAndChests() {
   }
   co_await engine::Wait{kChestWait};
   lastAnimatorState = "PopOut";
-  if (popups) popups->ShowCollectItemPopup(rewards_, kind().sourceLabel);
+  popups.ShowCollectItemPopup(rewards_, kind().sourceLabel);
   co_await engine::Wait{kCloseAfterCollect};
   CloseVictoryPopup();
 }

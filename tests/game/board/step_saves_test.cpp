@@ -339,7 +339,7 @@ TEST_F(WinSavesTest, AWakpadWinStoresItsChestAsAPendingBatchAndRollsItsRecordInT
   game().progress().SaveWakpadProgressData(wakpad);
   std::vector<int> commits;
   PlayStep::SetCommitHook([&commits](int n) { commits.push_back(n); });
-  board->Finish({3, 0, 3, 8, lm().loadedPoint, PuzzleType::Wakpad, {}, false});
+  board->Finish({3, 0, 3, 8, lm().loadedPoint, PuzzleType::Wakpad});
   PlayStep::SetCommitHook(nullptr);
   EXPECT_EQ(commits.size(), 1u);
   EXPECT_EQ(StoredBalance(AssetIds::Star), 3);

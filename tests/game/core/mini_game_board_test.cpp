@@ -144,8 +144,7 @@ TEST_F(MiniGameBoardTest, FinishCreditsBooksAndOpensTheVictoryOnceForEveryStarSc
     ASSERT_NE(board, nullptr);
     const int before = stars();
     const int gained = std::max(c.claimed - c.before, 0);
-    const MiniGameResult result{c.claimed,        c.before, c.total, c.count,
-                                lm().loadedPoint, c.type,   {},      false};
+    const MiniGameResult result{c.claimed, c.before, c.total, c.count, lm().loadedPoint, c.type};
     board->Finish(result, board->Closing(1.0));
 
     // At once: the new stars under the kind's label, one booking, the back key held.
