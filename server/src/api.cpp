@@ -238,7 +238,8 @@ void Server::open() {
   limits.requestSeconds = m.cfg.requestSeconds;
   m.http = std::make_unique<HttpCore>(
       limits, [&m](const Request& req) { return m.route(req); },
-      [&m](const Request& req, int status) { return m.refusedEarly(req, status); });
+      [&m](const Request& req, int status) { return m.refusedEarly(req, status); },
+      [&m](const Request& req) { return m.fromMemory(req); });
   m.boundPort = m.http->bind(m.cfg.host, m.cfg.port);
 }
 

@@ -94,6 +94,9 @@ struct Server::Impl {
   // The reply to a request: the route's handler, or the wrong-method or unknown answer.
   Response route(const Request& req);
   Response refusedEarly(const Request& req, int status);
+  // The catalogue read when memory answers it whole: a cached token, a catalogue checked
+  // within its second. Never waits; nothing when the database would have to be asked.
+  std::optional<Response> fromMemory(const Request& req);
 
   // ---- plumbing (api.cpp) ----
 

@@ -115,19 +115,36 @@ struct HttpCore::State {
   HttpLimits limits;
   Handler handler;
   Refused refused;
-  asio::io_context ioc;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-  // The acceptor's strand: its handlers and stop() never run at once.
-  asio::strand<asio::io_context::executor_type> acceptStrand{ioc.get_executor()};
-  tcp::acceptor acceptor{acceptStrand};
+  FromMemory fromMemory;
+  // One event loop per I/O thread, each with its share of the connections: no loop is shared
+  // between threads, so none of them waits on another's lock. The first also accepts.
+  using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::vector<Guard> work;
+  std::size_t next = 0;  // the loop of the next connection (touched by the acceptor only)
+  tcp::acceptor acceptor;
   asio::thread_pool workers;
   std::atomic<bool> stopping{false};
   std::mutex mutex;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
 
   explicit State(HttpLimits l)
-      : limits(l), workers(static_cast<std::size_t>(std::max(1, l.workers))) {
-    work.emplace(ioc.get_executor());
+      : limits(l),
+        acceptor(loopsFor(l, loops)),
+        workers(static_cast<std::size_t>(std::max(1, l.workers))) {
+    for (auto& loop : loops) work.push_back(asio::make_work_guard(*loop));
+  }
+
+  static asio::io_context& loopsFor(const HttpLimits& l,
+                                    std::vector<std::unique_ptr<asio::io_context>>& out) {
+    int n = l.ioThreads > 0 ? l.ioThreads
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int k = 0; k < n; ++k) out.push_back(std::make_unique<asio::io_context>(1));
+    return *out.front();
+  }
+
+  void release() {
+    for (auto& w : work) w.reset();
   }
 
   void accept(const std::shared_ptr<State>& self);
@@ -139,7 +156,7 @@ struct HttpCore::State {
     std::lock_guard lock(mutex);
     sessions.erase(s);
     // The last connection gone after stop(): run() may return.
-    if (stopping && sessions.empty()) asio::post(ioc, [this] { work.reset(); });
+    if (stopping && sessions.empty()) asio::post(*loops.front(), [this] { release(); });
   }
 };
 
@@ -216,6 +233,7 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = message.version();
     auto req = std::make_shared<Request>(requestOf(message, remote_));
     req->body = std::move(message.body());
+    if (auto quick = st_->fromMemory(*req)) return write(std::move(*quick), false);
     // The handler may wait on the database: it runs on a worker, never on an I/O thread.
     asio::post(st_->workers, [self = shared_from_this(), req] {
       Response r;
@@ -316,12 +334,14 @@ class Session : public std::enable_shared_from_this<Session> {
 };
 
 void HttpCore::State::accept(const std::shared_ptr<State>& self) {
-  acceptor.async_accept(asio::make_strand(ioc), [self](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& loop = *loops[next];
+  next = (next + 1) % loops.size();
+  acceptor.async_accept(loop, [self](beast::error_code ec, tcp::socket socket) {
     if (self->stopping || ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors, say: wait a little rather than spin, and go on.
       auto timer =
-          std::make_shared<asio::steady_timer>(self->acceptStrand, std::chrono::milliseconds(50));
+          std::make_shared<asio::steady_timer>(*self->loops.front(), std::chrono::milliseconds(50));
       timer->async_wait([self, timer](beast::error_code) { self->accept(self); });
       return;
     }
@@ -337,10 +357,11 @@ void HttpCore::State::accept(const std::shared_ptr<State>& self) {
   });
 }
 
-HttpCore::HttpCore(HttpLimits limits, Handler handler, Refused refused)
+HttpCore::HttpCore(HttpLimits limits, Handler handler, Refused refused, FromMemory fromMemory)
     : state_(std::make_shared<State>(limits)) {
   state_->handler = std::move(handler);
   state_->refused = std::move(refused);
+  state_->fromMemory = std::move(fromMemory);
 }
 
 HttpCore::~HttpCore() {
@@ -369,19 +390,17 @@ void HttpCore::run() {
   State& s = *state_;
   if (s.stopping) return;
   s.accept(state_);
-  int n = s.limits.ioThreads > 0
-              ? s.limits.ioThreads
-              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> threads;
-  for (int k = 1; k < n; ++k) threads.emplace_back([&s] { s.ioc.run(); });
-  s.ioc.run();
+  for (std::size_t k = 1; k < s.loops.size(); ++k)
+    threads.emplace_back([&s, k] { s.loops[k]->run(); });
+  s.loops.front()->run();
   for (auto& t : threads) t.join();
 }
 
 void HttpCore::stop() {
   State& s = *state_;
   if (s.stopping.exchange(true)) return;
-  asio::post(s.acceptStrand, [st = state_] {
+  asio::post(*s.loops.front(), [st = state_] {
     beast::error_code ec;
     st->acceptor.close(ec);
     std::vector<std::shared_ptr<Session>> open;
@@ -390,7 +409,7 @@ void HttpCore::stop() {
       for (auto& [raw, weak] : st->sessions) {
         if (auto p = weak.lock()) open.push_back(std::move(p));
       }
-      if (st->sessions.empty()) st->work.reset();
+      if (st->sessions.empty()) st->release();
     }
     for (auto& p : open) p->closeIfIdle();
   });

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kalvor::server {
@@ -48,8 +49,11 @@ class HttpCore {
   // it was whole (413 body too large, 431 headers too large, 400 not HTTP), on an I/O thread.
   using Handler = std::function<Response(const Request&)>;
   using Refused = std::function<Response(const Request&, int status)>;
+  // Answers on the I/O thread what memory can answer whole and at once (it must never wait),
+  // or nothing: the request then goes to a worker.
+  using FromMemory = std::function<std::optional<Response>(const Request&)>;
 
-  HttpCore(HttpLimits limits, Handler handler, Refused refused);
+  HttpCore(HttpLimits limits, Handler handler, Refused refused, FromMemory fromMemory);
   ~HttpCore();
   HttpCore(const HttpCore&) = delete;
   HttpCore& operator=(const HttpCore&) = delete;
