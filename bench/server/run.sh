@@ -141,6 +141,8 @@ wrk.headers["Content-Type"] = "application/json;charset=utf-8"
 LUA
 
   echo "$label:"
+  # The peak RSS of the reads alone: the accounts' password hashes came before (5 resets VmHWM).
+  echo 5 >"/proc/$server_pid/clear_refs" 2>/dev/null || true
   local read50 read200 nginx50 nginx200 p99_50 p99_200
   out=$(run_wrk 50 "http://127.0.0.1:$nginx_port/catalogue.json"); row "nginx static file, 50 connections" "$out"; nginx50=$rps
   out=$(run_wrk 50 -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/get_all_asset_info?")
@@ -186,7 +188,7 @@ PY
   out=$(run_wrk 16 -s "$work/token.lua" "http://127.0.0.1:$port/api/token/")
   row "token, 16 connections ($cost)" "$out"
   awk -v a="$read_hwm" -v b="$(hwm_kb $server_pid)" \
-    'BEGIN { printf "  peak RSS: %.1f MiB after the reads, %.1f MiB after the whole run\n", a / 1024, b / 1024 }'
+    'BEGIN { printf "  peak RSS: %.1f MiB under the reads, %.1f MiB over the run (the password hashes of token)\n", a / 1024, b / 1024 }'
   awk -v r50="$read50" -v n50="$nginx50" -v r200="$read200" -v n200="$nginx200" -v w="$write_rps" \
       -v w1="$write_one" -v f="$fsync_rps" -v a="$p99_50" -v b="$p99_200" 'BEGIN {
     printf "  ratios: read/nginx %.2f at 50 (p99 %s), %.2f at 200 (p99 %s); ledger/raw sync %.2f (%d players), %.2f (1 player)\n",
