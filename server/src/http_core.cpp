@@ -400,7 +400,8 @@ void HttpCore::run() {
 void HttpCore::stop() {
   State& s = *state_;
   if (s.stopping.exchange(true)) return;
-  asio::post(*s.loops.front(), [st = state_] {
+  // A plain pointer: a lambda left unrun (stop before run) must not keep the state alive.
+  asio::post(*s.loops.front(), [st = state_.get()] {
     beast::error_code ec;
     st->acceptor.close(ec);
     std::vector<std::shared_ptr<Session>> open;
