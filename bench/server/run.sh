@@ -48,7 +48,9 @@ row() { # label, wrk output: prints the row; sets rps and p99
 }
 run_wrk() { wrk -t"$threads" -c"$1" -d"${duration}s" --latency "${@:2}" 2>&1; }
 
-# The raw durable write rate of this disk: one 4 KiB block written in place and synced.
+# The raw durable write rate of this disk: one 4 KiB block written in place and synced, for
+# 3 s. Measured right before each ledger run: the disk is shared and its rate drifts.
+raw_sync_rate() {
 python3 - "$work/fsync.bin" >"$work/fsync.rate" <<'PY'
 import os, sys, time
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)
@@ -59,8 +61,8 @@ while time.monotonic() - start < 3:
     os.pwrite(fd, block, 0); os.fdatasync(fd); n += 1
 print(round(n / (time.monotonic() - start)))
 PY
-fsync_rps=$(cat "$work/fsync.rate")
-
+  cat "$work/fsync.rate"
+}
 # nginx serves the catalogue's bytes (written once the first server answers them).
 nginx_port=$(( 20000 + RANDOM % 20000 ))
 mkdir -p "$work/www"
@@ -143,14 +145,26 @@ LUA
   echo "$label:"
   # The peak RSS of the reads alone: the accounts' password hashes came before (5 resets VmHWM).
   echo 5 >"/proc/$server_pid/clear_refs" 2>/dev/null || true
-  local read50 read200 nginx50 nginx200 p99_50 p99_200
-  out=$(run_wrk 50 "http://127.0.0.1:$nginx_port/catalogue.json"); row "nginx static file, 50 connections" "$out"; nginx50=$rps
-  out=$(run_wrk 50 -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/get_all_asset_info?")
-  row "get_all_asset_info, 50 connections" "$out"; read50=$rps; p99_50=$p99
-  out=$(run_wrk 200 "http://127.0.0.1:$nginx_port/catalogue.json"); row "nginx static file, 200 connections" "$out"; nginx200=$rps
-  out=$(run_wrk 200 -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/get_all_asset_info?")
-  row "get_all_asset_info, 200 connections" "$out"; read200=$rps; p99_200=$p99
+  # nginx and the server in turn, twice, the better run of each counted: the machine's other
+  # load comes and goes, and a ratio of two runs far apart in time would measure that.
+  local read50 read200 nginx50 nginx200 p99_50 p99_200 ngp99_50 ngp99_200
+  best() { # conns url [wrk args]: prints "rps p99" of the better of two runs
+    local a b
+    a=$(run_wrk "$@" | awk '/Requests\/sec/ {r=$2} $1 == "99%" {p=$2} END {print r, p}')
+    sleep 1
+    b=$(run_wrk "$@" | awk '/Requests\/sec/ {r=$2} $1 == "99%" {p=$2} END {print r, p}')
+    awk -v a="$a" -v b="$b" 'BEGIN { split(a, x, " "); split(b, y, " "); print (x[1] + 0 >= y[1] + 0) ? a : b }'
+  }
+  for conns in 50 200; do
+    read -r ng ngp < <(best $conns "http://127.0.0.1:$nginx_port/catalogue.json")
+    read -r rd rdp < <(best $conns -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/get_all_asset_info?")
+    printf "  %-52s %12s req/s   p99 %s\n" "nginx static file, $conns connections" "$ng" "$ngp"
+    printf "  %-52s %12s req/s   p99 %s\n" "get_all_asset_info, $conns connections" "$rd" "$rdp"
+    if [ $conns = 50 ]; then nginx50=$ng; read50=$rd; p99_50=$rdp; ngp99_50=$ngp;
+    else nginx200=$ng; read200=$rd; p99_200=$rdp; ngp99_200=$ngp; fi
+  done
   local read_hwm; read_hwm=$(hwm_kb $server_pid)
+  local fsync_rps; fsync_rps=$(raw_sync_rate)
   printf "  %-52s %12s req/s\n" "raw in-place 4 KiB pwrite + fdatasync" "$fsync_rps"
   out=$(run_wrk 200 -s "$work/ledger-$label.lua" "http://127.0.0.1:$port" -- "$threads")
   row "add_asset_to_user, $players players, 200 connections" "$out"; local write_rps=$rps
@@ -190,9 +204,10 @@ PY
   awk -v a="$read_hwm" -v b="$(hwm_kb $server_pid)" \
     'BEGIN { printf "  peak RSS: %.1f MiB under the reads, %.1f MiB over the run (the password hashes of token)\n", a / 1024, b / 1024 }'
   awk -v r50="$read50" -v n50="$nginx50" -v r200="$read200" -v n200="$nginx200" -v w="$write_rps" \
-      -v w1="$write_one" -v f="$fsync_rps" -v a="$p99_50" -v b="$p99_200" 'BEGIN {
-    printf "  ratios: read/nginx %.2f at 50 (p99 %s), %.2f at 200 (p99 %s); ledger/raw sync %.2f (%d players), %.2f (1 player)\n",
-      r50 / n50, a, r200 / n200, b, w / f, '"$players"', w1 / f }'
+      -v w1="$write_one" -v f="$fsync_rps" -v a="$p99_50" -v b="$p99_200" -v na="$ngp99_50" \
+      -v nb="$ngp99_200" 'BEGIN {
+    printf "  ratios: read/nginx %.2f at 50 (p99 %s, nginx %s), %.2f at 200 (p99 %s, nginx %s); ledger/raw sync %.2f (%d players), %.2f (1 player)\n",
+      r50 / n50, a, na, r200 / n200, b, nb, w / f, '"$players"', w1 / f }'
   kill -TERM $server_pid; wait $server_pid 2>/dev/null || true
 }
 
