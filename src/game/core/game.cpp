@@ -1,5 +1,6 @@
 #include "game/core/game.h"
 
+#include <cassert>
 #include <stdexcept>
 
 #include "engine/scene/camera.h"
@@ -251,6 +252,8 @@ Game::Game(engine::Services services, GameOptions options)
   loop_->addUpdate(owner_, [this](const engine::Time&) {
     if (scene_->input().takeBack()) backKeys_.dispatch();
   });
+  // The flow uses the map and stairs screens unchecked (a test swaps in stand-ins).
+  assert(references_.mapController && references_.towerAndStairHandler);
   StartSteps();
 }
 

@@ -191,7 +191,7 @@ engine::Routine TutorialAndDialogManager::Prepare() {
     case TutorialPhase::Door:
       DoNotShowBlackBackground();
       progress.SetTowerAndStairIndex(0, 3, 4);
-      if (MapFlowInterface* map = refs().mapController) map->HideMap();
+      refs().mapController->HideMap();
       lm.LoadMapScene();
       break;
     default:
@@ -202,7 +202,7 @@ engine::Routine TutorialAndDialogManager::Prepare() {
     LevelManager& l = *refs().levelManager;
     return l.loadingState() == LoadingState::MapLoaded;
   }};
-  if (MapFlowInterface* map = refs().mapController) map->RunCurrentPointAction();
+  refs().mapController->RunCurrentPointAction();
 }
 
 void TutorialAndDialogManager::ShowBlackBackground() {
