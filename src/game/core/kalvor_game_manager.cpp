@@ -25,13 +25,8 @@ namespace {
 void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 void LogRed(std::string_view text) { HandyLogger::Reference().Log(text, "red"); }
 
-void ShowFirstEntryPopup() {
-  if (refs().firstEntryPopup) {
-    refs().firstEntryPopup->Show();
-  } else {
-    LogRed("No first-entry popup to show: the player cannot make an account");
-  }
-}
+// The account popups are made before this coordinator and go after it.
+void ShowFirstEntryPopup() { refs().firstEntryPopup->Show(); }
 
 }  // namespace
 
@@ -163,13 +158,7 @@ void KalvorGameManager::OnUserLoggedIn() {
 
 void KalvorGameManager::OnUserFailedToLogin() { EnableOfflineMode(); }
 
-void KalvorGameManager::OnCreateUserFailed() {
-  if (refs().enterReferralPopup) {
-    refs().enterReferralPopup->ShowErrorBox();
-  } else {
-    LogRed("The account was not created and there is no referral popup to say so");
-  }
-}
+void KalvorGameManager::OnCreateUserFailed() { refs().enterReferralPopup->ShowErrorBox(); }
 
 bool KalvorGameManager::FirstMode(std::string_view asked) {
   if (mode_ == Mode::Starting) return true;

@@ -128,20 +128,13 @@ int TutorialPhaseNumber() {
   return registryReady() ? static_cast<int>(refs().levelManager->tutorialPhase) : 0;
 }
 
+// Replies arrive on the loop's steps, while the game's account popups exist.
 void ShowFirstEntryPanel(FirstEntryPopup::Panel panel) {
-  if (registryReady() && refs().firstEntryPopup) {
-    refs().firstEntryPopup->ShowPanel(panel);
-  } else {
-    LogRed("No first-entry popup for the recovery's answer");
-  }
+  if (registryReady()) refs().firstEntryPopup->ShowPanel(panel);
 }
 
 void ShowProfilePanel(ProfilePopup::Panel panel) {
-  if (registryReady() && refs().profilePopup) {
-    refs().profilePopup->ShowPanel(panel);
-  } else {
-    LogRed("No profile popup for the profile's answer");
-  }
+  if (registryReady()) refs().profilePopup->ShowPanel(panel);
 }
 
 void EnterOfflineMode() {
@@ -209,7 +202,7 @@ void ServiceManager::CreateUser(bool referralCodeIncluded) {
     if (registryReady()) {
       refs().mainMenuUI->SetUserName(Text(created->response.username));
       refs().loadingAndErrorPopups->CloseLoadingScreen();
-      if (refs().firstEntryPopup && refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
+      if (refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
     }
     KalvorGameManager* coordinator = Coordinator();
     Login(coordinator ? coordinator->currentVersion : KalvorGameManager::kCurrentVersion);
