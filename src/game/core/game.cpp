@@ -97,7 +97,7 @@ Game::Game(engine::Services services, GameOptions options)
   // ---- online: the request runner (ServiceManager::refrence), pumped by the loop
   service_ = std::make_unique<ServiceManager>(
       *loop_, ServiceManager::Settings{options_.serverUrl, options_.probeUrl, services_.dataDir,
-                                       options_.offline});
+                                       options_.offline, services_});
   // ---- end online
 
   inventory_ = std::make_unique<PlayerInventory>();
