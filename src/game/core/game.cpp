@@ -205,8 +205,9 @@ Game::Game(engine::Services services, GameOptions options)
         context, *popupManager_,
         EnterNamePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
     profilePopup_ = std::make_unique<ProfilePopup>(
-        context, *popupManager_,
-        ProfilePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
+        context, *popupManager_, ProfilePopup::Actions{[this](std::string email) {
+          service_->UpdatePlayerProfile(std::move(email));
+        }});
     gameManager_ = std::make_unique<KalvorGameManager>(*loop_, services_);
     references_.firstEntryPopup = firstEntryPopup_.get();
     references_.enterReferralPopup = enterReferralPopup_.get();
@@ -216,9 +217,10 @@ Game::Game(engine::Services services, GameOptions options)
   }
   // ---- end online
 
-  // The back key goes to the top of the stack once per frame.
+  // The back key goes to the top of the stack once per frame; during the
+  // guided tutorial phases it does nothing at all (no popup, no panel closes).
   loop_->addUpdate(owner_, [this](const engine::Time&) {
-    if (scene_->input().takeBack()) backKeys_.dispatch();
+    if (scene_->input().takeBack() && !levelManager_->BackKeyIgnored()) backKeys_.dispatch();
   });
   StartSteps();
 }

@@ -115,17 +115,14 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, Actions a
       Impl& i = *impl_;
       // Once: a second tap or Enter while the panel pops out does nothing.
       if (i.open != Panel::SaveAccount || !account::LongEnough(i.emailBox->text())) return;
-      if (PlayerInventory* inv = PlayerInventory::refrence) {
-        inv->profileData.response.email =
-            account::AsciiDigits(account::Trimmed(i.emailBox->text()));
-        inv->SavePlayerProfile();
-      }
+      // Kept in the profile only once the server accepts it.
+      std::string email = account::AsciiDigits(account::Trimmed(i.emailBox->text()));
       // The overlay stays until the server's answer opens its panel; the
       // request goes last, so an answer that comes at once lands over it.
       i.overlay = true;
       if (LoadingAndErrorPopups* l = account::Loading()) l->ShowLoadingMessage("");
       i.popOut();
-      if (i.actions.updateProfile) i.actions.updateProfile();
+      if (i.actions.updateProfile) i.actions.updateProfile(std::move(email));
     };
     m.emailBox->onSubmit = confirm;
     tap(account::AddButton(root, "ProfileConfirm", kSaveText, {0, kSaveConfirmY}), confirm);

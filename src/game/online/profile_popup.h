@@ -19,7 +19,7 @@ class ProfilePopup : public Screen {
   enum class Panel { SaveAccount, EmailValidationError, SaveError, SaveComplete };
 
   struct Actions {
-    std::function<void()> updateProfile;  // UpdatePlayerProfile
+    std::function<void(std::string email)> updateProfile;  // UpdatePlayerProfile(email)
   };
 
   ProfilePopup(ShellContext context, PopupManager& popups, Actions actions);

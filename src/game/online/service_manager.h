@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/http_client.h"
 #include "engine/image.h"
@@ -98,7 +100,9 @@ class ServiceManager {
   // ---- accounts, login and recovery (service_manager_accounts.cpp)
   void CreateUser(bool referralCodeIncluded);
   void Login(int version);
-  void UpdatePlayerProfile();
+  // Sends the profile; `newEmail`, when given, is sent in place of the stored
+  // e-mail and kept in the profile only once the server has accepted it.
+  void UpdatePlayerProfile(std::optional<std::string> newEmail = std::nullopt);
   void SetUserProgressData(bool showSavedDialogBox);
   void SendEmailToRecoverUserProgress(std::string email);
   void SendCodeToGetUserId(std::string email, std::string code);
@@ -147,6 +151,13 @@ class ServiceManager {
   engine::OwnerToken owner_;
   // Counts catalogue loads: pictures and composites of a replaced catalogue are dropped.
   int catalogueLoad_ = 0;
+  // Pictures fetched (or on their way) in this run, by folder and file id:
+  // assets sharing a picture, and a catalogue loaded again, fetch it once.
+  struct PictureFetch {
+    bool done = false;
+    std::optional<engine::Image> image;
+  };
+  std::map<std::pair<int, int>, std::shared_ptr<PictureFetch>> pictureFetches_;
 };
 
 }  // namespace kalvor

@@ -272,16 +272,16 @@ void ServiceManager::Login(int version) {
   loop_.start(std::move(request), owner_);
 }
 
-void ServiceManager::UpdatePlayerProfile() {
+void ServiceManager::UpdatePlayerProfile(std::optional<std::string> newEmail) {
   Log("Updating player profile ...");
   ProfileUpdateBody body;
   if (PlayerInventory* records = PlayerInventory::refrence) {
     const auto& profile = records->profileData.response;
     body.data.user_id = profile.user_id;
     body.data.name = Text(profile.name);
-    body.data.email = Text(profile.email);
+    body.data.email = newEmail ? *newEmail : Text(profile.email);
   }
-  Response answer = [this](const std::string& reply) {
+  Response answer = [this, newEmail](const std::string& reply) {
     if (IsTransportFailure(reply)) {
       ShowProfilePanel(ProfilePopup::Panel::SaveError);
       return;
@@ -301,6 +301,11 @@ void ServiceManager::UpdatePlayerProfile() {
       refs().tutorialAndDialogManager->IncreaseTutorialStep();
     }
     PlayerInventory* records = PlayerInventory::refrence;
+    if (records && newEmail) {
+      // Accepted: from now on the profile carries it (a refused one is never kept).
+      records->profileData.response.email = *newEmail;
+      records->SavePlayerProfile();
+    }
     if (records && !Text(records->profileData.response.email).empty()) SetUserProgressData(true);
   };
   engine::Routine request =

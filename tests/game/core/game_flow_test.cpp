@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/loop/time.h"
+#include "engine/persian_digits.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/kalvor_game_manager.h"
 #include "game/core/level_manager.h"
@@ -425,7 +426,7 @@ TEST_F(GameFlowTest, ABalanceChangeCountsOnTheHud) {
   driver->tick(1.1);
   const engine::Node* amount = driver->find("#CoinIndicator")->findByName("Amount");
   ASSERT_NE(amount, nullptr);
-  EXPECT_EQ(amount->text()->text, std::to_string(before + 40));
+  EXPECT_EQ(amount->text()->text, engine::persianNumber(before + 40));
 }
 
 TEST(GameTest, AGameIsNeverBuiltWithAMissingService) {

@@ -207,13 +207,13 @@ TEST(KalvorGameManagerTest, TheReferralPopupClosesBackToTheNewGamePanel) {
   EXPECT_FALSE(driver.game().references().enterReferralPopup->shown());
   EXPECT_EQ(driver.game().references().firstEntryPopup->openPanel(),
             FirstEntryPopup::Panel::NewGame);
-  // And the back key does the same.
+  // A new player is in tutorial phase 1: the back key does nothing, in
+  // every state, until phase 12.
   ASSERT_TRUE(driver.tap("#FirstEntryNewGame"));
   driver.tick(0.5);
   driver.back();
   driver.tick(0.5);
-  EXPECT_EQ(driver.game().references().firstEntryPopup->openPanel(),
-            FirstEntryPopup::Panel::NewGame);
+  EXPECT_TRUE(driver.game().references().enterReferralPopup->shown());
 }
 
 TEST(KalvorGameManagerTest, TheMainMenuNamePlateOpensTheProfilePopup) {

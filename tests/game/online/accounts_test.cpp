@@ -151,7 +151,11 @@ class AccountsTest : public ::testing::Test {
     EXPECT_TRUE(d.game().loadingAndErrorPopups().loadingShown() ||
                 d.game().references().profilePopup->openPanel() == expected);
     EXPECT_TRUE(ProfilePanelOpens(d, expected));
-    EXPECT_EQ(PlayerInventory::refrence->profileData.response.email, email);
+    // The profile keeps an e-mail only once the server has accepted it.
+    if (expected == ProfilePanel::SaveComplete)
+      EXPECT_EQ(PlayerInventory::refrence->profileData.response.email, email);
+    else
+      EXPECT_NE(PlayerInventory::refrence->profileData.response.email, email);
   }
 
   // The recovery panels as the player fills them in.
@@ -730,6 +734,67 @@ TEST(ProfileRepliesTest, AnUploadThatFailsAfterTheUpdateShowsTheSaveError) {
   ASSERT_TRUE(d.tap("#ProfileSaveErrorClose")) << d.lastError();
   d.tick(0.5);
   EXPECT_FALSE(d.game().loadingAndErrorPopups().loadingShown());
+}
+
+// An e-mail the server refuses never reaches the profile: the next profile
+// update sends the e-mail the account had; an accepted one is kept.
+TEST(ProfileRepliesTest, ARefusedEmailIsNotKeptAndAnAcceptedOneIs) {
+  std::vector<std::string> bodies;
+  std::mutex lock;
+  engine::test_support::LoopbackServer fake(
+      [&](httplib::Server& s) {
+        s.Put("/api/upd_user/", [&](const httplib::Request& q, httplib::Response& r) {
+          std::lock_guard<std::mutex> hold(lock);
+          bodies.push_back(q.body);
+          if (q.body.find("taken@kalvor.test") != std::string::npos)
+            r.set_content(R"({"error":"user email is duplicated"})", "application/json");
+          else
+            r.set_content(R"({"response":"user updated"})", "application/json");
+        });
+        s.Post("/api/user_game_progress/", [](const httplib::Request&, httplib::Response& r) {
+          r.set_content("{}", "application/json");
+        });
+      },
+      7000);
+  TestServices s;
+  GameOptions o = GameDriver::quickOptions();
+  o.offline = false;
+  o.serverUrl = "http://" + fake.host();
+  GameDriver d(s, o);
+  d.game().serviceManager().http().setPumpWaitMillis(5);
+  d.game().serviceManager()._token = Token{"r", "a"};
+  auto& profile = PlayerInventory::refrence->profileData.response;
+  profile.user_id = 5;
+  profile.email = "";
+  ProfilePopup& popup = *d.game().references().profilePopup;
+  popup.Show();
+  d.tick(0.5);
+  profile.email = "old@kalvor.test";  // the box stays empty to type into
+  ASSERT_TRUE(d.type("#ProfileEmailBox", "taken@kalvor.test")) << d.lastError();
+  d.submit();
+  ASSERT_TRUE(
+      d.runUntil([&] { return popup.openPanel() == ProfilePanel::EmailValidationError; }, 15));
+  EXPECT_EQ(profile.email, "old@kalvor.test");
+  EXPECT_EQ(s.prefs.getString(TagsAndPrefs::profileData).find("taken@"), std::string::npos);
+  popup.Hide();
+  d.tick(0.5);
+  // The next update (a name, say) carries the account's e-mail, not the refused one.
+  d.game().serviceManager().UpdatePlayerProfile();
+  ASSERT_TRUE(d.runUntil(
+      [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return bodies.size() == 2;
+      },
+      15));
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_NE(bodies[1].find("old@kalvor.test"), std::string::npos) << bodies[1];
+  }
+  d.tick(0.5);
+  d.game().serviceManager().UpdatePlayerProfile("new@kalvor.test");
+  ASSERT_TRUE(d.runUntil([&] { return profile.email == "new@kalvor.test"; }, 15));
+  EXPECT_NE(s.prefs.getString(TagsAndPrefs::profileData).find("new@kalvor.test"),
+            std::string::npos);
 }
 
 // The retry loop after a failed first probe: a probe page that comes back
