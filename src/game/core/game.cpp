@@ -58,8 +58,8 @@ class ScreenLayers : public Screen {
       layer.setVisible(false);
       canvases.miniGameCanvases[static_cast<std::size_t>(kind.type)] = &layer;
     }
-    // The main menu is the first screen, faded in once the splash has gone.
-    canvases.mainMenuCanvas->setOpacity(0);
+    // The main menu is the first screen, whole under the splash and the closed
+    // doors, which open onto it.
     canvases.first = canvases.mainMenuCanvas;
   }
   LevelManager::Canvases canvases;
