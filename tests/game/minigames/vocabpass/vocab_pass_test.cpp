@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -348,6 +349,21 @@ TEST_F(VocabPassTest, LeavingHalfWayResumesFoundWordsAndRevealedLetters) {
   EXPECT_FALSE(box->solved);
   EXPECT_TRUE(box->hintTiles[static_cast<std::size_t>(revealed[0])].revealed);
   EXPECT_EQ(b.hintManager->hintsData().UsedHintIndexes.at(second), revealed);
+}
+
+TEST_F(VocabPassTest, TheShownClueIsCentredFromTheMomentTheBoardOpens) {
+  lm().LoadVocabPass({&details, &info});
+  ASSERT_TRUE(driver->runUntil([this] { return board() != nullptr; }));
+  float farthest = 0;
+  ASSERT_TRUE(driver->runUntil([&] {
+    VP_Hint_ScrollManager& row = *board()->vpHintScrollManager;
+    farthest = std::max(farthest, std::fabs(row.offset() - row.snapPoint));
+    return board()->hintManager->loaded && row._rowInitialized;
+  }));
+  EXPECT_LT(farthest, 1.f);
+  // The box's centre is the canvas centre: nothing of its clue is cut off.
+  const engine::Node* box = board()->vpHintScrollManager->GetActiveHintBox()->node.get();
+  EXPECT_NEAR(box->canvasRect().center().x, 540.f, 1.f);
 }
 
 TEST_F(VocabPassTest, LeavingHalfWayResumesTheShownClueCentred) {
