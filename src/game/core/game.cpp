@@ -224,9 +224,10 @@ Game::Game(engine::Services services, GameOptions options)
         context, *popupManager_,
         EnterNamePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
     profilePopup_ = std::make_unique<ProfilePopup>(
-        context, *popupManager_, ProfilePopup::Actions{[this](std::string email) {
-          service_->UpdatePlayerProfile(std::move(email));
-        }});
+        context, *popupManager_,
+        ProfilePopup::Actions{
+            [this](std::string email) { service_->UpdatePlayerProfile(std::move(email)); },
+            [this] { enterNamePopup_->Show(true); }});
     gameManager_ = std::make_unique<KalvorGameManager>(*loop_, services_);
     references_.firstEntryPopup = firstEntryPopup_.get();
     references_.enterReferralPopup = enterReferralPopup_.get();

@@ -20,6 +20,8 @@ class ProfilePopup : public Screen {
 
   struct Actions {
     std::function<void(std::string email)> updateProfile;  // UpdatePlayerProfile(email)
+    // The name popup, for the leaderboards' name (closable, not the tutorial's).
+    std::function<void()> openName;
   };
 
   ProfilePopup(ShellContext context, PopupManager& popups, Actions actions);

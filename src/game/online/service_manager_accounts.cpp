@@ -40,6 +40,12 @@ namespace kalvor {
 
 namespace {
 
+// A refused login with the device's own credentials: the account's password
+// changed, which a recovery on another device does.
+constexpr std::string_view kGameMovedText =
+    "این بازی روی دستگاه دیگری بازیابی شده و از این پس آنجا ادامه دارد. "
+    "این دستگاه بدون سرور بازی می‌کند.";
+
 // ---- request bodies, keys in the order the server is sent them
 
 struct NewAccount {
@@ -232,6 +238,8 @@ void ServiceManager::Login(int version) {
   Response answer = [this](const std::string& reply) {
     if (Contains(reply, "No active account found with the given credentials")) {
       Log("Login refused: offline mode");
+      if (Registry() && refs().loadingAndErrorPopups)
+        refs().loadingAndErrorPopups->ShowErrorMessage(kGameMovedText);
       EnterOfflineMode();
       return;
     }

@@ -262,7 +262,7 @@ TEST_F(AccountPopupsTest, ReferralErrorBoxWorksOverTheOverlay) {
 // ---- profile
 
 TEST_F(AccountPopupsTest, ProfileShowsTheUserIdRaisedAndItsCloseLowers) {
-  ProfilePopup popup(context(), popups(), {[](std::string) {}});
+  ProfilePopup popup(context(), popups(), {[](std::string) {}, {}});
   EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
   popup.Show();
   settle();
@@ -280,7 +280,7 @@ TEST_F(AccountPopupsTest, ProfileShowsTheUserIdRaisedAndItsCloseLowers) {
 }
 
 TEST_F(AccountPopupsTest, ProfileEmailErrorRaisesAndLeadsBackToTheSavePanel) {
-  ProfilePopup popup(context(), popups(), {[](std::string) {}});
+  ProfilePopup popup(context(), popups(), {[](std::string) {}, {}});
   popup.ShowPanel(ProfilePanel::EmailValidationError);
   settle();
   EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopupsRaised));
@@ -381,9 +381,10 @@ TEST_F(AccountPopupsTest, ProfileEmailLengthDecides) {
     std::string sent;
     auto popup = std::make_unique<ProfilePopup>(context(), popups(),
                                                 ProfilePopup::Actions{[&](std::string email) {
-                                                  ++updates;
-                                                  sent = std::move(email);
-                                                }});
+                                                                        ++updates;
+                                                                        sent = std::move(email);
+                                                                      },
+                                                                      {}});
     profile().email = "";
     popup->Show();
     settle();
@@ -402,6 +403,34 @@ TEST_F(AccountPopupsTest, ProfileEmailLengthDecides) {
     popup.reset();
     settle();
   }
+}
+
+TEST_F(AccountPopupsTest, TheProfileOffersTheNameInAClosableNamePopup) {
+  EnterNamePopup name(context(), popups(), {[] {}});
+  ProfilePopup popup(context(), popups(), {[](std::string) {}, [&] { name.Show(true); }});
+  popup.Show();
+  settle();
+  tap("ProfileNameButton");
+  settle();
+  EXPECT_FALSE(popup.shown());
+  ASSERT_TRUE(name.shown());
+  // Opened by the player, it can be closed without a name: its button or the back key.
+  tap("NameClose");
+  settle();
+  EXPECT_FALSE(name.shown());
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  name.Show(true);
+  settle();
+  driver->back();
+  settle();
+  EXPECT_FALSE(name.shown());
+  // The tutorial's asks for the name: no close, the back key does nothing.
+  name.Show();
+  settle();
+  EXPECT_EQ(visible("NameClose"), nullptr);
+  driver->back();
+  settle();
+  EXPECT_TRUE(name.shown());
 }
 
 TEST_F(AccountPopupsTest, NamePopupOffersTheNameAlreadyGiven) {
@@ -439,9 +468,11 @@ TEST_F(AccountPopupsTest, ProfileAnswersOverTheOverlayAndWhatTheirCloseLeaves) {
       std::string sent;
       popup = std::make_unique<ProfilePopup>(context(), popups(),
                                              ProfilePopup::Actions{[&](std::string email) {
-                                               sent = std::move(email);
-                                               if (atOnce) popup->ShowPanel(c.answer);
-                                             }});
+                                                                     sent = std::move(email);
+                                                                     if (atOnce)
+                                                                       popup->ShowPanel(c.answer);
+                                                                   },
+                                                                   {}});
       profile().email = "";
       popup->Show();
       settle();
@@ -475,7 +506,7 @@ TEST_F(AccountPopupsTest, ProfileAnswersOverTheOverlayAndWhatTheirCloseLeaves) {
 // An answer to a name update (no save of this popup running) opens its panel
 // and takes down no overlay it did not raise.
 TEST_F(AccountPopupsTest, ProfileErrorWithoutItsSaveLeavesOthersOverlayAlone) {
-  ProfilePopup popup(context(), popups(), {[](std::string) {}});
+  ProfilePopup popup(context(), popups(), {[](std::string) {}, {}});
   loading().ShowLoadingMessage("");
   popup.ShowPanel(ProfilePanel::SaveError);
   settle();
@@ -623,7 +654,7 @@ TEST_F(AccountPopupsTest, APopupGoneWhileOpenLeavesNothingBehind) {
     FirstEntryLog log;
     FirstEntryPopup first(context(), popups(), log.actions());
     first.ShowPanel(FirstPanel::Recovery);
-    ProfilePopup profile(context(), popups(), {[](std::string) {}});
+    ProfilePopup profile(context(), popups(), {[](std::string) {}, {}});
     profile.Show();
     settle();
     type("ProfileEmailBox", "sara@example.com", /*enter=*/true);
@@ -650,7 +681,7 @@ TEST_F(AccountPopupsTest, HidingAPopupThatShowsNothingLeavesOthersAlone) {
     FirstEntryPopup first(context(), popups(), log.actions());
     EnterReferralPopup referral(context(), popups(), {[](bool) {}});
     EnterNamePopup name(context(), popups(), {[] {}});
-    ProfilePopup profile(context(), popups(), {[](std::string) {}});
+    ProfilePopup profile(context(), popups(), {[](std::string) {}, {}});
     first.Hide();
     referral.Hide();
     name.Hide();

@@ -419,6 +419,16 @@ TEST_F(AccountsTest, ARecoveryRestoresTheWholeGameOnAnotherDevice) {
   EXPECT_TRUE(log.contains(R"(Sending : {"username":")" + *account.username + "\""));
   EXPECT_EQ(b.push.userId, "Kalvor_" + std::to_string(account.user_id));
   EXPECT_TRUE(again->reachMainMenu());
+  again.reset();
+
+  // Device A's next start: its login is refused, and the player is told
+  // where the game went instead of being left offline without a word.
+  auto old = Start(a);
+  ASSERT_TRUE(Decided(*old));
+  EXPECT_EQ(old->game().gameManager().mode(), Mode::Offline);
+  EXPECT_EQ(old->game().loadingAndErrorPopups().openErrorBoxes(), 1);
+  EXPECT_NE(old->find("#Content"), nullptr);
+  EXPECT_NE(old->find("#Content")->text()->text.find("دستگاه دیگری"), std::string::npos);
 }
 
 // The store refuses the restored texts: the device keeps its old game whole,
