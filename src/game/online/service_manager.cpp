@@ -278,10 +278,12 @@ void ServiceManager::OnApplicationFocus(bool hasFocus) {
                                  std::chars_format::fixed, 1)
                        .ptr;
   Log("Application minimize or end after " + std::string(seconds, end) + " seconds");
+  UploadSnapshot("background");
 }
 
 void ServiceManager::OnApplicationQuit() {
   if (PlayerInventory::refrence) PlayerInventory::refrence->SavePlayerInventory();
+  UploadSnapshot("quit", true);
 }
 
 }  // namespace kalvor

@@ -104,6 +104,14 @@ class ServiceManager {
   // e-mail and kept in the profile only once the server has accepted it.
   void UpdatePlayerProfile(std::optional<std::string> newEmail = std::nullopt);
   void SetUserProgressData(bool showSavedDialogBox);
+  // The snapshot a recovery restores, kept fresh: after a login, a stair won,
+  // the game going to the background or quitting. Only with an account
+  // (a token); never two uploads in flight, and at most one every
+  // kSnapshotGapSeconds (a request in between is sent once the gap is over).
+  // `urgent` (the quit) skips the gap, not the one-in-flight rule.
+  void UploadSnapshot(std::string_view why, bool urgent = false);
+  static constexpr double kSnapshotGapSeconds = 20;
+  bool snapshotInFlight() const { return snapshotInFlight_; }
   void SendEmailToRecoverUserProgress(std::string email);
   void SendCodeToGetUserId(std::string email, std::string code);
   void GetTokenForRecovery(RecoveryCodeConfirm::Data confirmed);
@@ -158,6 +166,12 @@ class ServiceManager {
     std::optional<engine::Image> image;
   };
   std::map<std::pair<int, int>, std::shared_ptr<PictureFetch>> pictureFetches_;
+  // The snapshot uploads (see UploadSnapshot).
+  engine::Routine SnapshotAfterGap();
+  bool snapshotInFlight_ = false;
+  bool snapshotWanted_ = false;
+  bool snapshotWaiting_ = false;
+  double lastSnapshotAt_ = -1e9;
 };
 
 }  // namespace kalvor

@@ -266,6 +266,7 @@ void ServiceManager::Login(int version) {
     if (TutorialPhaseNumber() < static_cast<int>(TutorialPhase::LeaderBoardsAndEvents)) {
       GetGameAssetInfo();
       SyncServerAndClientData();
+      UploadSnapshot("login");
       return;
     }
     GetEventInformation();
@@ -273,7 +274,7 @@ void ServiceManager::Login(int version) {
     GetMagicMachineContent(false, false);
     GetUserMessages();
     SyncServerAndClientData();
-    SetUserProgressData(false);
+    UploadSnapshot("login");
   };
   engine::Routine request =
       DoRequest("token", engine::toJsonText(body), RequestMethod::POST, std::move(answer), false);
@@ -321,6 +322,31 @@ void ServiceManager::UpdatePlayerProfile(std::optional<std::string> newEmail) {
   loop_.start(std::move(request), owner_);
 }
 
+void ServiceManager::UploadSnapshot(std::string_view why, bool urgent) {
+  const PlayerInventory* records = PlayerInventory::refrence;
+  if (!_token || !records || records->profileData.response.user_id <= 0) return;
+  Log("Snapshot upload wanted: " + std::string(why));
+  snapshotWanted_ = true;
+  if (snapshotInFlight_) return;  // one more is sent when that one ends
+  if (urgent) {
+    SetUserProgressData(false);
+    return;
+  }
+  if (snapshotWaiting_) return;
+  snapshotWaiting_ = true;
+  loop_.start(SnapshotAfterGap(), owner_);
+}
+
+engine::Routine ServiceManager::SnapshotAfterGap() {
+  // A frame later: what the same frame still books (a win's map and stars) goes too.
+  co_await engine::NextFrame{};
+  co_await engine::Until{[this] {
+    return !snapshotInFlight_ && loop_.time().elapsed() - lastSnapshotAt_ >= kSnapshotGapSeconds;
+  }};
+  snapshotWaiting_ = false;
+  if (snapshotWanted_ && _token) SetUserProgressData(false);
+}
+
 void ServiceManager::SetUserProgressData(bool showSavedDialogBox) {
   UserProgressForRecovery::Response snapshot;
   PlayerInventory* records = PlayerInventory::refrence;
@@ -340,7 +366,13 @@ void ServiceManager::SetUserProgressData(bool showSavedDialogBox) {
   } else if (records) {
     state.profile = records->profileData;
   }
-  Response answer = [showSavedDialogBox](const std::string& reply) {
+  snapshotWanted_ = false;
+  snapshotInFlight_ = true;
+  lastSnapshotAt_ = loop_.time().elapsed();
+  Response answer = [this, showSavedDialogBox](const std::string& reply) {
+    snapshotInFlight_ = false;
+    // Wanted again while this one was on its way: one more, after the gap.
+    if (snapshotWanted_) UploadSnapshot("changed during the last upload");
     if (!showSavedDialogBox) return;
     if (IsTransportFailure(reply)) {
       Log("Not Saved");

@@ -31,6 +31,7 @@
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/records/player_inventory.h"
+#include "game/records/progress_data.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/testing/game_driver.h"
 #include "game_server.h"
@@ -252,7 +253,7 @@ TEST_F(AccountsTest, TheLoginChoosesTheModeAndItsFollowUpsByTutorialPhase) {
     bool machine;
     int followUps;
   } cases[] = {
-      {10, Mode::Offline, false, 2}, {11, Mode::Online, true, 2}, {12, Mode::Online, true, 6}};
+      {10, Mode::Offline, false, 2}, {11, Mode::Online, true, 2}, {12, Mode::Online, true, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE("phase " + std::to_string(c.phase));
     TestServices s(1, Account::None);
@@ -285,6 +286,10 @@ TEST_F(AccountsTest, TheLoginChoosesTheModeAndItsFollowUpsByTutorialPhase) {
     EXPECT_FALSE(log.contains(s.device.id));
     EXPECT_TRUE(d->reachMainMenu());
     EXPECT_EQ(d->find("#MachineButton")->activeSelf(), c.machine);
+    // Every player with an account uploads the snapshot after the login,
+    // whatever the phase, so a recovery never brings back an older game.
+    EXPECT_TRUE(log.contains("Called (post) : " + d->game().serviceManager().baseAPI_URL +
+                             ":7000/api/user_game_progress/"));
   }
 }
 
@@ -331,6 +336,7 @@ TEST_F(AccountsTest, TheProfileUpdateShowsWhatTheServerAnswered) {
   MakeAccount(s);
   auto d = Start(s);
   ASSERT_TRUE(Decided(*d));
+  d->tick(1);  // the login's own snapshot upload has gone
   for (const Case& c : cases) {
     SCOPED_TRACE(c.email);
     engine::log::Capture log;
@@ -341,6 +347,52 @@ TEST_F(AccountsTest, TheProfileUpdateShowsWhatTheServerAnswered) {
     d->game().references().profilePopup->Hide();
     d->tick(1);
   }
+}
+
+// The snapshot follows the game: a stair won, the game in the background and
+// the quit each upload it; never two in flight,
+// and one every 20 s at most, except at the quit.
+TEST_F(AccountsTest, TheSnapshotGoesUpAfterAStairTheBackgroundAndTheQuit) {
+  TestServices s(1, Account::None);
+  MakeAccount(s);
+  s.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  s.prefs.setString(TagsAndPrefs::TutorialProgressData,
+                    R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+  engine::log::Capture log;
+  auto d = Start(s);
+  ASSERT_TRUE(Decided(*d));
+  ServiceManager& online = d->game().serviceManager();
+  auto uploads = [&] {
+    int n = 0;
+    for (const std::string& line : log.lines())
+      n += line.find("user_game_progress/") != std::string::npos &&
+           line.rfind("Called (post) : ", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(d->runUntil([&] { return uploads() == 1 && !online.snapshotInFlight(); }, 15));
+
+  d->game().references().towerAndStairHandler->IncreaseCurrentStair();
+  const int stair = d->game().progress().playerProgress.CurrentStairNumber;
+  online.OnApplicationFocus(false);
+  online.OnApplicationFocus(false);
+  d->tick(5);
+  EXPECT_EQ(uploads(), 1);  // within the gap: one upload waits for all three
+  ASSERT_TRUE(d->runUntil([&] { return uploads() == 2 && !online.snapshotInFlight(); }, 30));
+  d->tick(1);
+  EXPECT_EQ(uploads(), 2);
+  std::string last;
+  for (const std::string& line : log.lines())
+    if (line.find("\"other_settings\"") != std::string::npos) last = line;
+  EXPECT_NE(last.find(R"(\"CurrentStairNumber\":)" + std::to_string(stair) + "}"),
+            std::string::npos)
+      << last;
+
+  online.OnApplicationQuit();  // the last chance: the gap does not hold it
+  EXPECT_TRUE(online.snapshotInFlight());
+  EXPECT_EQ(uploads(), 3);
+  online.OnApplicationFocus(false);  // not a second one beside it
+  d->frames(2);
+  EXPECT_EQ(uploads(), 3);
 }
 
 // Device A plays, saves its e-mail (the snapshot goes up); device B restores
