@@ -20,10 +20,8 @@ constexpr std::string_view kConfirmText = "ثبت";
 }  // namespace
 
 struct EnterNamePopup::Impl {
-  Impl(PopupManager& p, Actions a)
-      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
-  PopupManager& popups;
-  engine::NodeRef popupLayer;
+  Impl(PopupManager& p, Actions a) : group(p), actions(std::move(a)) {}
+  PopupManager::PanelGroup group;
   Actions actions;
   PopupManager::Panel* panel = nullptr;
   std::unique_ptr<ui::TextBox> box;
@@ -41,6 +39,7 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, Actio
   m.panel->onBack = [this] {
     if (impl_->closable) Hide();
   };
+  m.group.Add(*m.panel);
   engine::Node& root = *m.panel->root.get();
   m.box = std::make_unique<ui::TextBox>(root, "NameBox", kHint, account::kBoxSize,
                                         engine::Vec2{0, account::kInputBoxY}, owner());
@@ -70,11 +69,7 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, Actio
   });
 }
 
-EnterNamePopup::~EnterNamePopup() {
-  Impl& m = *impl_;
-  PopupManager::Panel* const panels[] = {m.panel};
-  account::ReleasePanels(m.popupLayer, m.popups, panels, m.open);
-}
+EnterNamePopup::~EnterNamePopup() { impl_->group.Release(); }
 
 void EnterNamePopup::Show(bool closable) {
   Impl& m = *impl_;
@@ -83,8 +78,7 @@ void EnterNamePopup::Show(bool closable) {
   // The name the player already has, to keep or change.
   if (const PlayerInventory* inv = PlayerInventory::refrence)
     m.box->setText(inv->profileData.response.name.value_or(""));
-  m.popups.ShowTransparentBackground(0);
-  m.popups.ShowPanel(*m.panel);
+  m.group.Show(*m.panel);
   m.open = true;
   m.box->focus();
 }
@@ -94,8 +88,7 @@ void EnterNamePopup::Hide() {
   if (!m.open) return;
   m.open = false;
   account::DropFocus(*m.box);
-  m.popups.HidePanel(*m.panel);
-  m.popups.HideTransparentBackground();
+  m.group.Close();
 }
 
 bool EnterNamePopup::shown() const { return impl_->open; }
