@@ -236,8 +236,7 @@ void ServiceManager::Login(int version) {
   Response answer = [this](const std::string& reply) {
     if (Contains(reply, "No active account found with the given credentials")) {
       Log("Login refused: offline mode");
-      if (Registry() && refs().loadingAndErrorPopups)
-        refs().loadingAndErrorPopups->ShowErrorMessage(kGameMovedText);
+      if (registryReady()) refs().loadingAndErrorPopups->ShowErrorMessage(kGameMovedText);
       EnterOfflineMode();
       return;
     }
