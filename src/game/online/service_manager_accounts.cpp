@@ -203,7 +203,8 @@ void ServiceManager::CreateUser(bool referralCodeIncluded) {
       if (!parsed) Log("create_user reply is not a profile: " + parsed.error);
     }
     if (!created) {
-      if (KalvorGameManager* coordinator = Coordinator()) coordinator->OnCreateUserFailed();
+      if (KalvorGameManager* coordinator = Coordinator())
+        coordinator->OnCreateUserFailed(IsTransportFailure(reply));
       return;
     }
     PlayerInventory* store = PlayerInventory::refrence;
@@ -218,6 +219,7 @@ void ServiceManager::CreateUser(bool referralCodeIncluded) {
       if (refs().firstEntryPopup && refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
     }
     KalvorGameManager* coordinator = Coordinator();
+    if (coordinator) coordinator->OnUserCreated();
     Login(coordinator ? coordinator->currentVersion : KalvorGameManager::kCurrentVersion);
   };
   engine::Routine request = DoRequest("create_user", engine::toJsonText(body), RequestMethod::POST,

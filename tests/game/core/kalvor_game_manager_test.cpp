@@ -174,7 +174,7 @@ TEST(KalvorGameManagerTest, TwoStartsLeaveTheTwoRemindersOfTheSecond) {
   EXPECT_EQ(two.time, second + hours(48));
 }
 
-TEST(KalvorGameManagerTest, AFailedAccountCreationOpensTheReferralErrorBox) {
+TEST(KalvorGameManagerTest, AnAccountThatCannotBeMadeOfflinePlaysOnALocalProfile) {
   TestServices services(1, Account::None);
   GameDriver driver(services);
   driver.tick(3);
@@ -182,18 +182,16 @@ TEST(KalvorGameManagerTest, AFailedAccountCreationOpensTheReferralErrorBox) {
   ASSERT_NE(referral, nullptr);
   ASSERT_TRUE(driver.tap("#FirstEntryNewGame"));
   EXPECT_TRUE(referral->shown());
-  // Skip: no code; the runner sends nothing, so the creation fails.
+  // Skip: no code; the runner sends nothing (offline), so no server answers.
   ASSERT_TRUE(driver.tap("#ReferralSkip"));
   driver.tick(0.5);
-  EXPECT_TRUE(referral->errorBoxShown());
-  EXPECT_EQ(PlayerInventory::refrence->profileData.response.user_id, 0);
-  EXPECT_EQ(driver.game().gameManager().mode(), Mode::Starting);
-  // Its close brings the input box back for another try.
-  driver.tick(1);
-  ASSERT_TRUE(driver.tap("#ReferralErrorClose"));
-  driver.tick(1);
-  EXPECT_TRUE(referral->shown());
   EXPECT_FALSE(referral->errorBoxShown());
+  EXPECT_FALSE(referral->shown());
+  EXPECT_EQ(driver.game().loadingAndErrorPopups().openErrorBoxes(), 1);
+  EXPECT_EQ(PlayerInventory::refrence->profileData.response.user_id, 0);
+  EXPECT_EQ(driver.game().gameManager().mode(), Mode::Offline);
+  EXPECT_EQ(services.prefs.getInt(TagsAndPrefs::LocalProfile), 1);
+  EXPECT_TRUE(driver.reachMainMenu());
 }
 
 TEST(KalvorGameManagerTest, TheReferralPopupClosesBackToTheNewGamePanel) {

@@ -218,6 +218,8 @@ TEST_F(AccountsTest, ANewAccountIsStoredWithTheDeviceIdAndLogsInAtOnce) {
   }
 }
 
+// A refused creation opens the referral error box; a server gone silent
+// plays offline on a local profile instead (no way out was left before).
 TEST_F(AccountsTest, AFailedCreationShowsTheReferralErrorBoxAndLogsNothingIn) {
   struct Case {
     const char* name;
@@ -238,11 +240,19 @@ TEST_F(AccountsTest, AFailedCreationShowsTheReferralErrorBoxAndLogsNothingIn) {
       EnterReferralCode(*d, c.code);
     }
     EnterReferralPopup& referral = *d->game().references().enterReferralPopup;
-    ASSERT_TRUE(d->runUntil([&] { return referral.errorBoxShown(); }, 15));
+    if (c.stopServer) {
+      ASSERT_TRUE(Decided(*d));
+      EXPECT_EQ(d->game().gameManager().mode(), Mode::Offline);
+      EXPECT_FALSE(referral.errorBoxShown());
+      EXPECT_EQ(s.prefs.getInt(TagsAndPrefs::LocalProfile), 1);
+    } else {
+      ASSERT_TRUE(d->runUntil([&] { return referral.errorBoxShown(); }, 15));
+      EXPECT_EQ(d->game().gameManager().mode(), Mode::Starting);
+      EXPECT_FALSE(s.prefs.hasKey(TagsAndPrefs::LocalProfile));
+    }
     EXPECT_EQ(StoredProfile(s).user_id, 0);
     EXPECT_TRUE(StoredProfile(s).ref_code.value_or("").empty());
     EXPECT_FALSE(log.contains("/token/"));
-    EXPECT_EQ(d->game().gameManager().mode(), Mode::Starting);
   }
 }
 
@@ -347,6 +357,53 @@ TEST_F(AccountsTest, TheProfileUpdateShowsWhatTheServerAnswered) {
     d->game().references().profilePopup->Hide();
     d->tick(1);
   }
+}
+
+// A first start without the server plays offline on a local profile, and
+// says so; a later start that reaches the server makes the account, and
+// what was earned in between reaches it through the ledger.
+TEST_F(AccountsTest, AFirstStartWithoutTheServerPlaysOfflineAndMakesTheAccountLater) {
+  TestServices s(1, Account::None);
+  s.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  {
+    GameOptions o = Options();
+    {
+      // An address where nothing listens any more: the server is out of reach.
+      engine::test_support::LoopbackServer gone([](httplib::Server&) {}, 7000);
+      o.serverUrl = "http://" + gone.host();
+    }
+    GameDriver d(s, o);
+    d.game().serviceManager().http().setPumpWaitMillis(5);
+    d.tick(0.6);
+    ASSERT_EQ(FirstEntry(d).openPanel(), FirstPanel::NewGame);
+    ASSERT_TRUE(d.tap("#FirstEntryNewGame")) << d.lastError();
+    d.tick(0.6);
+    ASSERT_TRUE(d.tap("#ReferralSkip")) << d.lastError();
+    ASSERT_TRUE(Decided(d));
+    EXPECT_EQ(d.game().gameManager().mode(), Mode::Offline);
+    EXPECT_FALSE(FirstEntry(d).shown());
+    EXPECT_FALSE(d.game().references().enterReferralPopup->shown());
+    ASSERT_EQ(d.game().loadingAndErrorPopups().openErrorBoxes(), 1);
+    EXPECT_NE(d.find("#Content")->text()->text.find("بدون اتصال"), std::string::npos);
+    EXPECT_EQ(s.prefs.getInt(TagsAndPrefs::LocalProfile), 1);
+    ASSERT_TRUE(d.reachMainMenu());
+    ItemManager::Increase(AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin)->PlayerAsset, 40,
+                          "Test");
+  }
+  engine::log::Capture log;
+  auto d = Start(s);
+  ASSERT_TRUE(Decided(*d));
+  // No popup this time: the account is made and logged in.
+  EXPECT_FALSE(FirstEntry(*d).shown());
+  const ProfileData::Response made = StoredProfile(s);
+  EXPECT_GT(made.user_id, 0);
+  EXPECT_FALSE(made.username.value_or("").empty());
+  EXPECT_FALSE(s.prefs.hasKey(TagsAndPrefs::LocalProfile));
+  EXPECT_TRUE(d->game().serviceManager()._token.has_value());
+  ASSERT_TRUE(d->runUntil([&] { return log.contains("add_asset_to_user Response"); }, 15));
+  EXPECT_TRUE(log.contains(R"("user_id":)" + std::to_string(made.user_id) +
+                           R"(,"asset_id":6947,"qty":40)"));
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin)->Quantity, 40);
 }
 
 // The snapshot follows the game: a stair won, the game in the background and
