@@ -27,9 +27,10 @@ void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 void LogRed(std::string_view text) { HandyLogger::Reference().Log(text, "red"); }
 
 constexpr std::string_view kOfflineStartText =
-    "سرور در دسترس نیست؛ بازی بدون اتصال شروع می‌شود و هرچه بازی کنی "
-    "می‌ماند. "
-    "حسابت در شروع بعدی که سرور پاسخ دهد ساخته می‌شود.";
+    "سرور در دسترس نیست؛ بازی بدون اتصال "
+    "شروع می‌شود و هرچه بازی کنی می‌ماند. "
+    "حسابت در شروع بعدی که سرور پاسخ "
+    "دهد ساخته می‌شود.";
 
 void ShowFirstEntryPopup() {
   if (refs().firstEntryPopup) {
