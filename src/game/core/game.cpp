@@ -102,7 +102,7 @@ Game::Game(engine::Services services, GameOptions options)
 
   inventory_ = std::make_unique<PlayerInventory>();
   progress_ = std::make_unique<ProgressData>();
-  content_ = std::make_unique<LevelContentManager>();
+  content_ = std::make_unique<LevelContentManager>(*services_.analytics);
   sound_ = std::make_unique<SoundManager>(*loop_, *services_.audio);
 
   auto layers = std::make_unique<ScreenLayers>(context);
