@@ -31,6 +31,8 @@
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
 #include "game/minigames/vocabpass/vocab_pass_debug_point.h"
 #include "game/rewards/victory_popup.h"
+// ThreeLetter block
+#include "game/minigames/threeletter/three_letter_controllers.h"
 
 namespace kalvor {
 
@@ -185,6 +187,9 @@ Game::Game(engine::Services services, GameOptions options)
   // ---- palace: towers and stairs, the enter-puzzle and collection popups (registers itself)
   palace_ = std::make_unique<PalaceControllers>(*this, designDir, options_.debugPanels);
   // ---- end palace
+  // ---- ThreeLetter: the stairs-screen machine and its board
+  threeLetter_ = std::make_unique<ThreeLetterControllers>(*this, options_.contentDir);
+  // ---- end ThreeLetter
   // ---- online: the account popups and the start-up coordinator
   {
     FirstEntryPopup::Actions first;
@@ -241,6 +246,7 @@ Game::~Game() {
   vocabPassDebug_.reset();  // VocabPass block: before what they use goes
   victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
+  threeLetter_.reset();  // ThreeLetter block
   palace_.reset();
   board_.reset();
   levelManager_.reset();

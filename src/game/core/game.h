@@ -33,6 +33,7 @@ class VictoryPopup;
 class VocabPassDebugPoint;
 class MapController;
 class PalaceControllers;
+class ThreeLetterControllers;
 class ServiceManager;      // online
 class KalvorGameManager;   // online
 class FirstEntryPopup;     // online
@@ -83,6 +84,7 @@ class Game {
   PlayerInventory& inventory() { return *inventory_; }
   ProgressData& progress() { return *progress_; }
   PalaceControllers& palace() { return *palace_; }
+  ThreeLetterControllers& threeLetter() { return *threeLetter_; }
   LevelContentManager& content() { return *content_; }
   MapController& mapController() { return *board_; }
   ServiceManager& serviceManager() { return *service_; }
@@ -114,6 +116,8 @@ class Game {
   std::unique_ptr<VocabPassDebugPoint> vocabPassDebug_;  // VocabPass block
   std::unique_ptr<MapController> board_;
   std::unique_ptr<PalaceControllers> palace_;
+  // ThreeLetter block
+  std::unique_ptr<ThreeLetterControllers> threeLetter_;
   std::unique_ptr<ServiceManager> service_;  // online: after the loop goes
   // ---- online: the account popups and the start-up coordinator
   std::unique_ptr<FirstEntryPopup> firstEntryPopup_;

@@ -1,0 +1,440 @@
+#include "game/minigames/threeletter/three_letters_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "game/content/level_content_manager.h"
+#include "game/core/handy_logger.h"
+#include "game/core/references_manager.h"
+#include "game/shell/popup_manager.h"
+#include "game/shell/sound_manager.h"
+#include "game/shell/widgets.h"
+
+namespace kalvor {
+
+namespace {
+
+using engine::Vec2;
+
+// Layout (canvas units, y up). The conveyor's window stands in the upper
+// middle of the machine; the active row is always the second from the top,
+// framed; the hint strip and the five letter buttons sit below it. Reading
+// goes right to left, so tile 0 (the first letter) and button 0 are rightmost.
+constexpr engine::Color kBackground{0x10 / 255.f, 0x24 / 255.f, 0x5A / 255.f, 1};
+constexpr Vec2 kMachineSize{1040, 1400};
+constexpr Vec2 kMachinePosition{540, 900};
+constexpr Vec2 kRowsPosition{540, 1050};
+constexpr float kRowStep = 200;  // the first row's height above the second
+constexpr float kTileSize = 170;
+constexpr float kTileStep = 190;
+constexpr float kLetterSize = 110;
+constexpr Vec2 kActiveFrameSize{640, 200};
+constexpr Vec2 kHintPosition{540, 560};
+constexpr Vec2 kHintSize{900, 150};
+constexpr float kHintFontSize = 46;
+constexpr float kAnswersY = 350;
+constexpr float kAnswerStep = 185;
+constexpr float kAnswerSize = 160;
+constexpr float kAnswerLetterSize = 96;
+constexpr Vec2 kRingPosition{190, 1740};
+constexpr float kRingRadius = 95;
+constexpr float kRingDotSize = 22;
+constexpr float kTimerFontSize = 72;
+constexpr Vec2 kPrizePosition{890, 1740};
+constexpr float kPrizeSize = 170;
+constexpr float kPrizeBob = 15;
+constexpr double kPrizeBobSeconds = 3;
+constexpr double kPrizeGrowSeconds = 0.5;
+constexpr Vec2 kCatchFlight{0, 260};
+constexpr double kCatchSeconds = 0.6;
+constexpr double kRightShrinkSeconds = 0.05;
+constexpr double kRightGrowSeconds = 0.15;
+constexpr double kShakeSeconds = 0.5;
+constexpr float kShakeStrength = 1.1f * 10;  // the machine's units are ten times the canvas's
+constexpr int kShakeVibrato = 10;
+constexpr double kWrongFadeSeconds = 1;
+constexpr engine::Color kRight{0, 1, 0, 1};
+constexpr engine::Color kWrong{1, 0, 0, 1};
+constexpr engine::Color kLetterInk = engine::Color::black();
+
+std::string_view PrizeSprite(ActiveItem kind) {
+  switch (kind) {
+    case ActiveItem::COIN:
+      return "Coin";
+    case ActiveItem::NORMAL_DICE:
+      return "Dice_6";
+    case ActiveItem::GOLDEN_DICE:
+      return "GoldenDice";
+    case ActiveItem::TICKET:
+      return "Ticket";
+    case ActiveItem::GOLDEN_PIN:
+      return "GoldenPin";
+  }
+  return "Coin";
+}
+
+// Persian digits for what the player reads.
+std::string PersianNumber(int value) {
+  static constexpr const char* kDigits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
+  std::string ascii = std::to_string(value);
+  std::string out;
+  for (char c : ascii) out += (c >= '0' && c <= '9') ? kDigits[c - '0'] : std::string(1, c);
+  return out;
+}
+
+std::string labelText(const engine::NodeRef& ref) {
+  const engine::Node* n = ref.get();
+  return n && n->text() ? n->text()->text : std::string();
+}
+
+void setInk(engine::Node& label, engine::Color color) {
+  if (auto* t = label.text()) t->color = color;
+}
+
+std::vector<VocabDB::Vocabulary> WordsOf(const LoadedPoint& point) {
+  const LevelContentManager* content = refs().contentManager;
+  if (!point.pointDetails || !content) return {};
+  const PointDetails& d = *point.pointDetails;
+  return content->GetVocabularies_With_Description(3, d.totalEasyVocab, d.totalNormalVocab,
+                                                   d.totalHardVocab, d.totalVeryHardVocab);
+}
+
+}  // namespace
+
+BoardBuilder ThreeLettersController::Builder(Setup setup) {
+  return [setup](ShellContext context, engine::Node& layerRoot,
+                 LoadedPoint point) -> std::unique_ptr<MiniGameBoard> {
+    return std::make_unique<ThreeLettersController>(context, layerRoot, point, setup);
+  };
+}
+
+std::string_view ThreeLettersController::MachineSprite(PuzzleDifficulty difficulty) {
+  return difficulty == PuzzleDifficulty::Hard ? "TlMachine_Violet" : "TlMachine_Bronze";
+}
+
+ThreeLettersController::ThreeLettersController(ShellContext context, engine::Node& layerRoot,
+                                               LoadedPoint point, Setup setup)
+    : MiniGameBoard(context) {
+  if (!point.isSet()) HandyLogger::Reference().Log("ThreeLetter: the board has no point", "red");
+  skin_ = std::string(MachineSprite(point.pointDetails ? point.pointDetails->puzzleDifficulty
+                                                       : PuzzleDifficulty::Easy));
+  root_ = &addRoot(layerRoot, "ThreeLettersBoard");
+  ThreeLettersMachine::Setup rules;
+  rules.letters = setup.letters;
+  rules.words = WordsOf(point);
+  rules.view = this;
+  machine_ = std::make_unique<ThreeLettersMachine>(loop(), std::move(rules));
+  buildScene(machine_->rowCount());
+  machine_->Start();
+}
+
+ThreeLettersController::~ThreeLettersController() {
+  // The rules stop before the nodes they animate go.
+  machine_.reset();
+}
+
+SoundManager* ThreeLettersController::sound() const { return refs().soundManager; }
+
+void ThreeLettersController::buildScene(int rowCount) {
+  engine::Node& r = root();
+  ui::screenFill(r, "TlBackground", kBackground, true);
+  machineNode_ = &ui::picture(r, "TlMachine", skin_, kMachineSize, kMachinePosition);
+
+  engine::Node& holder = r.createChild("TlRows");
+  holder.setPosition(kRowsPosition);
+  rowsHolder_ = &holder;
+  ui::picture(holder, "TlActiveFrame", "TlActiveFrame", kActiveFrameSize, {0, 0});
+  rowDistance = kRowStep;
+  rows_.resize(static_cast<std::size_t>(rowCount));
+  for (int i = 0; i < rowCount; ++i) {
+    Row& row = rows_[static_cast<std::size_t>(i)];
+    engine::Node& node = holder.createChild("TlRow" + std::to_string(i));
+    // Row 0 stands one step above the active place, the rest below it.
+    row.slotY = kRowStep - static_cast<float>(i) * kRowStep;
+    node.setPosition({0, row.slotY});
+    row.node = &node;
+    for (int t = 0; t < ThreeLettersMachine::kRowTiles; ++t) {
+      const float x = kTileStep * static_cast<float>(1 - t);
+      engine::Node& slot = node.createChild("TlTileSlot" + std::to_string(t));
+      slot.setPosition({x, 0});
+      engine::Node& bg = ui::picture(slot, "TlTile" + std::to_string(i) + "_" + std::to_string(t),
+                                     "TlTile", {kTileSize, kTileSize});
+      engine::Node& letter = ui::label(
+          bg, "Letter", "", {0, 8}, {.fontSize = kLetterSize, .color = kLetterInk, .bold = true});
+      row.tiles[static_cast<std::size_t>(t)] = {&bg, &letter};
+    }
+  }
+  lastRowPosition = rows_.back().slotY;
+
+  engine::Node& strip = ui::picture(r, "TlHintStrip", "TlHintStrip", kHintSize, kHintPosition);
+  hint_ = &ui::label(strip, "TlHint", "", {0, 4},
+                     {.fontSize = kHintFontSize, .color = ui::kInk, .boxWidth = kHintSize.x - 80});
+
+  for (int k = 0; k < ThreeLettersMachine::kAnswerButtons; ++k) {
+    const float x = ui::kCanvasCentreX + kAnswerStep * static_cast<float>(2 - k);
+    engine::Node& button = ui::button(r, "TlAnswer" + std::to_string(k), "TlLetterButton",
+                                      {kAnswerSize, kAnswerSize}, {x, kAnswersY});
+    engine::Node& letter =
+        ui::label(button, "Letter", "", {0, 8},
+                  {.fontSize = kAnswerLetterSize, .color = kLetterInk, .bold = true});
+    answers_[static_cast<std::size_t>(k)] = {&button, &letter};
+    onTap(button, [this, k](const engine::PointerEventData&) { machine_->SelectLetter(k); });
+  }
+
+  engine::Node& ring = ui::picture(r, "TlTimer", "TlRing",
+                                   {2 * kRingRadius + 60, 2 * kRingRadius + 60}, kRingPosition);
+  for (int i = 0; i < kRingDots; ++i) {
+    // Clockwise from the top, as a clock's hand runs.
+    const double a = M_PI / 2 - 2 * M_PI * i / kRingDots;
+    engine::Node& dot = ui::picture(ring, "TlRingDot" + std::to_string(i), "TlRingDot",
+                                    {kRingDotSize, kRingDotSize},
+                                    {kRingRadius * static_cast<float>(std::cos(a)),
+                                     kRingRadius * static_cast<float>(std::sin(a))});
+    dot.setColor(ringColor_);
+    ringDots_.push_back(&dot);
+  }
+  timerText_ = &ui::label(ring, "TlTimerText",
+                          PersianNumber(static_cast<int>(ThreeLetters_UI_Effect::kPuzzleTime)),
+                          {0, 6}, {.fontSize = kTimerFontSize, .color = ui::kIvory, .bold = true});
+
+  burst_ = &ui::picture(r, "TlPrizeBurst", "TlBurst", {kPrizeSize * 1.8f, kPrizeSize * 1.8f},
+                        kPrizePosition);
+  burst_->setActive(false);
+  prize_ = &ui::picture(r, "TlPrize", "Coin", {kPrizeSize, kPrizeSize}, kPrizePosition);
+  prize_->setActive(false);
+  catchFx_ = &ui::picture(r, "TlCatch", "Coin", {kPrizeSize, kPrizeSize}, kPrizePosition);
+  catchFx_->setActive(false);
+}
+
+// ---- the set-up
+
+void ThreeLettersController::StartAnimation() {
+  for (Row& row : rows_)
+    for (Tile& tile : row.tiles) {
+      engine::Node& slot = *tile.background->parent();
+      slot.setPosition({slot.position().x, kTileSlideFrom});
+      slot.setAlpha(0);
+    }
+  start(SlideTilesIn());
+}
+
+engine::Routine ThreeLettersController::SlideTilesIn() {
+  for (int t = 0; t < ThreeLettersMachine::kRowTiles; ++t) {
+    for (Row& row : rows_) {
+      engine::Node& slot = *row.tiles[static_cast<std::size_t>(t)].background->parent();
+      own(tweens().moveLocalY(slot, 0, kTileSlideSeconds));
+      own(tweens().fade(slot, 1, kTileSlideSeconds));
+    }
+    co_await engine::Wait{kTileSlideGap};
+  }
+}
+
+void ThreeLettersController::StartSound() {
+  if (SoundManager* s = sound()) s->PlayThreeLetterStartMachine();
+}
+
+// ---- tiles, buttons, hint
+
+void ThreeLettersController::ShowTile(int row, int tile, const std::string& letter) {
+  Tile& t = rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)];
+  engine::Node& l = *t.letter.get();
+  engine::Node& bg = *t.background.get();
+  // A recycled row comes back whole: its fade is over or cut short.
+  tweens().killTarget(l);
+  tweens().killTarget(bg);
+  ui::setLabelText(l, letter);
+  setInk(l, kLetterInk);
+  l.setAlpha(1);
+  bg.setColor(engine::Color::white());
+  bg.setScale(1);
+  bg.setPosition({0, 0});
+}
+
+void ThreeLettersController::ShowAnswer(int button, const std::string& letter) {
+  ui::setLabelText(*answers_[static_cast<std::size_t>(button)].letter.get(), letter);
+}
+
+void ThreeLettersController::ShowHintText(const std::string& text) {
+  ui::setLabelText(*hint_.get(), text);
+}
+
+void ThreeLettersController::RightTileEffect(int row, int tile) {
+  engine::Node& bg =
+      *rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)].background.get();
+  bg.setColor(kRight);
+  auto s = tweens().sequence();
+  s.append(tweens().scale(bg, 0.5f, kRightShrinkSeconds));
+  s.append(tweens().scale(bg, 1.f, kRightGrowSeconds));
+  own(s.tween());
+}
+
+void ThreeLettersController::WrongPickEffect(int row) {
+  Tile& t = rows_[static_cast<std::size_t>(row)].tiles[2];
+  engine::Node& bg = *t.background.get();
+  engine::Node& l = *t.letter.get();
+  own(tweens().shakePosition(bg, kShakeSeconds, {kShakeStrength, kShakeStrength}, kShakeVibrato));
+  setInk(l, kWrong);
+  own(tweens().fade(l, 0, kWrongFadeSeconds));
+}
+
+void ThreeLettersController::MoveConveyor(int recycledRow) {
+  for (Row& row : rows_) {
+    row.slotY += rowDistance;
+    own(tweens().moveLocalY(*row.node.get(), row.slotY, kConveyorSeconds));
+  }
+  Row& gone = rows_[static_cast<std::size_t>(recycledRow)];
+  for (Tile& tile : gone.tiles) {
+    own(tweens().fade(*tile.letter.get(), 0, kRecycleFadeSeconds));
+    own(tweens().color(*tile.background.get(), engine::Color::white(), kRecycleFadeSeconds));
+  }
+  gone.slotY = lastRowPosition;
+  engine::Node* node = gone.node.get();
+  auto jump = tweens().delay(kRecycleJumpSeconds);
+  jump.onComplete([this, node, y = lastRowPosition] {
+    tweens().killTarget(*node);
+    node->setPosition({0, y});
+  });
+  own(std::move(jump));
+}
+
+// ---- the end
+
+void ThreeLettersController::ShutdownStarted() {
+  if (SoundManager* s = sound()) {
+    s->StopMusic();
+    s->PlayMachineOffSound();
+  }
+}
+
+void ThreeLettersController::SlideOutTiles(int tile) {
+  for (Row& row : rows_) {
+    engine::Node& slot = *row.tiles[static_cast<std::size_t>(tile)].background->parent();
+    own(tweens().moveLocalY(slot, kTileSlideTo, kTileSlideSeconds));
+    own(tweens().fade(slot, 0, kTileSlideSeconds));
+  }
+}
+
+void ThreeLettersController::ShowCatches(const RewardBatch& catches) {
+  HidePrize();
+  if (PopupManager* popups = refs().popupManager) popups->ShowCollectItemPopup(catches, kSource);
+}
+
+// ---- the prize
+
+void ThreeLettersController::ShowPrize(ActiveItem kind) {
+  prizeKind_ = kind;
+  prizeOn_ = true;
+  engine::Node& p = *prize_.get();
+  tweens().killTarget(p);
+  p.setSprite(std::string(PrizeSprite(kind)), {kPrizeSize, kPrizeSize});
+  p.setPosition(kPrizePosition);
+  p.setScale(0);
+  p.setActive(true);
+  auto grow = tweens().scale(p, 1.f, kPrizeGrowSeconds);
+  grow.onComplete([this] {
+    engine::Node* node = prize_.get();
+    if (!node || !prizeOn_) return;
+    own(tweens().punchPosition(*node, {0, kPrizeBob}, kPrizeBobSeconds, 1).setLoops(-1));
+  });
+  own(std::move(grow));
+  engine::Node& b = *burst_.get();
+  tweens().killTarget(b);
+  b.setActive(true);
+  b.setScale(0.4f);
+  b.setAlpha(1);
+  own(tweens().scale(b, 1.2f, kPrizeGrowSeconds));
+  own(tweens().fade(b, 0, kPrizeGrowSeconds).onComplete([this] {
+    if (engine::Node* n = burst_.get()) n->setActive(false);
+  }));
+}
+
+void ThreeLettersController::HidePrize() {
+  prizeOn_ = false;
+  if (engine::Node* p = prize_.get()) {
+    tweens().killTarget(*p);
+    p->setActive(false);
+  }
+}
+
+void ThreeLettersController::CatchPrize(ActiveItem kind) {
+  if (SoundManager* s = sound()) s->PlayThreeLettersCorrectAnswerAudio();
+  HidePrize();
+  // The kind's own effect: its picture flies up out of the machine and fades.
+  engine::Node& fx = *catchFx_.get();
+  tweens().killTarget(fx);
+  fx.setSprite(std::string(PrizeSprite(kind)), {kPrizeSize, kPrizeSize});
+  fx.setPosition(kPrizePosition);
+  fx.setScale(1);
+  fx.setAlpha(1);
+  fx.setActive(true);
+  own(tweens().moveLocal(fx, kPrizePosition + kCatchFlight, kCatchSeconds));
+  own(tweens().scale(fx, 1.5f, kCatchSeconds));
+  own(tweens().fade(fx, 0, kCatchSeconds).onComplete([this] {
+    if (engine::Node* n = catchFx_.get()) n->setActive(false);
+  }));
+}
+
+// ---- the ring timer
+
+void ThreeLettersController::ShowRemaining(int seconds, float fill) {
+  ui::setLabelText(*timerText_.get(), PersianNumber(std::max(0, seconds)));
+  own(tweens().value(ringFill_, fill, kRingFillSeconds, [this](float v) { SetRingFill(v); }));
+}
+
+void ThreeLettersController::SetRingFill(float fill) {
+  ringFill_ = fill;
+  const int lit = static_cast<int>(std::ceil(fill * kRingDots - 1e-4f));
+  for (int i = 0; i < kRingDots; ++i)
+    if (engine::Node* d = ringDots_[static_cast<std::size_t>(i)].get()) d->setActive(i < lit);
+}
+
+void ThreeLettersController::ShowRingColor(engine::Color color) {
+  ringColor_ = color;
+  for (auto& ref : ringDots_)
+    if (engine::Node* d = ref.get()) d->setColor(color);
+}
+
+// ---- reading the board
+
+engine::Node* ThreeLettersController::CorrectAnswerTransform() const {
+  const int k = machine_->CorrectAnswerButton();
+  return k < 0 ? nullptr : answerNode(k);
+}
+
+engine::Node* ThreeLettersController::tileNode(int row, int tile) const {
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || tile < 0 ||
+      tile >= ThreeLettersMachine::kRowTiles)
+    return nullptr;
+  return rows_[static_cast<std::size_t>(row)]
+      .tiles[static_cast<std::size_t>(tile)]
+      .background.get();
+}
+
+engine::Node* ThreeLettersController::answerNode(int button) const {
+  if (button < 0 || button >= ThreeLettersMachine::kAnswerButtons) return nullptr;
+  return answers_[static_cast<std::size_t>(button)].background.get();
+}
+
+std::string ThreeLettersController::tileLetter(int row, int tile) const {
+  if (!tileNode(row, tile)) return {};
+  return labelText(
+      rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)].letter);
+}
+
+std::string ThreeLettersController::answerLetter(int button) const {
+  if (!answerNode(button)) return {};
+  return labelText(answers_[static_cast<std::size_t>(button)].letter);
+}
+
+std::string ThreeLettersController::timerText() const { return labelText(timerText_); }
+std::string ThreeLettersController::hintText() const { return labelText(hint_); }
+
+std::string ThreeLettersController::prizeShown() const {
+  if (!prizeOn_) return {};
+  return std::string(ThreeLettersItemDroper::ItemName(prizeKind_).empty()
+                         ? "Ticket"
+                         : ThreeLettersItemDroper::ItemName(prizeKind_));
+}
+
+}  // namespace kalvor
