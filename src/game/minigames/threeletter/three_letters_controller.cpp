@@ -23,25 +23,25 @@ using engine::Vec2;
 // goes right to left, so tile 0 (the first letter) and button 0 are rightmost.
 constexpr engine::Color kBackground{0x10 / 255.f, 0x24 / 255.f, 0x5A / 255.f, 1};
 constexpr Vec2 kMachineSize{1040, 1400};
-constexpr Vec2 kMachinePosition{540, 900};
-constexpr Vec2 kRowsPosition{540, 1050};
+constexpr Vec2 kMachinePosition{540, 820};
+constexpr Vec2 kRowsPosition{540, 1070};
 constexpr float kRowStep = 200;  // the first row's height above the second
 constexpr float kTileSize = 170;
 constexpr float kTileStep = 190;
 constexpr float kLetterSize = 110;
 constexpr Vec2 kActiveFrameSize{640, 200};
-constexpr Vec2 kHintPosition{540, 560};
-constexpr Vec2 kHintSize{900, 150};
-constexpr float kHintFontSize = 46;
-constexpr float kAnswersY = 350;
+constexpr Vec2 kHintPosition{540, 462};
+constexpr Vec2 kHintSize{900, 120};
+constexpr float kHintFontSize = 42;
+constexpr float kAnswersY = 272;
 constexpr float kAnswerStep = 185;
 constexpr float kAnswerSize = 160;
 constexpr float kAnswerLetterSize = 96;
-constexpr Vec2 kRingPosition{190, 1740};
+constexpr Vec2 kRingPosition{190, 1645};
 constexpr float kRingRadius = 95;
 constexpr float kRingDotSize = 22;
 constexpr float kTimerFontSize = 72;
-constexpr Vec2 kPrizePosition{890, 1740};
+constexpr Vec2 kPrizePosition{890, 1645};
 constexpr float kPrizeSize = 170;
 constexpr float kPrizeBob = 15;
 constexpr double kPrizeBobSeconds = 3;
@@ -301,6 +301,8 @@ void ThreeLettersController::MoveConveyor(int recycledRow) {
 // ---- the end
 
 void ThreeLettersController::ShutdownStarted() {
+  // The machine is off: no prize stays on view.
+  HidePrize();
   if (SoundManager* s = sound()) {
     s->StopMusic();
     s->PlayMachineOffSound();
@@ -311,7 +313,8 @@ void ThreeLettersController::SlideOutTiles(int tile) {
   for (Row& row : rows_) {
     engine::Node& slot = *row.tiles[static_cast<std::size_t>(tile)].background->parent();
     own(tweens().moveLocalY(slot, kTileSlideTo, kTileSlideSeconds));
-    own(tweens().fade(slot, 0, kTileSlideSeconds));
+    // Gone before it leaves the machine's window (nothing clips the conveyor).
+    own(tweens().fade(slot, 0, kTileSlideSeconds / 2));
   }
 }
 
