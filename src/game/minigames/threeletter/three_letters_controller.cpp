@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/persian_digits.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
 #include "game/core/references_manager.h"
@@ -28,7 +29,15 @@ constexpr Vec2 kRowsPosition{540, 1070};
 constexpr float kRowStep = 200;  // the first row's height above the second
 constexpr float kTileSize = 170;
 constexpr float kTileStep = 190;
-constexpr float kLetterSize = 110;
+// The row tiles and the letter buttons: black letters on white, green when right.
+constexpr LetterTileStyle kTileStyle{.sprite = "TlTile",
+                                     .letterScale = 0.65f,
+                                     .letterOffset = {0, 8},
+                                     .plain = {1, 1, 1, 1},
+                                     .correct = {0, 1, 0, 1},
+                                     .wrong = {1, 1, 1, 1}};
+constexpr LetterTileStyle kButtonStyle{
+    .sprite = "TlLetterButton", .letterScale = 0.6f, .letterOffset = {0, 8}, .plain = {1, 1, 1, 1}};
 constexpr Vec2 kActiveFrameSize{640, 200};
 constexpr Vec2 kHintPosition{540, 462};
 constexpr Vec2 kHintSize{900, 120};
@@ -36,7 +45,6 @@ constexpr float kHintFontSize = 42;
 constexpr float kAnswersY = 272;
 constexpr float kAnswerStep = 185;
 constexpr float kAnswerSize = 160;
-constexpr float kAnswerLetterSize = 96;
 constexpr Vec2 kRingPosition{190, 1645};
 constexpr float kRingRadius = 95;
 constexpr float kRingDotSize = 22;
@@ -54,9 +62,7 @@ constexpr double kShakeSeconds = 0.5;
 constexpr float kShakeStrength = 1.1f * 10;  // the machine's units are ten times the canvas's
 constexpr int kShakeVibrato = 10;
 constexpr double kWrongFadeSeconds = 1;
-constexpr engine::Color kRight{0, 1, 0, 1};
 constexpr engine::Color kWrong{1, 0, 0, 1};
-constexpr engine::Color kLetterInk = engine::Color::black();
 
 std::string_view PrizeSprite(ActiveItem kind) {
   switch (kind) {
@@ -74,22 +80,9 @@ std::string_view PrizeSprite(ActiveItem kind) {
   return "Coin";
 }
 
-// Persian digits for what the player reads.
-std::string PersianNumber(int value) {
-  static constexpr const char* kDigits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
-  std::string ascii = std::to_string(value);
-  std::string out;
-  for (char c : ascii) out += (c >= '0' && c <= '9') ? kDigits[c - '0'] : std::string(1, c);
-  return out;
-}
-
 std::string labelText(const engine::NodeRef& ref) {
   const engine::Node* n = ref.get();
   return n && n->text() ? n->text()->text : std::string();
-}
-
-void setInk(engine::Node& label, engine::Color color) {
-  if (auto* t = label.text()) t->color = color;
 }
 
 std::vector<VocabDB::Vocabulary> WordsOf(const LoadedPoint& point) {
@@ -126,6 +119,8 @@ ThreeLettersController::ThreeLettersController(ShellContext context, engine::Nod
   rules.view = this;
   machine_ = std::make_unique<ThreeLettersMachine>(loop(), std::move(rules));
   buildScene(machine_->rowCount());
+  addUpdate(
+      [this](const engine::Time& time) { machine_->Advance(engine::toSeconds(time.deltaMicros)); });
   machine_->Start();
 }
 
@@ -158,11 +153,9 @@ void ThreeLettersController::buildScene(int rowCount) {
       const float x = kTileStep * static_cast<float>(1 - t);
       engine::Node& slot = node.createChild("TlTileSlot" + std::to_string(t));
       slot.setPosition({x, 0});
-      engine::Node& bg = ui::picture(slot, "TlTile" + std::to_string(i) + "_" + std::to_string(t),
-                                     "TlTile", {kTileSize, kTileSize});
-      engine::Node& letter = ui::label(
-          bg, "Letter", "", {0, 8}, {.fontSize = kLetterSize, .color = kLetterInk, .bold = true});
-      row.tiles[static_cast<std::size_t>(t)] = {&bg, &letter};
+      row.tiles[static_cast<std::size_t>(t)] =
+          LetterTile::Make(slot, "TlTile" + std::to_string(i) + "_" + std::to_string(t), "",
+                           kTileSize, {}, kTileStyle);
     }
   }
   lastRowPosition = rows_.back().slotY;
@@ -173,12 +166,11 @@ void ThreeLettersController::buildScene(int rowCount) {
 
   for (int k = 0; k < ThreeLettersMachine::kAnswerButtons; ++k) {
     const float x = ui::kCanvasCentreX + kAnswerStep * static_cast<float>(2 - k);
-    engine::Node& button = ui::button(r, "TlAnswer" + std::to_string(k), "TlLetterButton",
-                                      {kAnswerSize, kAnswerSize}, {x, kAnswersY});
-    engine::Node& letter =
-        ui::label(button, "Letter", "", {0, 8},
-                  {.fontSize = kAnswerLetterSize, .color = kLetterInk, .bold = true});
-    answers_[static_cast<std::size_t>(k)] = {&button, &letter};
+    LetterTile tile = LetterTile::Make(r, "TlAnswer" + std::to_string(k), "", kAnswerSize,
+                                       {x, kAnswersY}, kButtonStyle);
+    engine::Node& button = *tile.node();
+    button.setHitShape(engine::HitShape::rectangle());
+    answers_[static_cast<std::size_t>(k)] = tile;
     onTap(button, [this, k](const engine::PointerEventData&) { machine_->SelectLetter(k); });
   }
 
@@ -194,9 +186,10 @@ void ThreeLettersController::buildScene(int rowCount) {
     dot.setColor(ringColor_);
     ringDots_.push_back(&dot);
   }
-  timerText_ = &ui::label(ring, "TlTimerText",
-                          PersianNumber(static_cast<int>(ThreeLetters_UI_Effect::kPuzzleTime)),
-                          {0, 6}, {.fontSize = kTimerFontSize, .color = ui::kIvory, .bold = true});
+  timerText_ =
+      &ui::label(ring, "TlTimerText",
+                 engine::persianNumber(static_cast<int>(ThreeLetters_UI_Effect::kPuzzleTime)),
+                 {0, 6}, {.fontSize = kTimerFontSize, .color = ui::kIvory, .bold = true});
 
   burst_ = &ui::picture(r, "TlPrizeBurst", "TlBurst", {kPrizeSize * 1.8f, kPrizeSize * 1.8f},
                         kPrizePosition);
@@ -211,8 +204,8 @@ void ThreeLettersController::buildScene(int rowCount) {
 
 void ThreeLettersController::StartAnimation() {
   for (Row& row : rows_)
-    for (Tile& tile : row.tiles) {
-      engine::Node& slot = *tile.background->parent();
+    for (LetterTile& tile : row.tiles) {
+      engine::Node& slot = *tile.node()->parent();
       slot.setPosition({slot.position().x, kTileSlideFrom});
       slot.setAlpha(0);
     }
@@ -222,7 +215,7 @@ void ThreeLettersController::StartAnimation() {
 engine::Routine ThreeLettersController::SlideTilesIn() {
   for (int t = 0; t < ThreeLettersMachine::kRowTiles; ++t) {
     for (Row& row : rows_) {
-      engine::Node& slot = *row.tiles[static_cast<std::size_t>(t)].background->parent();
+      engine::Node& slot = *row.tiles[static_cast<std::size_t>(t)].node()->parent();
       own(tweens().moveLocalY(slot, 0, kTileSlideSeconds));
       own(tweens().fade(slot, 1, kTileSlideSeconds));
     }
@@ -237,22 +230,21 @@ void ThreeLettersController::StartSound() {
 // ---- tiles, buttons, hint
 
 void ThreeLettersController::ShowTile(int row, int tile, const std::string& letter) {
-  Tile& t = rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)];
-  engine::Node& l = *t.letter.get();
-  engine::Node& bg = *t.background.get();
+  LetterTile& t = rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)];
+  engine::Node& l = *t.letterNode();
+  engine::Node& bg = *t.node();
   // A recycled row comes back whole: its fade is over or cut short.
   tweens().killTarget(l);
   tweens().killTarget(bg);
-  ui::setLabelText(l, letter);
-  setInk(l, kLetterInk);
+  t.SetLetter(letter);
+  t.SetState(LetterTileState::Plain);
   l.setAlpha(1);
-  bg.setColor(engine::Color::white());
   bg.setScale(1);
   bg.setPosition({0, 0});
 }
 
 void ThreeLettersController::ShowAnswer(int button, const std::string& letter) {
-  ui::setLabelText(*answers_[static_cast<std::size_t>(button)].letter.get(), letter);
+  answers_[static_cast<std::size_t>(button)].SetLetter(letter);
 }
 
 void ThreeLettersController::ShowHintText(const std::string& text) {
@@ -260,9 +252,9 @@ void ThreeLettersController::ShowHintText(const std::string& text) {
 }
 
 void ThreeLettersController::RightTileEffect(int row, int tile) {
-  engine::Node& bg =
-      *rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)].background.get();
-  bg.setColor(kRight);
+  LetterTile& t = rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)];
+  engine::Node& bg = *t.node();
+  t.SetState(LetterTileState::Correct);
   auto s = tweens().sequence();
   s.append(tweens().scale(bg, 0.5f, kRightShrinkSeconds));
   s.append(tweens().scale(bg, 1.f, kRightGrowSeconds));
@@ -270,11 +262,12 @@ void ThreeLettersController::RightTileEffect(int row, int tile) {
 }
 
 void ThreeLettersController::WrongPickEffect(int row) {
-  Tile& t = rows_[static_cast<std::size_t>(row)].tiles[2];
-  engine::Node& bg = *t.background.get();
-  engine::Node& l = *t.letter.get();
+  LetterTile& t = rows_[static_cast<std::size_t>(row)].tiles[2];
+  engine::Node& bg = *t.node();
+  engine::Node& l = *t.letterNode();
   own(tweens().shakePosition(bg, kShakeSeconds, {kShakeStrength, kShakeStrength}, kShakeVibrato));
-  setInk(l, kWrong);
+  t.SetState(LetterTileState::Wrong);
+  t.SetLetterColor(kWrong);
   own(tweens().fade(l, 0, kWrongFadeSeconds));
 }
 
@@ -284,9 +277,9 @@ void ThreeLettersController::MoveConveyor(int recycledRow) {
     own(tweens().moveLocalY(*row.node.get(), row.slotY, kConveyorSeconds));
   }
   Row& gone = rows_[static_cast<std::size_t>(recycledRow)];
-  for (Tile& tile : gone.tiles) {
-    own(tweens().fade(*tile.letter.get(), 0, kRecycleFadeSeconds));
-    own(tweens().color(*tile.background.get(), engine::Color::white(), kRecycleFadeSeconds));
+  for (LetterTile& tile : gone.tiles) {
+    own(tweens().fade(*tile.letterNode(), 0, kRecycleFadeSeconds));
+    own(tweens().color(*tile.node(), engine::Color::white(), kRecycleFadeSeconds));
   }
   gone.slotY = lastRowPosition;
   engine::Node* node = gone.node.get();
@@ -311,7 +304,7 @@ void ThreeLettersController::ShutdownStarted() {
 
 void ThreeLettersController::SlideOutTiles(int tile) {
   for (Row& row : rows_) {
-    engine::Node& slot = *row.tiles[static_cast<std::size_t>(tile)].background->parent();
+    engine::Node& slot = *row.tiles[static_cast<std::size_t>(tile)].node()->parent();
     own(tweens().moveLocalY(slot, kTileSlideTo, kTileSlideSeconds));
     // Gone before it leaves the machine's window (nothing clips the conveyor).
     own(tweens().fade(slot, 0, kTileSlideSeconds / 2));
@@ -320,7 +313,8 @@ void ThreeLettersController::SlideOutTiles(int tile) {
 
 void ThreeLettersController::ShowCatches(const RewardBatch& catches) {
   HidePrize();
-  if (PopupManager* popups = refs().popupManager) popups->ShowCollectItemPopup(catches, kSource);
+  if (PopupManager* popups = refs().popupManager)
+    popups->ShowCollectItemPopup(catches, kind().sourceLabel);
 }
 
 // ---- the prize
@@ -381,7 +375,7 @@ void ThreeLettersController::CatchPrize(ActiveItem kind) {
 // ---- the ring timer
 
 void ThreeLettersController::ShowRemaining(int seconds, float fill) {
-  ui::setLabelText(*timerText_.get(), PersianNumber(std::max(0, seconds)));
+  ui::setLabelText(*timerText_.get(), engine::persianNumber(std::max(0, seconds)));
   own(tweens().value(ringFill_, fill, kRingFillSeconds, [this](float v) { SetRingFill(v); }));
 }
 
@@ -409,25 +403,22 @@ engine::Node* ThreeLettersController::tileNode(int row, int tile) const {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || tile < 0 ||
       tile >= ThreeLettersMachine::kRowTiles)
     return nullptr;
-  return rows_[static_cast<std::size_t>(row)]
-      .tiles[static_cast<std::size_t>(tile)]
-      .background.get();
+  return rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)].node();
 }
 
 engine::Node* ThreeLettersController::answerNode(int button) const {
   if (button < 0 || button >= ThreeLettersMachine::kAnswerButtons) return nullptr;
-  return answers_[static_cast<std::size_t>(button)].background.get();
+  return answers_[static_cast<std::size_t>(button)].node();
 }
 
 std::string ThreeLettersController::tileLetter(int row, int tile) const {
   if (!tileNode(row, tile)) return {};
-  return labelText(
-      rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)].letter);
+  return rows_[static_cast<std::size_t>(row)].tiles[static_cast<std::size_t>(tile)].letter();
 }
 
 std::string ThreeLettersController::answerLetter(int button) const {
   if (!answerNode(button)) return {};
-  return labelText(answers_[static_cast<std::size_t>(button)].letter);
+  return answers_[static_cast<std::size_t>(button)].letter();
 }
 
 std::string ThreeLettersController::timerText() const { return labelText(timerText_); }

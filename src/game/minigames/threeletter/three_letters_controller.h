@@ -16,6 +16,7 @@
 #include "game/content/letters.h"
 #include "game/core/mini_game_board.h"
 #include "game/minigames/threeletter/three_letters_machine.h"
+#include "game/shell/letter_tile.h"
 
 namespace kalvor {
 
@@ -23,7 +24,6 @@ class SoundManager;
 
 class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine::View {
  public:
-  static constexpr std::string_view kSource = "ThreeLetter";
   static constexpr double kTileSlideSeconds = 0.5;
   static constexpr double kTileSlideGap = 0.5;
   static constexpr float kTileSlideFrom = 800;
@@ -92,12 +92,9 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   void ShowRemaining(int seconds, float fill) override;
   void ShowRingColor(engine::Color color) override;
 
-  struct Tile {
-    engine::NodeRef background, letter;
-  };
   struct Row {
     engine::NodeRef node;
-    std::array<Tile, ThreeLettersMachine::kRowTiles> tiles;
+    std::array<LetterTile, ThreeLettersMachine::kRowTiles> tiles;
     float slotY = 0;
   };
 
@@ -110,7 +107,7 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   std::string skin_;
   engine::NodeRef root_, machineNode_, rowsHolder_, hint_, timerText_, prize_, burst_, catchFx_;
   std::vector<Row> rows_;
-  std::array<Tile, ThreeLettersMachine::kAnswerButtons> answers_;
+  std::array<LetterTile, ThreeLettersMachine::kAnswerButtons> answers_;
   std::vector<engine::NodeRef> ringDots_;
   float ringFill_ = 1;
   engine::Color ringColor_{0, 1, 0, 1};

@@ -18,8 +18,7 @@ bool playable(const VocabDB::Vocabulary& word) { return engine::utf8::length(wor
 
 ThreeLettersMachine::ThreeLettersMachine(engine::Loop& loop, Setup setup)
     : droper(setup.view),
-      countdown(
-          loop, [this] { ShutdownMachine(); }, setup.view),
+      countdown([this] { ShutdownMachine(); }, setup.view),
       loop_(loop),
       letters_(setup.letters ? std::move(setup.letters) : std::make_shared<const Letters>()),
       view_(setup.view ? setup.view : &silent_) {

@@ -83,6 +83,9 @@ class ThreeLettersMachine {
   void SelectLetter(int button);
   void Pause() { countdown.Pause(); }
   void Unpause() { countdown.Unpause(); }
+  // The frame's time for the countdown; the owner calls it from a frame hook
+  // that runs only while its board does.
+  void Advance(double seconds) { countdown.Advance(seconds); }
   void ShowHint();
   void ClearHint();
   // The first button showing the current word's third letter, or -1.

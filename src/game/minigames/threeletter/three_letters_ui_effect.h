@@ -1,24 +1,23 @@
 #pragma once
 
-// ThreeLetters_UI_Effect: the machine's 32-second countdown. Whole seconds
-// are counted one after another; a pause is looked at only between seconds,
-// so a second already begun still counts. The ring's colour runs from green
-// to red over the same 32 s and stands still while paused. The countdown
-// never gains time and runs once per game.
+// ThreeLetters_UI_Effect: the machine's 32-second countdown. It counts whole
+// seconds: a pause holds the time only once the second already begun has run
+// out. The ring's colour runs from green to red over the same 32 s and stands
+// still while paused. The countdown never gains time and runs once per game.
+// Its owner moves it on from a frame hook (Advance), so it stands still
+// whenever the board does.
 
 #include <functional>
 
-#include "engine/loop/loop.h"
-#include "engine/loop/owner_token.h"
-#include "engine/loop/routine.h"
+#include "engine/loop/time.h"
 #include "engine/scene/geometry.h"
+#include "game/shell/countdown.h"
 
 namespace kalvor {
 
 class ThreeLetters_UI_Effect {
  public:
   static constexpr float kPuzzleTime = 32;
-  static constexpr double kSecond = 1.0;
 
   // What the board shows of the countdown (the default shows nothing).
   class View {
@@ -29,7 +28,7 @@ class ThreeLetters_UI_Effect {
     virtual void ShowRingColor(engine::Color /*color*/) {}
   };
 
-  ThreeLetters_UI_Effect(engine::Loop& loop, std::function<void()> timeUp, View* view = nullptr);
+  ThreeLetters_UI_Effect(std::function<void()> timeUp, View* view = nullptr);
   ThreeLetters_UI_Effect(const ThreeLetters_UI_Effect&) = delete;
   ThreeLetters_UI_Effect& operator=(const ThreeLetters_UI_Effect&) = delete;
 
@@ -39,9 +38,11 @@ class ThreeLetters_UI_Effect {
   void Unpause();
   // The game is over: no more seconds, no time-up call.
   void Stop();
+  // The frame's time.
+  void Advance(double seconds);
 
   int RemainingSeconds() const { return static_cast<int>(_puzzleTime - _timer); }
-  bool running() const { return countdown_.running(); }
+  bool running() const { return countdown_.running() || countdown_.paused(); }
 
   float _timer = 0;
   float _puzzleTime = kPuzzleTime;
@@ -52,14 +53,11 @@ class ThreeLetters_UI_Effect {
   engine::Color currentColor{0, 1, 0, 1};
 
  private:
-  engine::Routine Countdown();
-  void RunColor(const engine::Time& time);
+  void RunColor(double seconds);
 
-  engine::Loop& loop_;
   std::function<void()> timeUp_;
   View* view_;
-  engine::OwnerToken owner_;
-  engine::RoutineHandle countdown_;
+  Countdown countdown_;
   engine::Micros colorMicros_ = 0;
   bool colorRuns_ = false;
 };

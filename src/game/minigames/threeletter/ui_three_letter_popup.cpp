@@ -3,6 +3,7 @@
 #include "game/board/offer_panel.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
+#include "game/core/mini_game_kinds.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
@@ -38,7 +39,8 @@ UI_ThreeLetterPopup::UI_ThreeLetterPopup(ShellContext context, PopupManager& pop
   engine::Node& root = *panel_->root.get();
   engine::Node& plate =
       ui::picture(root, "TitlePlate", "PopupTitlePlate", offer::kTitlePlateSize, {0, kTitleY});
-  ui::label(plate, "Title", kTitle, {0, 6}, {.fontSize = 60, .color = ui::kIvory, .bold = true});
+  ui::label(plate, "Title", MiniGameKindOf(PuzzleType::ThreeLetter).title, {0, 6},
+            {.fontSize = 60, .color = ui::kIvory, .bold = true});
   ui::picture(root, "ThreeLetterTicket", "Ticket", {150, 150}, {0, kDialogY + 150});
   dialog_ = &ui::label(root, "ThreeLetterDialog", "", {0, kDialogY - 60},
                        {.fontSize = 56, .color = ui::kInk, .boxWidth = 760});
@@ -86,7 +88,8 @@ void UI_ThreeLetterPopup::LoadThreeLetter() {
     HidePopup();
     return;
   }
-  ItemManager::Decrease(ticket->PlayerAsset, 1, kSource);
+  ItemManager::Decrease(ticket->PlayerAsset, 1,
+                        MiniGameKindOf(PuzzleType::ThreeLetter).sourceLabel);
   levelManager_.LoadThreeLetter({&_pointDetails, &_pointInformation});
   HidePopup();
 }

@@ -18,8 +18,6 @@ class LevelManager;
 
 class UI_ThreeLetterPopup : public Screen {
  public:
-  static constexpr std::string_view kSource = "ThreeLetter";
-  static constexpr std::string_view kTitle = "ماشین سه‌حرفی";
   static constexpr std::string_view kEnterText = "ورود";
   // The two lines with a Ticket (the second starts with a no-break space and
   // ends with a space, as written) and without one.

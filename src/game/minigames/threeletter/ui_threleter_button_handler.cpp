@@ -1,6 +1,7 @@
 #include "game/minigames/threeletter/ui_threleter_button_handler.h"
 
 #include "game/core/level_manager.h"
+#include "game/core/mini_game_kinds.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/minigames/threeletter/ui_three_letter_popup.h"
 #include "game/records/asset_finder.h"
@@ -22,7 +23,7 @@ UI_ThreLeterButtonHandler::UI_ThreLeterButtonHandler(ShellContext context,
   layer_ = &addLayer("StairsInterface", engine::Space::Canvas, LayerOrder::StairsInterface);
   engine::Node& button = ui::button(layer_->root(), "ThreeLetterButton", "TlStairsButton",
                                     kButtonSize, kButtonPosition);
-  ui::label(button, "Label", UI_ThreeLetterPopup::kTitle, kLabelOffset,
+  ui::label(button, "Label", MiniGameKindOf(PuzzleType::ThreeLetter).title, kLabelOffset,
             {.fontSize = 44, .color = ui::kIvory, .bold = true});
   button.setActive(false);
   button_ = &button;

@@ -70,6 +70,7 @@ class ThreeLettersMachineTest : public ::testing::Test {
   void SetUp() override { startGame(1); }
 
   void startGame(std::uint64_t seed) {
+    hookOwner.reset();
     machine.reset();
     view.reset();
     driver.reset();
@@ -79,6 +80,11 @@ class ThreeLettersMachineTest : public ::testing::Test {
     letters = std::make_shared<Letters>(ContentLoader::LoadLetters(KALVOR_CONTENT_DIR).value);
     ASSERT_GE(letters->allLetters.size(), 34u);
     view = std::make_unique<RecordingView>(loop());
+    // The board moves the countdown on from its frame hook; here the fixture does.
+    hookOwner = std::make_unique<engine::OwnerToken>();
+    loop().addUpdate(*hookOwner, [this](const engine::Time& time) {
+      if (machine) machine->Advance(engine::toSeconds(time.deltaMicros));
+    });
   }
 
   engine::Loop& loop() { return driver->game().loop(); }
@@ -115,6 +121,7 @@ class ThreeLettersMachineTest : public ::testing::Test {
   std::shared_ptr<const Letters> letters;
   std::unique_ptr<RecordingView> view;
   std::unique_ptr<Machine> machine;
+  std::unique_ptr<engine::OwnerToken> hookOwner;
   double startTime = 0;
 };
 
