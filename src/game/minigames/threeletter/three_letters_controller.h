@@ -22,6 +22,9 @@ namespace kalvor {
 
 class SoundManager;
 
+// A conveyor tile or a letter button: the shared letter tile, drawn black on white.
+using ThreeLettersTile = LetterTile;
+
 class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine::View {
  public:
   static constexpr double kTileSlideSeconds = 0.5;
@@ -94,7 +97,7 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
 
   struct Row {
     engine::NodeRef node;
-    std::array<LetterTile, ThreeLettersMachine::kRowTiles> tiles;
+    std::array<ThreeLettersTile, ThreeLettersMachine::kRowTiles> tiles;
     float slotY = 0;
   };
 
@@ -107,7 +110,7 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   std::string skin_;
   engine::NodeRef root_, machineNode_, rowsHolder_, hint_, timerText_, prize_, burst_, catchFx_;
   std::vector<Row> rows_;
-  std::array<LetterTile, ThreeLettersMachine::kAnswerButtons> answers_;
+  std::array<ThreeLettersTile, ThreeLettersMachine::kAnswerButtons> answers_;
   std::vector<engine::NodeRef> ringDots_;
   float ringFill_ = 1;
   engine::Color ringColor_{0, 1, 0, 1};
