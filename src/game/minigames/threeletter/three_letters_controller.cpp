@@ -36,8 +36,11 @@ constexpr LetterTileStyle kTileStyle{.sprite = "TlTile",
                                      .plain = {1, 1, 1, 1},
                                      .correct = {0, 1, 0, 1},
                                      .wrong = {1, 1, 1, 1}};
-constexpr LetterTileStyle kButtonStyle{
-    .sprite = "TlLetterButton", .letterScale = 0.6f, .letterOffset = {0, 8}, .plain = {1, 1, 1, 1}};
+constexpr LetterTileStyle kButtonStyle{.sprite = "TlLetterButton",
+                                       .letterScale = 0.6f,
+                                       .letterOffset = {0, 8},
+                                       .takesTouches = true,
+                                       .plain = {1, 1, 1, 1}};
 constexpr Vec2 kActiveFrameSize{640, 200};
 constexpr Vec2 kHintPosition{540, 462};
 constexpr Vec2 kHintSize{900, 120};
@@ -169,7 +172,6 @@ void ThreeLettersController::buildScene(int rowCount) {
     LetterTile tile = LetterTile::Make(r, "TlAnswer" + std::to_string(k), "", kAnswerSize,
                                        {x, kAnswersY}, kButtonStyle);
     engine::Node& button = *tile.node();
-    button.setHitShape(engine::HitShape::rectangle());
     answers_[static_cast<std::size_t>(k)] = tile;
     onTap(button, [this, k](const engine::PointerEventData&) { machine_->SelectLetter(k); });
   }
