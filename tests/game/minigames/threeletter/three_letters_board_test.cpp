@@ -224,6 +224,32 @@ TEST_F(ThreeLettersBoardTest, AMapPointEntersTheMachineAndAWrongFirstPickCollect
   EXPECT_EQ(balance(TagsAndPrefs::Coin), coins);
 }
 
+TEST_F(ThreeLettersBoardTest, TheMachineSoundsItsStartItsCatchesAndItsSwitchOff) {
+  setBalance(TagsAndPrefs::Star, 30);
+  setBalance(TagsAndPrefs::Ticket, 1);
+  goToStairs();
+  services.audio.clearEffects();
+  enterFromStairs();
+  auto played = [&](std::string_view clip) {
+    int n = 0;
+    for (const auto& e : services.audio.effects()) n += e.name == clip;
+    return n;
+  };
+  waitForAnswers();
+  EXPECT_EQ(played("ThreeLetterStartMachine"), 1);
+  ASSERT_TRUE(services.audio.playing());  // the puzzle music
+  tapAnswer(board()->machine().CorrectAnswerButton());
+  driver->tick(0.3);
+  EXPECT_EQ(played("threeLettersCorrectAudioClip"), 1);
+  waitForAnswers();
+  tapAnswer(wrongButton());
+  EXPECT_EQ(played("MachinesOff"), 1);
+  // The music fades out over a second and stops.
+  driver->tick(1.2);
+  EXPECT_FALSE(services.audio.playing());
+  EXPECT_EQ(played("threeLettersCorrectAudioClip"), 1);
+}
+
 TEST_F(ThreeLettersBoardTest, TenFastRightPicksIdleTheBoardUntilTheRingIsEmpty) {
   setBalance(TagsAndPrefs::Star, 30);
   setBalance(TagsAndPrefs::Ticket, 1);
