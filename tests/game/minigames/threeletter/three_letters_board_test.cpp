@@ -137,6 +137,22 @@ TEST_F(ThreeLettersBoardTest, WithoutATicketThePopupSaysSoAndSpendsNothing) {
   EXPECT_FALSE(popup().open());
 }
 
+TEST_F(ThreeLettersBoardTest, AnEnterTappedTwiceSpendsOneTicket) {
+  setBalance(TagsAndPrefs::Star, 30);
+  setBalance(TagsAndPrefs::Ticket, 2);
+  goToStairs();
+  ASSERT_TRUE(driver->tap("#ThreeLetterButton")) << driver->lastError();
+  driver->tick(0.5);
+  popup().LoadThreeLetter();
+  popup().LoadThreeLetter();
+  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 1);
+  // The closing popup's button still stands there for a moment: a tap on it spends nothing.
+  driver->tap("#ThreeLetterEnter");
+  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 1);
+  ASSERT_TRUE(driver->runUntil([&] { return board() != nullptr; }));
+  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 1);
+}
+
 TEST_F(ThreeLettersBoardTest, AFullGameFromTheStairsPaysItsCatchesAtCollect) {
   setBalance(TagsAndPrefs::Star, 30);
   setBalance(TagsAndPrefs::Ticket, 1);
