@@ -79,8 +79,9 @@ void UI_ThreeLetterPopup::LoadThreeLetter() {
   if (!open()) return;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) {
-    // The button is hidden without a Ticket; a late tap still spends nothing.
-    ShowText(false);
+    // The button is hidden without a Ticket (the popup said so); a late call spends nothing.
+    HandyLogger::Reference().Log("ThreeLetter: no Ticket to enter with; nothing is spent");
+    HidePopup();
     return;
   }
   if (!levelManager_.HasBoard(PuzzleType::ThreeLetter)) {

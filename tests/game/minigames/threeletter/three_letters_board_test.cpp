@@ -127,14 +127,18 @@ TEST_F(ThreeLettersBoardTest, WithoutATicketThePopupSaysSoAndSpendsNothing) {
   EXPECT_EQ(popup().dialogText(), "برای ورود\nبه یک بلیط شانس نیاز داری");
   EXPECT_FALSE(popup().enterShown());
   EXPECT_FALSE(driver->tap("#ThreeLetterEnter"));
-  popup().LoadThreeLetter();  // a late call spends nothing and loads nothing
-  driver->tick(3);
-  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 0);
-  EXPECT_EQ(lm().loadingState(), LoadingState::StairsLoaded);
-  EXPECT_EQ(board(), nullptr);
   driver->back();
   driver->tick(0.5);
   EXPECT_FALSE(popup().open());
+  // A late call of the enter step spends nothing, loads nothing and closes the popup.
+  ASSERT_TRUE(driver->tap("#ThreeLetterButton")) << driver->lastError();
+  driver->tick(0.5);
+  popup().LoadThreeLetter();
+  driver->tick(3);
+  EXPECT_FALSE(popup().open());
+  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 0);
+  EXPECT_EQ(lm().loadingState(), LoadingState::StairsLoaded);
+  EXPECT_EQ(board(), nullptr);
 }
 
 TEST_F(ThreeLettersBoardTest, AnEnterTappedTwiceSpendsOneTicket) {
