@@ -244,6 +244,29 @@ TEST_F(ThreeLettersBoardTest, AMapPointEntersTheMachineAndAWrongFirstPickCollect
   EXPECT_EQ(balance(TagsAndPrefs::Coin), coins);
 }
 
+TEST_F(ThreeLettersBoardTest, TheConveyorKeepsTheActiveRowInTheFrameAndRecyclesTheTopRow) {
+  setBalance(TagsAndPrefs::Star, 30);
+  setBalance(TagsAndPrefs::Ticket, 1);
+  goToStairs();
+  enterFromStairs();
+  auto rowY = [&](int r) { return board()->tileNode(r, 0)->parent()->parent()->position().y; };
+  waitForAnswers();
+  const float step = board()->rowDistance;
+  EXPECT_FLOAT_EQ(rowY(1), 0);  // the active row stands in the frame
+  for (int pick = 0; pick < 5; ++pick) {
+    ThreeLettersMachine& m = board()->machine();
+    const int recycled = m.previousRowIndex;
+    tapAnswer(m.CorrectAnswerButton());
+    driver->tick(0.75);  // the move (0.5 s) and the jump (0.55 s) are over
+    const int active = board()->machine().activeRowIndex;
+    EXPECT_FLOAT_EQ(rowY(active), 0) << pick;
+    EXPECT_FLOAT_EQ(rowY((active + 3) % 4), step) << pick;  // the word just answered, above
+    EXPECT_FLOAT_EQ(rowY(recycled), board()->lastRowPosition) << pick;
+    EXPECT_EQ(board()->tileLetter(active, 2), "");
+    waitForAnswers();
+  }
+}
+
 TEST_F(ThreeLettersBoardTest, TheMachineSoundsItsStartItsCatchesAndItsSwitchOff) {
   setBalance(TagsAndPrefs::Star, 30);
   setBalance(TagsAndPrefs::Ticket, 1);
