@@ -54,6 +54,9 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   // The rules of this game (picks, countdown, catches).
   ThreeLettersMachine& machine() { return *machine_; }
   void SelectLetter(int button) { machine_->SelectLetter(button); }
+  // The countdown's own pause (the tutorial's): the second begun still runs
+  // out. Pause(bool) of the board stops every frame hook at once.
+  using MiniGameBoard::Pause;
   void Pause() { machine_->Pause(); }
   void Unpause() { machine_->Unpause(); }
   // For the tutorial: the button to point at, and how far the words went.
