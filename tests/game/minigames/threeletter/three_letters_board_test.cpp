@@ -317,6 +317,13 @@ TEST_F(ThreeLettersBoardTest, TenFastRightPicksIdleTheBoardUntilTheRingIsEmpty) 
   driver->tick(5);
   EXPECT_EQ(m.countdown.RemainingSeconds(), held);
   m.Unpause();
+  // A board paused by the level manager (a dialog over it) holds the time at once.
+  driver->tick(0.5);
+  board()->Pause(true);
+  const double left = m.countdown.RemainingSeconds();
+  driver->tick(4);
+  EXPECT_EQ(m.countdown.RemainingSeconds(), left);
+  board()->Pause(false);
   ASSERT_TRUE(driver->runUntil([&] { return collection().open(); }, 40));
   EXPECT_EQ(board()->timerText(), "۰");
   EXPECT_LT(board()->ringFill(), 0.01f);
