@@ -31,7 +31,10 @@
 #include "game/content/content_loader.h"
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
 #include "game/minigames/vocabpass/vocab_pass_debug_point.h"
+#include "game/minigames/wakpad/wakpad_controller.h"
 #include "game/rewards/victory_popup.h"
+// VocabDoor block
+#include "game/minigames/vocabdoor/vocab_door_board.h"
 // ThreeLetter block
 #include "game/minigames/threeletter/three_letter_controllers.h"
 
@@ -164,12 +167,28 @@ Game::Game(engine::Services services, GameOptions options)
         PuzzleType::VocabPass,
         VocabPassController::Builder(
             {letters, [this] { board_->coinRefillPopup().ShowRefillPopup(); }}));
+    levelManager_->RegisterBoard(PuzzleType::Wakpad, WakpadController::Builder({letters}));
     // A developers' point from a prepared store, only with --debug.
     if (options_.debugPanels)
       vocabPassDebug_ =
           std::make_unique<VocabPassDebugPoint>(*loop_, *levelManager_, services_.prefs);
   }
   // ---- VocabPass and the victory popup (end)
+  // ---- VocabDoor: the door of every map (begin)
+  {
+    VocabDoorBoard::Setup door;
+    auto sets = std::make_shared<std::vector<VocabDoor>>();
+    if (!options_.contentDir.empty()) {
+      auto load = ContentLoader::LoadVocabDoors(options_.contentDir);
+      for (const std::string& e : load.errors)
+        HandyLogger::Reference().Log("Door sets: " + e, "red");
+      *sets = std::move(load.value);
+    }
+    door.sets = std::move(sets);
+    door.showCoinRefill = [this] { board_->coinRefillPopup().ShowRefillPopup(); };
+    levelManager_->RegisterBoard(PuzzleType::VocabDoor, VocabDoorBoard::Builder(std::move(door)));
+  }
+  // ---- VocabDoor (end)
   // ---- board: the stair's map with its dice, point actions and offers
   // The boards' designs are always there to read, even when the words are skipped.
   const std::filesystem::path designDir =
