@@ -11,6 +11,7 @@
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_hooks.h"
 
 namespace kalvor {
 
@@ -89,11 +90,10 @@ std::string labelText(const engine::NodeRef& ref) {
 }
 
 std::vector<VocabDB::Vocabulary> WordsOf(const LoadedPoint& point) {
-  const LevelContentManager* content = refs().contentManager;
-  if (!point.pointDetails || !content) return {};
+  if (!point.pointDetails) return {};
   const PointDetails& d = *point.pointDetails;
-  return content->GetVocabularies_With_Description(3, d.totalEasyVocab, d.totalNormalVocab,
-                                                   d.totalHardVocab, d.totalVeryHardVocab);
+  return refs().contentManager->GetVocabularies_With_Description(
+      3, d.totalEasyVocab, d.totalNormalVocab, d.totalHardVocab, d.totalVeryHardVocab);
 }
 
 }  // namespace
@@ -125,6 +125,7 @@ ThreeLettersController::ThreeLettersController(ShellContext context, engine::Nod
   addUpdate(
       [this](const engine::Time& time) { machine_->Advance(engine::toSeconds(time.deltaMicros)); });
   machine_->Start();
+  TellTutorial(tutorial::ScreenShown{tutorial::Shown::MiniGame, PuzzleType::ThreeLetter});
 }
 
 ThreeLettersController::~ThreeLettersController() {
@@ -132,7 +133,7 @@ ThreeLettersController::~ThreeLettersController() {
   machine_.reset();
 }
 
-SoundManager* ThreeLettersController::sound() const { return refs().soundManager; }
+SoundManager& ThreeLettersController::sound() const { return *refs().soundManager; }
 
 void ThreeLettersController::buildScene(int rowCount) {
   engine::Node& r = root();
@@ -225,9 +226,7 @@ engine::Routine ThreeLettersController::SlideTilesIn() {
   }
 }
 
-void ThreeLettersController::StartSound() {
-  if (SoundManager* s = sound()) s->PlayThreeLetterStartMachine();
-}
+void ThreeLettersController::StartSound() { sound().PlayThreeLetterStartMachine(); }
 
 // ---- tiles, buttons, hint
 
@@ -298,10 +297,8 @@ void ThreeLettersController::MoveConveyor(int recycledRow) {
 void ThreeLettersController::ShutdownStarted() {
   // The machine is off: no prize stays on view.
   HidePrize();
-  if (SoundManager* s = sound()) {
-    s->StopMusic();
-    s->PlayMachineOffSound();
-  }
+  sound().StopMusic();
+  sound().PlayMachineOffSound();
 }
 
 void ThreeLettersController::SlideOutTiles(int tile) {
@@ -315,8 +312,7 @@ void ThreeLettersController::SlideOutTiles(int tile) {
 
 void ThreeLettersController::ShowCatches(const RewardBatch& catches) {
   HidePrize();
-  if (PopupManager* popups = refs().popupManager)
-    popups->ShowCollectItemPopup(catches, kind().sourceLabel);
+  refs().popupManager->ShowCollectItemPopup(catches, kind().sourceLabel);
 }
 
 // ---- the prize
@@ -357,7 +353,7 @@ void ThreeLettersController::HidePrize() {
 }
 
 void ThreeLettersController::CatchPrize(ActiveItem kind) {
-  if (SoundManager* s = sound()) s->PlayThreeLettersCorrectAnswerAudio();
+  sound().PlayThreeLettersCorrectAnswerAudio();
   HidePrize();
   // The kind's own effect: its picture flies up out of the machine and fades.
   engine::Node& fx = *catchFx_.get();

@@ -107,7 +107,7 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   void buildScene(int rows);
   engine::Routine SlideTilesIn();
   void SetRingFill(float fill);
-  SoundManager* sound() const;
+  SoundManager& sound() const;
 
   std::unique_ptr<ThreeLettersMachine> machine_;
   std::string skin_;

@@ -65,14 +65,12 @@ void UI_ThreeLetterPopup::ShowText(bool hasTicket) {
 void UI_ThreeLetterPopup::ShowPopUp() {
   if (open()) return;
   ShowText(Tickets() >= 1);
-  popups_.ShowTransparentBackground(0);
-  popups_.ShowPanel(*panel_);
+  popups_.Push(*panel_);
 }
 
 void UI_ThreeLetterPopup::HidePopup() {
   if (!open()) return;
-  popups_.HidePanel(*panel_);
-  popups_.HideTransparentBackground();
+  popups_.Pop(*panel_);
 }
 
 void UI_ThreeLetterPopup::LoadThreeLetter() {

@@ -6,6 +6,7 @@
 #include "game/minigames/threeletter/ui_three_letter_popup.h"
 #include "game/records/asset_finder.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_hooks.h"
 
 namespace kalvor {
 
@@ -31,8 +32,8 @@ UI_ThreLeterButtonHandler::UI_ThreLeterButtonHandler(ShellContext context,
   addUpdate([this](const engine::Time&) { Follow(); });
 }
 
-bool UI_ThreLeterButtonHandler::ButtonAllowed(int stars, bool tutorialRuns, TutorialPhase phase) {
-  return stars > kStarsNeeded && !(tutorialRuns && phase == TutorialPhase::ThreeLetterMachine);
+bool UI_ThreLeterButtonHandler::ButtonAllowed(int stars, bool inMachineTutorial) {
+  return stars > kStarsNeeded && !inMachineTutorial;
 }
 
 void UI_ThreLeterButtonHandler::Follow() {
@@ -44,8 +45,8 @@ void UI_ThreLeterButtonHandler::Follow() {
   bool show = false;
   if (onStairs) {
     const auto* star = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Star);
-    show = ButtonAllowed(star ? star->Quantity : 0, levelManager_.isTutorialPhase,
-                         levelManager_.tutorialPhase);
+    show = ButtonAllowed(star ? star->Quantity : 0,
+                         TutorialPhaseIs(TutorialPhase::ThreeLetterMachine));
   }
   button_->setActive(show);
 }

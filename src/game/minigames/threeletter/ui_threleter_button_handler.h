@@ -7,7 +7,6 @@
 
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
-#include "game/core/shared_enums.h"
 #include "game/shell/screen.h"
 
 namespace kalvor {
@@ -22,8 +21,8 @@ class UI_ThreLeterButtonHandler : public Screen {
   UI_ThreLeterButtonHandler(ShellContext context, LevelManager& levelManager,
                             UI_ThreeLetterPopup& popup);
 
-  // Whether a player with these stars in this phase sees the button.
-  static bool ButtonAllowed(int stars, bool tutorialRuns, TutorialPhase phase);
+  // Whether a player with these stars sees the button (never in the machine's tutorial phase).
+  static bool ButtonAllowed(int stars, bool inMachineTutorial);
   engine::Node& threeLetterButton() const { return *button_.get(); }
   bool buttonShown() const { return button_->activeSelf(); }
 
