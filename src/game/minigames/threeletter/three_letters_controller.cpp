@@ -8,6 +8,8 @@
 #include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
 #include "game/core/references_manager.h"
+#include "game/records/pending_rewards.h"
+#include "game/records/player_inventory.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/widgets.h"
@@ -310,9 +312,22 @@ void ThreeLettersController::SlideOutTiles(int tile) {
   }
 }
 
+void ThreeLettersController::KeepCatches(const RewardBatch& catches) {
+  if (catches.empty()) return;
+  std::vector<PendingRewardItem> items;
+  for (const auto& [asset, amount] : catches.items) items.push_back({asset.id, amount});
+  // Stored until «دریافت» credits them; a map loaded after a kill shows them again.
+  pendingId_ = PlayerInventory::refrence->AddPendingRewards(std::move(items), kind().sourceLabel);
+  if (pendingId_ == 0)
+    HandyLogger::Reference().Log(
+        "ThreeLetter: the catches could not be stored; they wait in memory", "red");
+}
+
 void ThreeLettersController::ShowCatches(const RewardBatch& catches) {
   HidePrize();
-  refs().popupManager->ShowCollectItemPopup(catches, kind().sourceLabel);
+  RewardBatch batch = catches;
+  batch.pendingId = pendingId_;
+  refs().popupManager->ShowCollectItemPopup(std::move(batch), kind().sourceLabel);
 }
 
 // ---- the prize

@@ -90,6 +90,7 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   void WrongPickEffect(int row) override;
   void MoveConveyor(int recycledRow) override;
   void ShutdownStarted() override;
+  void KeepCatches(const RewardBatch& catches) override;
   void SlideOutTiles(int tile) override;
   void ShowCatches(const RewardBatch& catches) override;
   void ShowPrize(ActiveItem kind) override;
@@ -118,6 +119,8 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   float ringFill_ = 1;
   engine::Color ringColor_{0, 1, 0, 1};
   ActiveItem prizeKind_ = ActiveItem::COIN;
+  // The stored pending batch of the catches (0: none stored).
+  int pendingId_ = 0;
   bool prizeOn_ = false;
 };
 

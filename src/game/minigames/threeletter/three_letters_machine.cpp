@@ -145,6 +145,7 @@ void ThreeLettersMachine::SelectLetter(int button) {
   const bool right = !picked.empty() && picked == CurrentAnswer();
   SetTile(activeRowIndex, 2, picked);
   if (right) {
+    catchDue_ = true;
     loop_.start(RightPick(), owner_);
     return;
   }
@@ -158,8 +159,11 @@ engine::Routine ThreeLettersMachine::RightPick() {
     view_->RightTileEffect(row, tile);
     co_await engine::Wait{kRightTileStep};
   }
-  // Caught even when the time ran out meanwhile: the collection opens later.
-  droper.GiveRewardToPlayer();
+  // A switch-off meanwhile caught it already.
+  if (catchDue_) {
+    catchDue_ = false;
+    droper.GiveRewardToPlayer();
+  }
   NextWord();
 }
 
@@ -207,6 +211,13 @@ void ThreeLettersMachine::ShutdownMachine() {
   _playerCanClick = false;
   spin_.stop();
   countdown.Stop();
+  // A right pick the time ran out on still catches its prize, now, so that
+  // the catches are final when they are kept.
+  if (catchDue_) {
+    catchDue_ = false;
+    droper.GiveRewardToPlayer();
+  }
+  view_->KeepCatches(droper.GetCatchItems());
   loop_.start(Shutdown(), owner_);
 }
 

@@ -58,6 +58,9 @@ class ThreeLettersMachine {
     virtual void MoveConveyor(int /*recycledRow*/) {}
     // The music stops and the machine-off sound plays.
     virtual void ShutdownStarted() {}
+    // The catches are final (at the switch-off, 1.5 s before they are shown):
+    // the board keeps them so that a kill before «دریافت» loses nothing.
+    virtual void KeepCatches(const RewardBatch& /*catches*/) {}
     // Tile `tile` of every row slides out.
     virtual void SlideOutTiles(int /*tile*/) {}
     // The game is over: the catches go to the collection popup.
@@ -135,6 +138,8 @@ class ThreeLettersMachine {
   engine::RoutineHandle spin_;
   bool shutDown_ = false;
   bool idle_ = false;
+  // A right pick whose prize is not caught yet (its tile effects run).
+  bool catchDue_ = false;
   // Last: routines stop before the fields they use go.
   engine::OwnerToken owner_;
 };

@@ -17,6 +17,7 @@
 #include "game/palace/palace_controllers.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/player_inventory.h"
 #include "game/rewards/item_collect_popup.h"
 #include "game/shell/popup_manager.h"
 #include "game/testing/game_driver.h"
@@ -195,17 +196,60 @@ TEST_F(ThreeLettersBoardTest, AFullGameFromTheStairsPaysItsCatchesAtCollect) {
   ASSERT_TRUE(driver->runUntil([&] { return collection().open(); }, 40));
   EXPECT_EQ(collection().source, "ThreeLetter");
   EXPECT_EQ(balance(TagsAndPrefs::Coin), coins);
+  // Kept as a pending batch until «دریافت», which credits it and lets it go in one commit.
+  EXPECT_EQ(game().inventory().pendingRewards.batches.size(), 1u);
   collect();
   ASSERT_TRUE(driver->runUntil([&] { return settled(LoadingState::StairsLoaded); }, 20));
   const int gotCoins = balance(TagsAndPrefs::Coin) - coins;
   const int gotDice = balance(TagsAndPrefs::NormalDice) - dice;
   EXPECT_EQ(gotCoins + gotDice, 3);
   EXPECT_GE(gotCoins, 2);
+  EXPECT_TRUE(game().inventory().pendingRewards.batches.empty());
   // Reopened without a Ticket: no way in.
   driver->tick(0.5);
   ASSERT_TRUE(driver->tap("#ThreeLetterButton")) << driver->lastError();
   driver->tick(0.5);
   EXPECT_FALSE(popup().enterShown());
+}
+
+TEST_F(ThreeLettersBoardTest, CatchesOfAGameKilledBeforeCollectComeBackOnTheMapOnce) {
+  setBalance(TagsAndPrefs::Star, 30);
+  setBalance(TagsAndPrefs::Ticket, 1);
+  goToStairs();
+  enterFromStairs();
+  for (int pick = 0; pick < 2; ++pick) {
+    waitForAnswers();
+    tapAnswer(board()->machine().CorrectAnswerButton());
+    driver->tick(0.3);
+  }
+  waitForAnswers();
+  const int coins = balance(TagsAndPrefs::Coin), dice = balance(TagsAndPrefs::NormalDice);
+  tapAnswer(wrongButton());  // the switch-off keeps the two catches
+  driver->tick(0.5);
+  ASSERT_FALSE(collection().open());
+  // Killed here: a new game on the same store.
+  GameOptions options = GameDriver::quickOptions();
+  options.contentDir = KALVOR_CONTENT_DIR;
+  driver.reset();
+  driver = std::make_unique<GameDriver>(services, options);
+  ASSERT_TRUE(driver->reachMainMenu());
+  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 0);
+  EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice);
+  lm().LoadMapScene();
+  ASSERT_TRUE(driver->runUntil([&] { return collection().open(); }, 20));
+  EXPECT_EQ(collection().source, "ThreeLetter");
+  collect();
+  driver->tick(3);
+  EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
+  // Collected for good: a later start shows nothing again.
+  driver.reset();
+  driver = std::make_unique<GameDriver>(services, options);
+  ASSERT_TRUE(driver->reachMainMenu());
+  lm().LoadMapScene();
+  ASSERT_TRUE(driver->runUntil([&] { return settled(LoadingState::MapLoaded); }));
+  driver->tick(2);
+  EXPECT_FALSE(collection().open());
+  EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
 }
 
 TEST_F(ThreeLettersBoardTest, AMapPointEntersTheMachineAndAWrongFirstPickCollectsNothing) {

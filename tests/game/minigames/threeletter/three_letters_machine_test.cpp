@@ -52,6 +52,7 @@ struct RecordingView : Machine::View {
   void WrongPickEffect(int row) override { wrongRows.push_back(row); }
   void MoveConveyor(int row) override { recycled.push_back(row); }
   void ShutdownStarted() override { shutdowns.push_back(now()); }
+  void KeepCatches(const RewardBatch& batch) override { kept.push_back(batch); }
   void ShowCatches(const RewardBatch& batch) override {
     catches.push_back(batch);
     catchTimes.push_back(now());
@@ -61,7 +62,7 @@ struct RecordingView : Machine::View {
   std::vector<double> starts, shutdowns, catchTimes;
   std::vector<ActiveItem> shown, caught;
   std::vector<int> remaining, wrongRows, recycled;
-  std::vector<RewardBatch> catches;
+  std::vector<RewardBatch> catches, kept;
   float lastFill = 1;
 };
 
@@ -383,6 +384,29 @@ TEST_F(ThreeLettersMachineTest, TenFastRightPicksLeaveTheMachineIdleUntilTimeIsU
   EXPECT_EQ(total, 10);
   // The conveyor went round its four rows.
   EXPECT_EQ(view->recycled, (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0}));
+}
+
+TEST_F(ThreeLettersMachineTest,
+       ARightPickTheTimeRunsOutOnStillCatchesItsPrizeBeforeTheCatchesAreKept) {
+  makeMachine();
+  waitForAnswers();
+  const double countdownStart = startTime + 1.5 + 30 * 0.015;
+  loop().runFor(countdownStart + 31.95 - loop().time().elapsed());
+  ASSERT_FALSE(machine->shutDown());
+  ASSERT_TRUE(machine->playerCanClick());
+  const ActiveItem prize = view->shown.back();
+  pickRight();
+  ASSERT_TRUE(loop().runUntil([&] { return machine->shutDown(); }, 10));
+  // The switch-off came within the pick's tile effects: the prize is caught
+  // once, before the catches are kept and shown.
+  ASSERT_EQ(view->kept.size(), 1u);
+  EXPECT_EQ(view->kept[0].size(), 1u);
+  loop().runFor(2);
+  EXPECT_EQ(view->caught, std::vector<ActiveItem>{prize});
+  ASSERT_EQ(view->catches.size(), 1u);
+  ASSERT_EQ(view->catches[0].size(), 1u);
+  EXPECT_EQ(view->catches[0].items[0].first.id, view->kept[0].items[0].first.id);
+  EXPECT_EQ(caughtAmount(ThreeLettersItemDroper::ItemName(prize)), 1);
 }
 
 TEST_F(ThreeLettersMachineTest, FewerThanTwoPlayableWordsShutTheMachineAtOnce) {
