@@ -17,6 +17,7 @@
 #include "game/online/enter_referral_popup.h"
 #include "game/online/first_entry_popup.h"
 #include "game/online/profile_popup.h"
+#include "game/online/ui_magic_machine.h"
 #include "game/palace/palace_controllers.h"
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
@@ -38,10 +39,6 @@
 namespace kalvor {
 
 namespace {
-
-constexpr std::string_view kMachineOffline =
-    "ماشین جادویی با اتصال به سرور بازی کار می‌کند؛ "
-    "به‌زودی!";
 
 // The full-screen layers the game flow fades between. Each screen builds its
 // nodes under its layer; the layers live as long as the game.
@@ -117,7 +114,7 @@ Game::Game(engine::Services services, GameOptions options)
   hud_->onShowSideMenu = [this] { sideMenu_->Show(); };
   MainMenuUI::Actions menuActions;
   menuActions.play = [this] { levelManager_->LoadLevelSelection(); };
-  menuActions.machine = [this] { loading_->ShowErrorMessage(kMachineOffline); };
+  menuActions.machine = [this] { magicMachine_->OnMachineClicked(); };  // online
   menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
   menuActions.account = [this] { profilePopup_->Show(); };  // online
   // The bazaar covers the menu: the badges and the side menu make way for it,
@@ -229,6 +226,9 @@ Game::Game(engine::Services services, GameOptions options)
     references_.enterReferralPopup = enterReferralPopup_.get();
     references_.enterNamePopup = enterNamePopup_.get();
     references_.profilePopup = profilePopup_.get();
+    magicMachine_ =
+        std::make_unique<UI_MagicMachine>(context, mainMenu_->machineButton(), *popupManager_);
+    references_.magicMachine = magicMachine_.get();
     references_.gameManager = gameManager_.get();
   }
   // ---- end online
@@ -245,11 +245,13 @@ Game::~Game() {
   // online: the coordinator's routines and the popups go before what they
   // use, their registry links first so nothing reaches them while they go
   references_.gameManager = nullptr;
+  references_.magicMachine = nullptr;
   references_.profilePopup = nullptr;
   references_.enterNamePopup = nullptr;
   references_.enterReferralPopup = nullptr;
   references_.firstEntryPopup = nullptr;
   gameManager_.reset();
+  magicMachine_.reset();
   profilePopup_.reset();
   enterNamePopup_.reset();
   enterReferralPopup_.reset();

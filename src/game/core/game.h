@@ -39,6 +39,7 @@ class FirstEntryPopup;     // online
 class EnterReferralPopup;  // online
 class EnterNamePopup;      // online
 class ProfilePopup;        // online
+class UI_MagicMachine;     // online
 
 struct GameOptions {
   // Where the word content is read; empty skips the words (shell tests). The
@@ -88,6 +89,7 @@ class Game {
   MapController& mapController() { return *board_; }
   ServiceManager& serviceManager() { return *service_; }
   KalvorGameManager& gameManager() { return *gameManager_; }  // online
+  UI_MagicMachine& magicMachine() { return *magicMachine_; }  // online
 
  private:
   void BuildScreenLayers();
@@ -121,6 +123,7 @@ class Game {
   std::unique_ptr<EnterReferralPopup> enterReferralPopup_;
   std::unique_ptr<EnterNamePopup> enterNamePopup_;
   std::unique_ptr<ProfilePopup> profilePopup_;
+  std::unique_ptr<UI_MagicMachine> magicMachine_;
   std::unique_ptr<KalvorGameManager> gameManager_;
   // ---- end online
   engine::OwnerToken owner_;

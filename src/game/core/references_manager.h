@@ -24,6 +24,7 @@ class FirstEntryPopup;
 class EnterReferralPopup;
 class EnterNamePopup;
 class ProfilePopup;
+class UI_MagicMachine;
 
 namespace engine {
 class Camera;
@@ -60,6 +61,8 @@ class ReferencesManager {
   EnterReferralPopup* enterReferralPopup = nullptr;
   EnterNamePopup* enterNamePopup = nullptr;
   ProfilePopup* profilePopup = nullptr;
+  // The magic machine on the main menu.
+  UI_MagicMachine* magicMachine = nullptr;
 };
 
 // The registry of the running game.

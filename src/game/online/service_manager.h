@@ -115,14 +115,22 @@ class ServiceManager {
   void SyncServerAndClientData();
   void OnAddAssetListToUserSuccess(const std::string& serverData);
   void OnAddAssetListToUserError();
+  // The reply holds balances (what OnAddAssetListToUserSuccess applies), not a refusal.
+  static bool IsLedgerReply(const std::string& serverData);
   // The asset picture table: filled as pictures arrive, rebuilt per catalogue.
   std::map<int, engine::Image> gameAssetSprites;
 
   // ---- the other follow-ups of a login; their replies are logged until
   // the events, messages and machine screens read them.
   void GetEventInformation();
-  void GetMagicMachineContent(bool toShow, bool toClaim);
   void GetUserMessages();
+
+  // ---- the magic machine (service_manager_machine.cpp): the contents for
+  // the countdown, for the panel, or for a claim through the ledger post.
+  void GetMagicMachineContent(bool toShow, bool toClaim);
+  // "Magic Machine" or an upgrade to "Magic Machine LV2".."LV4"; the change
+  // goes through the ledger post at once.
+  void GiveMagicMachineToUser(std::string_view machineName, std::string_view source);
 
   // The host's focus and quit events.
   void OnApplicationFocus(bool hasFocus);
@@ -138,6 +146,7 @@ class ServiceManager {
   engine::Routine Transfer(engine::HttpRequest request, std::shared_ptr<Outcome> outcome);
   // The replies of the follow-ups that are only logged for now.
   void LoggedRequest(std::string serviceName, std::string query);
+  void PostMachineLedger(std::function<void(const std::string&)> reply);
 
   engine::Loop& loop_;
   std::filesystem::path dataDir_;

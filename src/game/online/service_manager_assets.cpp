@@ -192,6 +192,11 @@ void ServiceManager::OnAddAssetListToUserSuccess(const std::string& serverData) 
   inventory->SavePlayerInventory();
 }
 
+bool ServiceManager::IsLedgerReply(const std::string& serverData) {
+  std::string why;
+  return ReadLedgerReply(serverData, why).has_value();
+}
+
 void ServiceManager::OnAddAssetListToUserError() {
   if (ReferencesManager::Reference && refs().loadingAndErrorPopups)
     refs().loadingAndErrorPopups->CloseLoadingScreen();
@@ -208,13 +213,6 @@ void ServiceManager::LoggedRequest(std::string serviceName, std::string query) {
 }
 
 void ServiceManager::GetEventInformation() { LoggedRequest("get_active_event_info", ""); }
-
-void ServiceManager::GetMagicMachineContent(bool toShow, bool toClaim) {
-  // Showing and claiming belong to the machine screen; the reply is only logged for now.
-  Log("GetMagicMachineContent(" + std::string(toShow ? "true" : "false") + ", " +
-      (toClaim ? "true" : "false") + ")");
-  LoggedRequest("get_remain_timing_assets", "user_id=" + std::to_string(OwnUserId()));
-}
 
 void ServiceManager::GetUserMessages() {
   LoggedRequest("get_user_msg_info_by_user_id", "user_id=" + std::to_string(OwnUserId()));

@@ -44,6 +44,7 @@ class MainMenuUI : public Screen {
   bool shopPanelOpen() const { return shopOpen_; }
 
   engine::Node& root() const { return *root_; }
+  engine::Node& machineButton() const { return *machineButton_; }
 
  private:
   void Build();
