@@ -13,9 +13,11 @@
 #include "game/online/service_manager.h"  // online
 // online: the account popups and the start-up coordinator
 #include "game/core/kalvor_game_manager.h"
+#include "game/online/account_panels.h"
 #include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
 #include "game/online/first_entry_popup.h"
+#include "game/online/messages_panel.h"
 #include "game/online/profile_popup.h"
 #include "game/online/ui_magic_machine.h"
 #include "game/palace/palace_controllers.h"
@@ -116,6 +118,11 @@ Game::Game(engine::Services services, GameOptions options)
   menuActions.play = [this] { levelManager_->LoadLevelSelection(); };
   menuActions.machine = [this] { magicMachine_->OnMachineClicked(); };  // online
   menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
+  // online: a Persian keyboard types Persian digits; blanks around a pasted code go
+  menuActions.claimVoucher = [this](std::string code) {
+    code = account::AsciiDigits(account::Trimmed(code));
+    if (!code.empty()) service_->ClaimVoucher(code);
+  };
   menuActions.account = [this] { profilePopup_->Show(); };  // online
   // The bazaar covers the menu: the badges and the side menu make way for it,
   // and the back key closes it.
@@ -229,6 +236,12 @@ Game::Game(engine::Services services, GameOptions options)
     magicMachine_ =
         std::make_unique<UI_MagicMachine>(context, mainMenu_->machineButton(), *popupManager_);
     references_.magicMachine = magicMachine_.get();
+    MessageHandler::Hooks messageHooks;
+    messageHooks.openShop = [this] { mainMenu_->ShowShopPanel(); };
+    messageHooks.quit = [this] { levelManager_->QuitGame(); };
+    messagesPanel_ =
+        std::make_unique<MessagesPanel>(context, *popupManager_, std::move(messageHooks));
+    references_.messagesPanel = messagesPanel_.get();
     references_.gameManager = gameManager_.get();
   }
   // ---- end online
@@ -246,12 +259,14 @@ Game::~Game() {
   // use, their registry links first so nothing reaches them while they go
   references_.gameManager = nullptr;
   references_.magicMachine = nullptr;
+  references_.messagesPanel = nullptr;
   references_.profilePopup = nullptr;
   references_.enterNamePopup = nullptr;
   references_.enterReferralPopup = nullptr;
   references_.firstEntryPopup = nullptr;
   gameManager_.reset();
   magicMachine_.reset();
+  messagesPanel_.reset();
   profilePopup_.reset();
   enterNamePopup_.reset();
   enterReferralPopup_.reset();

@@ -40,6 +40,7 @@ class EnterReferralPopup;  // online
 class EnterNamePopup;      // online
 class ProfilePopup;        // online
 class UI_MagicMachine;     // online
+class MessagesPanel;       // online
 
 struct GameOptions {
   // Where the word content is read; empty skips the words (shell tests). The
@@ -90,6 +91,7 @@ class Game {
   ServiceManager& serviceManager() { return *service_; }
   KalvorGameManager& gameManager() { return *gameManager_; }  // online
   UI_MagicMachine& magicMachine() { return *magicMachine_; }  // online
+  MessagesPanel& messagesPanel() { return *messagesPanel_; }  // online
 
  private:
   void BuildScreenLayers();
@@ -124,6 +126,7 @@ class Game {
   std::unique_ptr<EnterNamePopup> enterNamePopup_;
   std::unique_ptr<ProfilePopup> profilePopup_;
   std::unique_ptr<UI_MagicMachine> magicMachine_;
+  std::unique_ptr<MessagesPanel> messagesPanel_;
   std::unique_ptr<KalvorGameManager> gameManager_;
   // ---- end online
   engine::OwnerToken owner_;

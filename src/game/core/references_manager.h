@@ -25,6 +25,7 @@ class EnterReferralPopup;
 class EnterNamePopup;
 class ProfilePopup;
 class UI_MagicMachine;
+class MessagesPanel;
 
 namespace engine {
 class Camera;
@@ -63,6 +64,8 @@ class ReferencesManager {
   ProfilePopup* profilePopup = nullptr;
   // The magic machine on the main menu.
   UI_MagicMachine* magicMachine = nullptr;
+  // The server messages shown after a login.
+  MessagesPanel* messagesPanel = nullptr;
 };
 
 // The registry of the running game.

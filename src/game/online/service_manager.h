@@ -20,6 +20,8 @@
 
 namespace kalvor {
 
+class MessageHandler;
+
 namespace RecoveryCodeConfirm {
 struct Data;
 }
@@ -123,7 +125,13 @@ class ServiceManager {
   // ---- the other follow-ups of a login; their replies are logged until
   // the events, messages and machine screens read them.
   void GetEventInformation();
+
+  // ---- messages and vouchers (service_manager_messages.cpp)
   void GetUserMessages();
+  // Both answer the card, and only while it lives (its owner holds the request).
+  void GetRewardDetails(std::string evnt_usr_reward_his_id, MessageHandler& messageHandler);
+  void AllocateEventReward(std::string evnt_usr_reward_his_id, MessageHandler& messageHandler);
+  void ClaimVoucher(std::string voucherCode);
 
   // ---- the magic machine (service_manager_machine.cpp): the contents for
   // the countdown, for the panel, or for a claim through the ledger post.

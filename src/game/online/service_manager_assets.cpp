@@ -65,10 +65,6 @@ std::optional<UnbalancedData::RootObject> ReadLedgerReply(const std::string& rep
   return std::move(*ledger);
 }
 
-int OwnUserId() {
-  return PlayerInventory::refrence ? PlayerInventory::refrence->profileData.response.user_id : 0;
-}
-
 }  // namespace
 
 void ServiceManager::GetGameAssetInfo() {
@@ -213,9 +209,5 @@ void ServiceManager::LoggedRequest(std::string serviceName, std::string query) {
 }
 
 void ServiceManager::GetEventInformation() { LoggedRequest("get_active_event_info", ""); }
-
-void ServiceManager::GetUserMessages() {
-  LoggedRequest("get_user_msg_info_by_user_id", "user_id=" + std::to_string(OwnUserId()));
-}
 
 }  // namespace kalvor

@@ -214,6 +214,16 @@ void UI_MagicMachine::Reset() { StopRoutines(); }
 
 void UI_MagicMachine::ShowMagicMachineFullPopup() {
   magicMachineContentShownAtLogin = true;
+  fullPopup_.stop();
+  fullPopup_ = start(OpenWhenFree());
+}
+
+engine::Routine UI_MagicMachine::OpenWhenFree() {
+  // Not over another popup (the login's messages, a reward): after it.
+  co_await engine::Until{[] {
+    return !ReferencesManager::Reference || !refs().popupManager ||
+           !refs().popupManager->IsAnyPopupActive();
+  }};
   if (ServiceManager* sm = ServiceManager::refrence) sm->GetMagicMachineContent(true, false);
 }
 

@@ -84,6 +84,7 @@ class UI_MagicMachine : public Screen {
   struct Impl;
   engine::Routine CountdownRoutine(double startValue);
   engine::Routine PictureRoutine();
+  engine::Routine OpenWhenFree();
   void StartCountdown(double seconds);
   void StopRoutines();
   void SetStage(int stage);
@@ -98,7 +99,7 @@ class UI_MagicMachine : public Screen {
   bool claimEnabled_ = false;
   double recruitee_ = 0;
   int stage_ = -1;
-  engine::RoutineHandle countdown_, picture_;
+  engine::RoutineHandle countdown_, picture_, fullPopup_;
 };
 
 }  // namespace kalvor

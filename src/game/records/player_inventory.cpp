@@ -162,6 +162,10 @@ void PlayerInventory::LoadPlayerInventory() {
 void PlayerInventory::SavePlayerInventory() {
   auto* store = prefs();
   if (store == nullptr) return;
+  if (commitHolds_ > 0) {
+    inventoryWaits_ = true;
+    return;
+  }
   // One commit for both: a kill between two separate sets would leave a ledger
   // that counts a change the inventory does not hold, and the next sync would
   // hand the server a balance the device never had.
@@ -208,6 +212,8 @@ void PlayerInventory::SavePlayerProfile() {
 }
 
 UnbalancedData::RootObject& PlayerInventory::LoadUnbalancedData() {
+  // Inside a commit hold the ledger in memory is ahead of the stored one.
+  if (commitHolds_ > 0 && inventoryWaits_) return unbalancedData;
   auto* store = prefs();
   if (store == nullptr) {
     unbalancedData = freshLedger();
@@ -220,6 +226,10 @@ UnbalancedData::RootObject& PlayerInventory::LoadUnbalancedData() {
 
 void PlayerInventory::SaveUnbalancedData() {
   if (unbalancedData.data.empty()) return;
+  if (commitHolds_ > 0) {
+    inventoryWaits_ = true;
+    return;
+  }
   if (auto* store = prefs()) {
     store->setString(TagsAndPrefs::UnbalancedData, engine::toJsonText(unbalancedData));
   }
@@ -310,7 +320,37 @@ void PlayerInventory::ArchiveServerMessages() {
   storeServerMessages();
 }
 
+void PlayerInventory::BeginCommit() { ++commitHolds_; }
+
+void PlayerInventory::EndCommit() {
+  if (commitHolds_ == 0 || --commitHolds_ > 0) return;
+  auto* store = prefs();
+  const bool inventory = std::exchange(inventoryWaits_, false);
+  const bool messages = std::exchange(messagesWait_, false);
+  if (store == nullptr || (!inventory && !messages)) return;
+  std::vector<engine::PrefsStore::TextSet> group;
+  std::string ledgerText, inventoryText, messagesText;
+  if (inventory) {
+    if (!unbalancedData.data.empty()) {
+      ledgerText = engine::toJsonText(unbalancedData);
+      group.push_back({TagsAndPrefs::UnbalancedData, ledgerText});
+    }
+    inventoryText = engine::toJsonText(inventoryData);
+    group.push_back({TagsAndPrefs::inventoryData, inventoryText});
+  }
+  if (messages) {
+    messagesText = engine::toJsonText(serverMessages);
+    group.push_back({TagsAndPrefs::serverMessages, messagesText});
+  }
+  if (!store->setStrings(group))
+    engine::log::write("EndCommit: the held changes were not saved; the stored ones stay");
+}
+
 void PlayerInventory::storeServerMessages() {
+  if (commitHolds_ > 0) {
+    messagesWait_ = true;
+    return;
+  }
   if (auto* store = prefs()) {
     store->setString(TagsAndPrefs::serverMessages, engine::toJsonText(serverMessages));
   }

@@ -62,6 +62,19 @@ class PlayerInventory {
   void SaveServerMessages(std::string_view text);
   void ArchiveServerMessages();
 
+  // Several changes as one durable commit (a reward credited and its message
+  // marked read): while a hold is open the saves of the inventory, the ledger
+  // and the messages wait; closing the last hold writes them together.
+  void BeginCommit();
+  void EndCommit();
+  struct CommitHold {
+    explicit CommitHold(PlayerInventory& i) : inventory(i) { inventory.BeginCommit(); }
+    ~CommitHold() { inventory.EndCommit(); }
+    CommitHold(const CommitHold&) = delete;
+    CommitHold& operator=(const CommitHold&) = delete;
+    PlayerInventory& inventory;
+  };
+
   // Deletes every stored key (an interface action).
   void ResetSavedGame();
 
@@ -78,6 +91,10 @@ class PlayerInventory {
  private:
   engine::PrefsStore* prefs() const;
   void storeServerMessages();
+
+  int commitHolds_ = 0;
+  bool inventoryWaits_ = false;
+  bool messagesWait_ = false;
 };
 
 }  // namespace kalvor

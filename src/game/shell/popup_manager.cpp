@@ -172,6 +172,19 @@ void PopupManager::HidePanel(Panel& panel) {
   ScaleDownAndDisable(tweens(), *root);
 }
 
+void PopupManager::ShowMessagePanel(Panel& panel) {
+  ShowTransparentBackground(0);
+  SetRaised(true);
+  ShowPanel(panel);
+  if (UI_HUD* hud = refs().HUD_Manager) hud->HideTopIndicators();
+}
+
+void PopupManager::HideMessagePanel(Panel& panel) {
+  HidePanel(panel);
+  SetRaised(false);
+  HideTransparentBackground();
+}
+
 bool PopupManager::IsOpen(const Panel& panel) const {
   const engine::Node* root = panel.root.get();
   return root && root->activeSelf() && panel.back.active();

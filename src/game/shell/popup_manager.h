@@ -98,6 +98,10 @@ class PopupManager : public Screen {
     std::function<void()> onBack;
   };
   Panel& AddPanel(std::string name, engine::Vec2 size);
+  // The server messages' panel: background, the panel, the top indicators
+  // hidden and the layer raised (14); the reverse back to 11.
+  void ShowMessagePanel(Panel& panel);
+  void HideMessagePanel(Panel& panel);
   void ShowPanel(Panel& panel);
   void HidePanel(Panel& panel);
   bool IsOpen(const Panel& panel) const;

@@ -110,6 +110,7 @@ TEST_F(MagicMachineTest, TheCountdownEndsInCompleteAndOpensThePanelOncePerRun) {
   sm().GetMagicMachineContent(false, false);
   ASSERT_TRUE(contentsArrived(1));
   EXPECT_EQ(machine().timerText(), engine::toPersianDigits("9:00:00"));
+  EXPECT_FALSE(refs().popupManager->IsAnyPopupActive());
   *serverNow += 10;
   driver->tick(9.5);
   EXPECT_NE(machine().timerText(), UI_MagicMachine::kCompleteText);
@@ -124,11 +125,26 @@ TEST_F(MagicMachineTest, TheCountdownEndsInCompleteAndOpensThePanelOncePerRun) {
   EXPECT_TRUE(machine().magicMachineContentShownAtLogin);
 
   // Closed and counted down again: no second automatic opening.
+  driver->tick(1);
   machine().HidePanel();
   machine().SetTimer(machine()._availableData);
   driver->tick(3);
   EXPECT_EQ(machine().timerText(), UI_MagicMachine::kCompleteText);
   EXPECT_FALSE(machine().panelOpen());
+}
+
+TEST_F(MagicMachineTest, TheAutomaticOpeningWaitsForThePopupOnShow) {
+  grant(AssetIds::MagicMachine, 1);
+  coinsOnly(3);
+  sm().GetMagicMachineContent(false, false);
+  ASSERT_TRUE(contentsArrived(1));
+  *serverNow += 3;
+  refs().popupManager->ShowTransparentBackground(0);  // the login's messages, say
+  driver->tick(5);
+  EXPECT_EQ(machine().timerText(), UI_MagicMachine::kCompleteText);
+  EXPECT_FALSE(machine().panelOpen());
+  refs().popupManager->HideTransparentBackground();
+  ASSERT_TRUE(driver->runUntil([&] { return machine().panelOpen(); }, 5));
 }
 
 TEST_F(MagicMachineTest, TheProductionPictureFillsInThreeStages) {

@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/temp_dir.h"
 #include "game/core/references_manager.h"
+#include "game/online/first_entry_popup.h"
 #include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
@@ -41,6 +42,9 @@ struct OnlineGameTest : ::testing::Test {
     sm().http().setPumpWaitMillis(5);
     driver->frames(2);
     makeAccount();
+    // The account is made here, not through the first-entry popup: it goes.
+    refs().firstEntryPopup->Hide();
+    driver->tick(0.3);
     // The inventory's own catalogue until a test loads the server's.
     sm().LoadGameAssetData("");
   }
@@ -75,11 +79,15 @@ struct OnlineGameTest : ::testing::Test {
     ASSERT_TRUE(created) << created.error;
     inventory().SavePlayerProfile(*created);
     userId = created->response.user_id;
-    const engine::Json login = {{"username", created->response.username.value_or("")},
-                                {"password", services.device.deviceId()},
-                                {"version", "15"}};
+    username = created->response.username.value_or("");
+    login();
+  }
+  // A fresh token (after the server's clock moved past the old one's day).
+  void login() {
+    const engine::Json body = {
+        {"username", username}, {"password", services.device.deviceId()}, {"version", "15"}};
     const auto token =
-        engine::parseRecord<Token>(request("token", login.dump(), RequestMethod::POST, false));
+        engine::parseRecord<Token>(request("token", body.dump(), RequestMethod::POST, false));
     ASSERT_TRUE(token && !token->access.empty()) << token.error;
     sm()._token = *token;
   }
@@ -130,6 +138,7 @@ struct OnlineGameTest : ::testing::Test {
   engine::OwnerToken owner;
   engine::log::Capture log;
   int userId = 0;
+  std::string username;
 };
 
 }  // namespace kalvor::test_support
