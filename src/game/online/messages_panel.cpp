@@ -1,6 +1,5 @@
 #include "game/online/messages_panel.h"
 
-#include "game/online/account_panels.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/widgets.h"
@@ -38,12 +37,14 @@ MessagesPanel::MessagesPanel(ShellContext context, PopupManager& popups,
 MessagesPanel::~MessagesPanel() {
   showing_.stop();
   cards_.clear();
-  PopupManager::Panel* panels[] = {panel_->panel};
-  account::ReleasePanels(popupLayer_, popups_, panels, false);
-  if (shown_ && popupLayer_) {
-    popups_.SetRaised(false);
-    popups_.HideTransparentBackground();
-  }
+  // The popup manager may have gone first, with the panel it held.
+  if (!popupLayer_) return;
+  PopupManager::Panel& p = *panel_->panel;
+  p.onBack = nullptr;
+  if (shown_) popups_.HideMessagePanel(p);
+  p.back.reset();
+  p.slot.reset();
+  if (engine::Node* n = p.root.get()) n->destroy();
 }
 
 void MessagesPanel::CreateNewsMessages() {

@@ -194,8 +194,7 @@ bool ServiceManager::IsLedgerReply(const std::string& serverData) {
 }
 
 void ServiceManager::OnAddAssetListToUserError() {
-  if (ReferencesManager::Reference && refs().loadingAndErrorPopups)
-    refs().loadingAndErrorPopups->CloseLoadingScreen();
+  if (registryReady()) refs().loadingAndErrorPopups->CloseLoadingScreen();
   LogGreen(kSyncFailed);
 }
 

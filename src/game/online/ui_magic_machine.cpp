@@ -73,9 +73,9 @@ bool InMachineTutorial() {
 }  // namespace
 
 struct UI_MagicMachine::Impl {
-  Impl(PopupManager& p, Settings s) : popups(p), popupLayer(&p.layer().root()), settings(s) {}
+  Impl(PopupManager& p, Settings s) : popups(p), group(p), settings(s) {}
   PopupManager& popups;
-  engine::NodeRef popupLayer;
+  PopupManager::PanelGroup group;
   Settings settings;
   PopupManager::Panel* panel = nullptr;
   engine::NodeRef timerPlate, timerLabel, production, items, claim, sliderFill, sliderLabel;
@@ -109,6 +109,7 @@ UI_MagicMachine::UI_MagicMachine(ShellContext context, engine::Node& machineAnch
   auto& p = account::AddPanel(popups, "MagicMachinePanel", kPanelHeight,
                               {kTitle, "MagicMachine_1", kMachineIconSize, kMessage});
   m.panel = &p;
+  m.group.Add(p);
   p.onBack = [this] { HidePanel(); };
   engine::Node& root = *p.root.get();
   m.items = &root.createChild("Items");
@@ -138,11 +139,7 @@ UI_MagicMachine::UI_MagicMachine(ShellContext context, engine::Node& machineAnch
   SetClaimEnabled(false);
 }
 
-UI_MagicMachine::~UI_MagicMachine() {
-  Impl& m = *impl_;
-  PopupManager::Panel* panels[] = {m.panel};
-  account::ReleasePanels(m.popupLayer, m.popups, panels, m.open);
-}
+UI_MagicMachine::~UI_MagicMachine() { impl_->group.Release(); }
 
 void UI_MagicMachine::SetTimer(const MagicMachineData::AvailableData& data) {
   _availableData = data;
@@ -301,9 +298,8 @@ void UI_MagicMachine::ShowAvailableContent(const MagicMachineData::AvailableData
 
 void UI_MagicMachine::PopIn() {
   Impl& m = *impl_;
-  if (!m.open) m.popups.ShowTransparentBackground(0);
   m.open = true;
-  m.popups.ShowPanel(*m.panel);
+  m.group.Show(*m.panel);
 }
 
 void UI_MagicMachine::AddItemText(const MagicMachineData::MagicMachineAsset& asset) {
@@ -372,8 +368,7 @@ void UI_MagicMachine::HidePanel() {
   ClearItemTexts();
   if (!m.open) return;
   m.open = false;
-  m.popups.HidePanel(*m.panel);
-  m.popups.HideTransparentBackground();
+  m.group.Close();
   if (UI_HUD* hud = refs().HUD_Manager) hud->BackIndicatorsToPreviousStat();
 }
 
