@@ -19,6 +19,7 @@
 #include "game/online/first_entry_popup.h"
 #include "game/online/messages_panel.h"
 #include "game/online/profile_popup.h"
+#include "game/online/ui_leader_board.h"
 #include "game/online/ui_magic_machine.h"
 #include "game/palace/palace_controllers.h"
 #include "game/records/player_inventory.h"
@@ -244,6 +245,9 @@ Game::Game(engine::Services services, GameOptions options)
     messagesPanel_ =
         std::make_unique<MessagesPanel>(context, *popupManager_, std::move(messageHooks));
     references_.messagesPanel = messagesPanel_.get();
+    leaderBoard_ = std::make_unique<UI_LeaderBoard>(context, *popupManager_);
+    leaderBoard_->AttachButtons();
+    references_.leaderBoard = leaderBoard_.get();
     references_.gameManager = gameManager_.get();
   }
   // ---- end online
@@ -262,6 +266,7 @@ Game::~Game() {
   references_.gameManager = nullptr;
   references_.magicMachine = nullptr;
   references_.messagesPanel = nullptr;
+  references_.leaderBoard = nullptr;
   references_.profilePopup = nullptr;
   references_.enterNamePopup = nullptr;
   references_.enterReferralPopup = nullptr;
@@ -269,6 +274,7 @@ Game::~Game() {
   gameManager_.reset();
   magicMachine_.reset();
   messagesPanel_.reset();
+  leaderBoard_.reset();
   profilePopup_.reset();
   enterNamePopup_.reset();
   enterReferralPopup_.reset();

@@ -32,6 +32,7 @@ class EnterNamePopup;
 class ProfilePopup;
 class UI_MagicMachine;
 class MessagesPanel;
+class UI_LeaderBoard;
 
 namespace engine {
 class Camera;
@@ -75,6 +76,8 @@ class ReferencesManager {
   UI_MagicMachine* magicMachine = nullptr;
   // The server messages shown after a login.
   MessagesPanel* messagesPanel = nullptr;
+  // The events, their badges and leaderboards.
+  UI_LeaderBoard* leaderBoard = nullptr;
 };
 
 // The registry of the running game.

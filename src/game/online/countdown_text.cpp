@@ -17,3 +17,13 @@ std::string ServerClockText(std::int64_t seconds) {
 }
 
 }  // namespace kalvor
+
+namespace kalvor {
+
+std::string EventCountdownText(std::int64_t seconds) {
+  if (seconds <= 0) return "تمام شد";
+  if (seconds >= 86400) return engine::persianNumber(seconds / 86400) + " روز ";
+  return ServerClockText(seconds);
+}
+
+}  // namespace kalvor

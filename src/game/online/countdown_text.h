@@ -13,3 +13,11 @@ namespace kalvor {
 std::string ServerClockText(std::int64_t seconds);
 
 }  // namespace kalvor
+
+namespace kalvor {
+
+// The weekly event's label: "{0} روز " (whole days, a trailing blank) while a
+// day or more is left, else the clock above; "تمام شد" once nothing is left.
+std::string EventCountdownText(std::int64_t seconds);
+
+}  // namespace kalvor

@@ -17,6 +17,7 @@
 #include "engine/image.h"
 #include "engine/json_record.h"
 #include "engine/loop/loop.h"
+#include "game/online/event_info_data.h"
 
 namespace kalvor {
 
@@ -122,9 +123,13 @@ class ServiceManager {
   // The asset picture table: filled as pictures arrive, rebuilt per catalogue.
   std::map<int, engine::Image> gameAssetSprites;
 
-  // ---- the other follow-ups of a login; their replies are logged until
-  // the events, messages and machine screens read them.
+  // ---- events and leaderboards (service_manager_events.cpp)
   void GetEventInformation();
+  void GetEventRewardsInfo(int eventID);
+  // The replies go out on the named-event bus ("SetStarLeaderBoard", "SetOtherLeaderBoards").
+  void GetTopsLeaderBoard();
+  void GetWeeklyLeaderBoard();
+  EventInfoData::RootObject eventsInformation;
 
   // ---- messages and vouchers (service_manager_messages.cpp)
   void GetUserMessages();
@@ -152,8 +157,6 @@ class ServiceManager {
  private:
   struct Outcome;
   engine::Routine Transfer(engine::HttpRequest request, std::shared_ptr<Outcome> outcome);
-  // The replies of the follow-ups that are only logged for now.
-  void LoggedRequest(std::string serviceName, std::string query);
   void PostMachineLedger(std::function<void(const std::string&)> reply);
 
   engine::Loop& loop_;

@@ -198,15 +198,4 @@ void ServiceManager::OnAddAssetListToUserError() {
   LogGreen(kSyncFailed);
 }
 
-void ServiceManager::LoggedRequest(std::string serviceName, std::string query) {
-  // The runner logs every reply and transport failure; only the missing token is silent there.
-  Response reply = [serviceName](const std::string& text) {
-    if (text == kErrorRaised) LogRed(serviceName + ": no token held; nothing sent");
-  };
-  loop_.start(DoRequest(serviceName, std::move(query), RequestMethod::GET, std::move(reply), true),
-              owner_);
-}
-
-void ServiceManager::GetEventInformation() { LoggedRequest("get_active_event_info", ""); }
-
 }  // namespace kalvor
