@@ -12,6 +12,7 @@
 #include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
 #include "game/rewards/reward_item.h"
 #include "game/shell/popup_manager.h"
@@ -242,8 +243,9 @@ engine::Routine MessageHandler::RewardRoutine() {
     co_return;
   }
   // The server has allocated: the items and the read flag are one commit.
-  if (PlayerInventory* inv = PlayerInventory::refrence) {
-    PlayerInventory::CommitHold hold(*inv);
+  bool committed = false;
+  {
+    PlayStep step("reward message");
     for (const auto& [asset, amount] : rewardItems.items)
       if (!IsMachineUpgrade(asset.name.value_or(""))) ItemManager::Increase(asset, amount, source);
     // The upgrade posts the ledger: last, so that the post carries the items too.
@@ -252,6 +254,12 @@ engine::Routine MessageHandler::RewardRoutine() {
       if (IsMachineUpgrade(name) && sm) sm->GiveMagicMachineToUser(name, kRewardSource);
     }
     MarkRead();
+    committed = step.Commit();
+  }
+  if (!committed) {
+    Log("The reward of message " + std::to_string(message.id) + " was not saved");
+    CloseCard();
+    co_return;
   }
   for (const auto& [asset, amount] : rewardItems.items) {
     start(FlyItem(asset, amount));
