@@ -14,10 +14,14 @@
 // online: the account popups and the start-up coordinator
 #include "game/core/kalvor_game_manager.h"
 #include "game/core/start_fault_screen.h"
+#include "game/online/account_panels.h"
 #include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
 #include "game/online/first_entry_popup.h"
+#include "game/online/messages_panel.h"
 #include "game/online/profile_popup.h"
+#include "game/online/ui_leader_board.h"
+#include "game/online/ui_magic_machine.h"
 #include "game/palace/palace_controllers.h"
 #include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
@@ -48,10 +52,6 @@ namespace {
 constexpr std::string_view kCannotSave =
     "بازی نمی‌تواند ذخیره شود و این کار انجام نشد. "
     "جای خالی دستگاه را بررسی کن و دوباره امتحان کن.";
-
-constexpr std::string_view kMachineOffline =
-    "ماشین جادویی با اتصال به سرور بازی کار می‌کند؛ "
-    "به‌زودی!";
 
 // The full-screen layers the game flow fades between. Each screen builds its
 // nodes under its layer; the layers live as long as the game.
@@ -127,8 +127,13 @@ Game::Game(engine::Services services, GameOptions options)
   hud_->onShowSideMenu = [this] { sideMenu_->Show(); };
   MainMenuUI::Actions menuActions;
   menuActions.play = [this] { levelManager_->LoadLevelSelection(); };
-  menuActions.machine = [this] { loading_->ShowErrorMessage(kMachineOffline); };
+  menuActions.machine = [this] { magicMachine_->OnMachineClicked(); };  // online
   menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
+  // online: a Persian keyboard types Persian digits; blanks around a pasted code go
+  menuActions.claimVoucher = [this](std::string code) {
+    code = account::AsciiDigits(account::Trimmed(code));
+    if (!code.empty()) service_->ClaimVoucher(code);
+  };
   menuActions.account = [this] { profilePopup_->Show(); };  // online
   // The bazaar covers the menu: the badges and the side menu make way for it,
   // and the back key closes it.
@@ -250,6 +255,18 @@ Game::Game(engine::Services services, GameOptions options)
     references_.enterReferralPopup = enterReferralPopup_.get();
     references_.enterNamePopup = enterNamePopup_.get();
     references_.profilePopup = profilePopup_.get();
+    magicMachine_ =
+        std::make_unique<UI_MagicMachine>(context, mainMenu_->machineButton(), *popupManager_);
+    references_.magicMachine = magicMachine_.get();
+    MessageHandler::Hooks messageHooks;
+    messageHooks.openShop = [this] { mainMenu_->ShowShopPanel(); };
+    messageHooks.quit = [this] { levelManager_->QuitGame(); };
+    messagesPanel_ =
+        std::make_unique<MessagesPanel>(context, *popupManager_, std::move(messageHooks));
+    references_.messagesPanel = messagesPanel_.get();
+    leaderBoard_ = std::make_unique<UI_LeaderBoard>(context, *popupManager_);
+    leaderBoard_->AttachButtons();
+    references_.leaderBoard = leaderBoard_.get();
     references_.gameManager = gameManager_.get();
   }
   // ---- end online
@@ -268,11 +285,17 @@ Game::~Game() {
   // online: the coordinator's routines and the popups go before what they
   // use, their registry links first so nothing reaches them while they go
   references_.gameManager = nullptr;
+  references_.magicMachine = nullptr;
+  references_.messagesPanel = nullptr;
+  references_.leaderBoard = nullptr;
   references_.profilePopup = nullptr;
   references_.enterNamePopup = nullptr;
   references_.enterReferralPopup = nullptr;
   references_.firstEntryPopup = nullptr;
   gameManager_.reset();
+  magicMachine_.reset();
+  messagesPanel_.reset();
+  leaderBoard_.reset();
   profilePopup_.reset();
   enterNamePopup_.reset();
   enterReferralPopup_.reset();

@@ -42,6 +42,9 @@ class FirstEntryPopup;     // online
 class EnterReferralPopup;  // online
 class EnterNamePopup;      // online
 class ProfilePopup;        // online
+class UI_MagicMachine;     // online
+class MessagesPanel;       // online
+class UI_LeaderBoard;      // online
 
 struct GameOptions {
   // Where the word content is read; empty skips the words (shell tests). The
@@ -97,6 +100,9 @@ class Game {
   MapController& mapController() { return *board_; }
   ServiceManager& serviceManager() { return *service_; }
   KalvorGameManager& gameManager() { return *gameManager_; }  // online
+  UI_MagicMachine& magicMachine() { return *magicMachine_; }  // online
+  MessagesPanel& messagesPanel() { return *messagesPanel_; }  // online
+  UI_LeaderBoard& leaderBoard() { return *leaderBoard_; }     // online
 
  private:
   void BuildScreenLayers();
@@ -135,6 +141,9 @@ class Game {
   std::unique_ptr<EnterReferralPopup> enterReferralPopup_;
   std::unique_ptr<EnterNamePopup> enterNamePopup_;
   std::unique_ptr<ProfilePopup> profilePopup_;
+  std::unique_ptr<UI_MagicMachine> magicMachine_;
+  std::unique_ptr<MessagesPanel> messagesPanel_;
+  std::unique_ptr<UI_LeaderBoard> leaderBoard_;
   std::unique_ptr<KalvorGameManager> gameManager_;
   // ---- end online
   engine::OwnerToken owner_;
