@@ -15,10 +15,14 @@
 // online: the account popups and the start-up coordinator
 #include "game/core/kalvor_game_manager.h"
 #include "game/core/start_fault_screen.h"
+#include "game/online/account_panels.h"
 #include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
 #include "game/online/first_entry_popup.h"
+#include "game/online/messages_panel.h"
 #include "game/online/profile_popup.h"
+#include "game/online/ui_leader_board.h"
+#include "game/online/ui_magic_machine.h"
 #include "game/palace/palace_controllers.h"
 #include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
@@ -38,6 +42,8 @@
 #include "game/rewards/victory_popup.h"
 // VocabDoor block
 #include "game/minigames/vocabdoor/vocab_door_board.h"
+// ThreeLetter block
+#include "game/minigames/threeletter/three_letter_controllers.h"
 
 namespace kalvor {
 
@@ -47,10 +53,6 @@ namespace {
 constexpr std::string_view kCannotSave =
     "بازی نمی‌تواند ذخیره شود و این کار انجام نشد. "
     "جای خالی دستگاه را بررسی کن و دوباره امتحان کن.";
-
-constexpr std::string_view kMachineOffline =
-    "ماشین جادویی با اتصال به سرور بازی کار می‌کند؛ "
-    "به‌زودی!";
 
 // The full-screen layers the game flow fades between. Each screen builds its
 // nodes under its layer; the layers live as long as the game.
@@ -126,8 +128,13 @@ Game::Game(engine::Services services, GameOptions options)
   hud_->onShowSideMenu = [this] { sideMenu_->Show(); };
   MainMenuUI::Actions menuActions;
   menuActions.play = [this] { levelManager_->LoadLevelSelection(); };
-  menuActions.machine = [this] { loading_->ShowErrorMessage(kMachineOffline); };
+  menuActions.machine = [this] { magicMachine_->OnMachineClicked(); };  // online
   menuActions.profile = [this] { popupManager_->ShowExitGamePopup(); };
+  // online: a Persian keyboard types Persian digits; blanks around a pasted code go
+  menuActions.claimVoucher = [this](std::string code) {
+    code = account::AsciiDigits(account::Trimmed(code));
+    if (!code.empty()) service_->ClaimVoucher(code);
+  };
   menuActions.account = [this] { profilePopup_->Show(); };  // online
   // The bazaar covers the menu: the badges and the side menu make way for it,
   // and the back key closes it.
@@ -216,6 +223,9 @@ Game::Game(engine::Services services, GameOptions options)
   palace_ = std::make_unique<PalaceControllers>(*this, designDir, options_.debugPanels);
   for (const std::string& e : palace_->designFaults()) contentFaults_.push_back(e);
   // ---- end palace
+  // ---- ThreeLetter: the stairs-screen machine and its board
+  threeLetter_ = std::make_unique<ThreeLetterControllers>(*this, options_.contentDir);
+  // ---- end ThreeLetter
   // ---- online: the account popups and the start-up coordinator
   {
     FirstEntryPopup::Actions first;
@@ -246,6 +256,18 @@ Game::Game(engine::Services services, GameOptions options)
     references_.enterReferralPopup = enterReferralPopup_.get();
     references_.enterNamePopup = enterNamePopup_.get();
     references_.profilePopup = profilePopup_.get();
+    magicMachine_ =
+        std::make_unique<UI_MagicMachine>(context, mainMenu_->machineButton(), *popupManager_);
+    references_.magicMachine = magicMachine_.get();
+    MessageHandler::Hooks messageHooks;
+    messageHooks.openShop = [this] { mainMenu_->ShowShopPanel(); };
+    messageHooks.quit = [this] { levelManager_->QuitGame(); };
+    messagesPanel_ =
+        std::make_unique<MessagesPanel>(context, *popupManager_, std::move(messageHooks));
+    references_.messagesPanel = messagesPanel_.get();
+    leaderBoard_ = std::make_unique<UI_LeaderBoard>(context, *popupManager_);
+    leaderBoard_->AttachButtons();
+    references_.leaderBoard = leaderBoard_.get();
     references_.gameManager = gameManager_.get();
   }
   // ---- end online
@@ -266,11 +288,17 @@ Game::~Game() {
   // online: the coordinator's routines and the popups go before what they
   // use, their registry links first so nothing reaches them while they go
   references_.gameManager = nullptr;
+  references_.magicMachine = nullptr;
+  references_.messagesPanel = nullptr;
+  references_.leaderBoard = nullptr;
   references_.profilePopup = nullptr;
   references_.enterNamePopup = nullptr;
   references_.enterReferralPopup = nullptr;
   references_.firstEntryPopup = nullptr;
   gameManager_.reset();
+  magicMachine_.reset();
+  messagesPanel_.reset();
+  leaderBoard_.reset();
   profilePopup_.reset();
   enterNamePopup_.reset();
   enterReferralPopup_.reset();
@@ -278,6 +306,7 @@ Game::~Game() {
   vocabPassDebug_.reset();  // VocabPass block: before what they use goes
   victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
+  threeLetter_.reset();  // ThreeLetter block
   startFault_.reset();
   palace_.reset();
   board_.reset();

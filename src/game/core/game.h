@@ -34,6 +34,7 @@ class VictoryPopup;
 class VocabPassDebugPoint;
 class MapController;
 class PalaceControllers;
+class ThreeLetterControllers;
 class StartFaultScreen;
 class ServiceManager;      // online
 class KalvorGameManager;   // online
@@ -41,6 +42,9 @@ class FirstEntryPopup;     // online
 class EnterReferralPopup;  // online
 class EnterNamePopup;      // online
 class ProfilePopup;        // online
+class UI_MagicMachine;     // online
+class MessagesPanel;       // online
+class UI_LeaderBoard;      // online
 
 struct GameOptions {
   // Where the word content is read; empty skips the words (shell tests). The
@@ -89,12 +93,16 @@ class Game {
   PlayerInventory& inventory() { return *inventory_; }
   ProgressData& progress() { return *progress_; }
   PalaceControllers& palace() { return *palace_; }
+  ThreeLetterControllers& threeLetter() { return *threeLetter_; }
   // The screen of a start that could not go on (null when the game started).
   const StartFaultScreen* startFault() const { return startFault_.get(); }
   LevelContentManager& content() { return *content_; }
   MapController& mapController() { return *board_; }
   ServiceManager& serviceManager() { return *service_; }
   KalvorGameManager& gameManager() { return *gameManager_; }  // online
+  UI_MagicMachine& magicMachine() { return *magicMachine_; }  // online
+  MessagesPanel& messagesPanel() { return *messagesPanel_; }  // online
+  UI_LeaderBoard& leaderBoard() { return *leaderBoard_; }     // online
 
  private:
   void BuildScreenLayers();
@@ -122,6 +130,8 @@ class Game {
   std::unique_ptr<VocabPassDebugPoint> vocabPassDebug_;  // VocabPass block
   std::unique_ptr<MapController> board_;
   std::unique_ptr<PalaceControllers> palace_;
+  // ThreeLetter block
+  std::unique_ptr<ThreeLetterControllers> threeLetter_;
   // Broken designs and word lists found while the game was built.
   std::vector<std::string> contentFaults_;
   std::unique_ptr<StartFaultScreen> startFault_;
@@ -131,6 +141,9 @@ class Game {
   std::unique_ptr<EnterReferralPopup> enterReferralPopup_;
   std::unique_ptr<EnterNamePopup> enterNamePopup_;
   std::unique_ptr<ProfilePopup> profilePopup_;
+  std::unique_ptr<UI_MagicMachine> magicMachine_;
+  std::unique_ptr<MessagesPanel> messagesPanel_;
+  std::unique_ptr<UI_LeaderBoard> leaderBoard_;
   std::unique_ptr<KalvorGameManager> gameManager_;
   // ---- end online
   engine::OwnerToken owner_;

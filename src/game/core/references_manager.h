@@ -29,6 +29,9 @@ class FirstEntryPopup;
 class EnterReferralPopup;
 class EnterNamePopup;
 class ProfilePopup;
+class UI_MagicMachine;
+class MessagesPanel;
+class UI_LeaderBoard;
 
 namespace engine {
 class Camera;
@@ -68,6 +71,12 @@ class ReferencesManager {
   EnterReferralPopup* enterReferralPopup = nullptr;
   EnterNamePopup* enterNamePopup = nullptr;
   ProfilePopup* profilePopup = nullptr;
+  // The magic machine on the main menu.
+  UI_MagicMachine* magicMachine = nullptr;
+  // The server messages shown after a login.
+  MessagesPanel* messagesPanel = nullptr;
+  // The events, their badges and leaderboards.
+  UI_LeaderBoard* leaderBoard = nullptr;
 };
 
 // The registry of the running game.

@@ -20,8 +20,11 @@
 #include "engine/json_record.h"
 #include "engine/loop/loop.h"
 #include "engine/services.h"
+#include "game/online/event_info_data.h"
 
 namespace kalvor {
+
+class MessageHandler;
 
 namespace RecoveryCodeConfirm {
 struct Data;
@@ -131,14 +134,32 @@ class ServiceManager {
   void SyncServerAndClientData();
   void OnAddAssetListToUserSuccess(const std::string& serverData);
   void OnAddAssetListToUserError();
+  // The reply holds balances (what OnAddAssetListToUserSuccess applies), not a refusal.
+  static bool IsLedgerReply(const std::string& serverData);
   // The asset picture table: filled as pictures arrive, rebuilt per catalogue.
   std::map<int, engine::Image> gameAssetSprites;
 
-  // ---- the other follow-ups of a login; their replies are logged until
-  // the events, messages and machine screens read them.
+  // ---- events and leaderboards (service_manager_events.cpp)
   void GetEventInformation();
-  void GetMagicMachineContent(bool toShow, bool toClaim);
+  void GetEventRewardsInfo(int eventID);
+  // The replies go out on the named-event bus ("SetStarLeaderBoard", "SetOtherLeaderBoards").
+  void GetTopsLeaderBoard();
+  void GetWeeklyLeaderBoard();
+  EventInfoData::RootObject eventsInformation;
+
+  // ---- messages and vouchers (service_manager_messages.cpp)
   void GetUserMessages();
+  // Both answer the card, and only while it lives (its owner holds the request).
+  void GetRewardDetails(std::string evnt_usr_reward_his_id, MessageHandler& messageHandler);
+  void AllocateEventReward(std::string evnt_usr_reward_his_id, MessageHandler& messageHandler);
+  void ClaimVoucher(std::string voucherCode);
+
+  // ---- the magic machine (service_manager_machine.cpp): the contents for
+  // the countdown, for the panel, or for a claim through the ledger post.
+  void GetMagicMachineContent(bool toShow, bool toClaim);
+  // "Magic Machine" or an upgrade to "Magic Machine LV2".."LV4"; the change
+  // goes through the ledger post at once.
+  void GiveMagicMachineToUser(std::string_view machineName, std::string_view source);
 
   // The host's focus and quit events.
   void OnApplicationFocus(bool hasFocus);
@@ -152,8 +173,7 @@ class ServiceManager {
  private:
   struct Outcome;
   engine::Routine Transfer(engine::HttpRequest request, std::shared_ptr<Outcome> outcome);
-  // The replies of the follow-ups that are only logged for now.
-  void LoggedRequest(std::string serviceName, std::string query);
+  void PostMachineLedger(std::function<void(const std::string&)> reply);
 
   engine::Loop& loop_;
   std::filesystem::path dataDir_;

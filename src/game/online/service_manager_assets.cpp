@@ -65,10 +65,6 @@ std::optional<UnbalancedData::RootObject> ReadLedgerReply(const std::string& rep
   return std::move(*ledger);
 }
 
-int OwnUserId() {
-  return PlayerInventory::refrence ? PlayerInventory::refrence->profileData.response.user_id : 0;
-}
-
 }  // namespace
 
 void ServiceManager::GetGameAssetInfo() {
@@ -195,31 +191,14 @@ void ServiceManager::OnAddAssetListToUserSuccess(const std::string& serverData) 
   inventory->SavePlayerInventory();
 }
 
+bool ServiceManager::IsLedgerReply(const std::string& serverData) {
+  std::string why;
+  return ReadLedgerReply(serverData, why).has_value();
+}
+
 void ServiceManager::OnAddAssetListToUserError() {
   if (registryReady()) refs().loadingAndErrorPopups->CloseLoadingScreen();
   LogGreen(kSyncFailed);
-}
-
-void ServiceManager::LoggedRequest(std::string serviceName, std::string query) {
-  // The runner logs every reply and transport failure; only the missing token is silent there.
-  Response reply = [serviceName](const std::string& text) {
-    if (text == kErrorRaised) LogRed(serviceName + ": no token held; nothing sent");
-  };
-  loop_.start(DoRequest(serviceName, std::move(query), RequestMethod::GET, std::move(reply), true),
-              owner_);
-}
-
-void ServiceManager::GetEventInformation() { LoggedRequest("get_active_event_info", ""); }
-
-void ServiceManager::GetMagicMachineContent(bool toShow, bool toClaim) {
-  // Showing and claiming belong to the machine screen; the reply is only logged for now.
-  Log("GetMagicMachineContent(" + std::string(toShow ? "true" : "false") + ", " +
-      (toClaim ? "true" : "false") + ")");
-  LoggedRequest("get_remain_timing_assets", "user_id=" + std::to_string(OwnUserId()));
-}
-
-void ServiceManager::GetUserMessages() {
-  LoggedRequest("get_user_msg_info_by_user_id", "user_id=" + std::to_string(OwnUserId()));
 }
 
 }  // namespace kalvor

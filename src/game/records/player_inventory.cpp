@@ -254,6 +254,8 @@ void PlayerInventory::SavePlayerProfile() {
 }
 
 UnbalancedData::RootObject& PlayerInventory::LoadUnbalancedData() {
+  // Inside an open step the ledger in memory is ahead of the stored one.
+  if (PlayStep::Open()) return unbalancedData;
   auto* store = prefs();
   if (store == nullptr) {
     unbalancedData = freshLedger();
@@ -356,9 +358,9 @@ void PlayerInventory::ArchiveServerMessages() {
 }
 
 void PlayerInventory::storeServerMessages() {
-  if (auto* store = prefs()) {
-    store->setString(TagsAndPrefs::serverMessages, engine::toJsonText(serverMessages));
-  }
+  if (prefs() == nullptr) return;
+  // In the open step when there is one: a reward's items and its read flag go together.
+  PlayStep::Save(TagsAndPrefs::serverMessages, engine::toJsonText(serverMessages), "messages");
 }
 
 void PlayerInventory::ResetSavedGame() {

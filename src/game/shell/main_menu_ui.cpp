@@ -7,6 +7,7 @@
 #include "engine/loop/ease.h"
 #include "engine/scene/space.h"
 #include "game/records/player_inventory.h"
+#include "game/shell/text_box.h"
 #include "game/shell/ui_animations.h"
 #include "game/shell/widgets.h"
 
@@ -54,7 +55,15 @@ constexpr Vec2 kShopTitleTextOffset{0, 7};  // centred on the plate's upper 100 
 constexpr float kShopTitleFontSize = 64;
 constexpr Vec2 kShopIconSize{240, 240};
 constexpr Vec2 kShopIconPosition{0, 140};
-constexpr Vec2 kShopMessagePosition{0, -130};
+constexpr Vec2 kShopMessagePosition{0, -60};
+// The voucher: a code box and its button under the message.
+constexpr Vec2 kVoucherHintPosition{0, -200};
+constexpr Vec2 kVoucherBoxSize{640, 120};
+constexpr Vec2 kVoucherBoxPosition{0, -320};
+constexpr Vec2 kVoucherButtonSize{360, 140};
+constexpr Vec2 kVoucherButtonPosition{0, -480};
+// What the server takes of a code.
+constexpr int kVoucherLetters = 32;
 constexpr float kShopMessageFontSize = 56;
 constexpr float kShopMessageWidth = 800;
 constexpr Vec2 kCloseSize{110, 110};
@@ -82,6 +91,9 @@ constexpr std::string_view kTitle = "کالور";
 constexpr std::string_view kPlay = "بازی";
 constexpr std::string_view kShop = "بازار";
 constexpr std::string_view kShopMessage = "بازار کاخ به‌زودی باز می‌شود";
+constexpr std::string_view kVoucherHint = "کد هدیه داری؟ اینجا بنویس:";
+constexpr std::string_view kVoucherPlaceholder = "کد هدیه";
+constexpr std::string_view kVoucherButton = "ثبت کد";
 
 }  // namespace
 
@@ -159,6 +171,20 @@ void MainMenuUI::Build() {
   ui::label(*shopPanel_, "Message", kShopMessage, kShopMessagePosition, message);
   engine::Node& close =
       ui::button(*shopPanel_, "CloseShopButton", "CloseButton", kCloseSize, kClosePosition);
+  ui::label(*shopPanel_, "VoucherHint", kVoucherHint, kVoucherHintPosition,
+            {.fontSize = 48, .color = ui::kInk, .boxWidth = kShopMessageWidth});
+  voucherBox_ = std::make_unique<ui::TextBox>(*shopPanel_, "VoucherCodeBox", kVoucherPlaceholder,
+                                              kVoucherBoxSize, kVoucherBoxPosition, owner());
+  voucherBox_->setMaxLetters(kVoucherLetters);
+  engine::Node& redeem = ui::button(*shopPanel_, "VoucherSubmit", "ButtonConfirm",
+                                    kVoucherButtonSize, kVoucherButtonPosition, kVoucherButton,
+                                    {.fontSize = 54, .color = ui::kWhite, .bold = true});
+  auto submit = [this] {
+    if (voucherBox_->text().empty() || !shopOpen_) return;
+    if (actions_.claimVoucher) actions_.claimVoucher(voucherBox_->text());
+  };
+  voucherBox_->onSubmit = submit;
+  onTap(redeem, [submit](const engine::PointerEventData&) { submit(); });
   shopPanel_->setScale(0.0f);
   shopPanel_->setActive(false);
 
@@ -177,6 +203,8 @@ void MainMenuUI::Build() {
     if (actions_.account) actions_.account();
   });
 }
+
+MainMenuUI::~MainMenuUI() = default;
 
 void MainMenuUI::Start() {
   if (PlayerInventory* records = PlayerInventory::refrence) {

@@ -7,6 +7,8 @@
 // game flow, which hands its actions in.
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,16 +17,23 @@
 
 namespace kalvor {
 
+namespace ui {
+class TextBox;
+}
+
 class MainMenuUI : public Screen {
  public:
   struct Actions {
     // account: the name plate, the player's own account (saved under an e-mail).
     std::function<void()> play, machine, profile, account, shopOpened, shopClosed;
+    // The code typed in the bazaar's voucher box (ClaimVoucher).
+    std::function<void(std::string)> claimVoucher;
   };
 
   // Builds under `canvasRoot` (the main menu screen layer's root, owned by the
   // game); everything built goes with this screen.
   MainMenuUI(ShellContext context, engine::Node& canvasRoot, Actions actions);
+  ~MainMenuUI() override;
 
   // The user name from the profile.
   void Start();
@@ -44,6 +53,7 @@ class MainMenuUI : public Screen {
   bool shopPanelOpen() const { return shopOpen_; }
 
   engine::Node& root() const { return *root_; }
+  engine::Node& machineButton() const { return *machineButton_; }
 
  private:
   void Build();
@@ -57,6 +67,7 @@ class MainMenuUI : public Screen {
   engine::Node* shopShade_ = nullptr;
   engine::Node* shopPanel_ = nullptr;
   std::vector<engine::Node*> sparkles_;
+  std::unique_ptr<ui::TextBox> voucherBox_;
   bool shopOpen_ = false;
   bool particlesRunning_ = false;
 };

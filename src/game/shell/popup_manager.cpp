@@ -240,6 +240,17 @@ void PopupManager::DropPanel(Panel& panel) {
   ScaleDownAndDisable(tweens(), *root);
 }
 
+void PopupManager::ShowMessagePanel(Panel& panel) {
+  SetRaised(true);
+  Push(panel);
+  refs().HUD_Manager->HideTopIndicators();
+}
+
+void PopupManager::HideMessagePanel(Panel& panel) {
+  Pop(panel);
+  SetRaised(false);
+}
+
 bool PopupManager::IsOpen(const Panel& panel) const {
   const engine::Node* root = panel.root.get();
   return root && root->activeSelf() && panel.back.active();

@@ -146,6 +146,10 @@ class PopupManager : public Screen {
   void Push(Panel& panel, double waitTime = 0);
   // Pop out; the background goes with the last popup.
   void Pop(Panel& panel);
+  // The server messages' panel: pushed with the top indicators hidden and
+  // the layer raised (14); popped back to 11.
+  void ShowMessagePanel(Panel& panel);
+  void HideMessagePanel(Panel& panel);
   bool IsOpen(const Panel& panel) const;
 
   // A popup of several panels, one shown at a time: one place on the stack

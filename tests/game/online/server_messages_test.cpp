@@ -1,0 +1,256 @@
+// Server messages and vouchers against the real game server: the fetch and
+// merge, the cards one after another, the actions, a reward paid once, and
+// the voucher's answers.
+
+#include <gtest/gtest.h>
+
+#include "engine/analytics.h"
+#include "engine/device_bridge.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/online/message_handler.h"
+#include "game/online/messages_panel.h"
+#include "game/palace/palace_controllers.h"
+#include "game/records/stored_record.h"
+#include "game/rewards/item_collect_popup.h"
+#include "game/shell/main_menu_ui.h"
+#include "online_fixture.h"
+
+namespace kalvor {
+namespace {
+
+using test_support::OnlineGameTest;
+
+struct ServerMessagesTest : OnlineGameTest {
+  MessagesPanel& panel() { return driver->game().messagesPanel(); }
+  ItemCollectPopup& collect() { return driver->game().palace().itemCollect(); }
+  void message(std::vector<std::string> extra) {
+    std::vector<std::string> args{"add-message", "--user", std::to_string(userId)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    admin(args);
+  }
+  // The messages fetched and the panel on show (or opened and closed at once).
+  void fetch() {
+    const int before = logged("Message coming from server : ");
+    sm().GetUserMessages();
+    ASSERT_TRUE(waitLogged("Message coming from server : ", before + 1));
+  }
+  MessageHandler* card() { return panel().currentCard(); }
+  ServerMessages::RootObject stored() {
+    return stored::readRecord<ServerMessages::RootObject>(services.prefs,
+                                                          TagsAndPrefs::serverMessages)
+        .value;
+  }
+  int storedQuantity(int id) {
+    auto read =
+        stored::readRecord<InventoryData::RootObject>(services.prefs, TagsAndPrefs::inventoryData);
+    for (const auto& e : read.value.data)
+      if (e.PlayerAsset.id == id) return e.Quantity;
+    return -1;
+  }
+  bool cardGone(MessageHandler* c) {
+    return driver->runUntil([&] { return card() != c; }, 5);
+  }
+};
+
+TEST_F(ServerMessagesTest, UnreadMessagesShowOneAfterAnotherAndNeverAgainOnceRead) {
+  message({"--title", "خبر یک", "--msg", "متن یک"});
+  message({"--title", "خبر دو", "--msg", "متن دو"});
+  fetch();
+  ASSERT_TRUE(panel().shown());
+  ASSERT_NE(card(), nullptr);
+  EXPECT_EQ(card()->message.title.value_or(""), "خبر یک");
+  EXPECT_EQ(card()->actionText(), "باشه");
+  EXPECT_FALSE(card()->cancelShown());
+  MessageHandler* first = card();
+  ASSERT_TRUE(driver->tap("#MessageAccept"));
+  first->OnAcceptButtonClicked();  // a second press counts for nothing
+  ASSERT_TRUE(cardGone(first));
+  ASSERT_NE(card(), nullptr);
+  EXPECT_EQ(card()->message.title.value_or(""), "خبر دو");
+  card()->OnCancelButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  const auto list = stored();
+  ASSERT_EQ(list.response.size(), 2u);
+  for (const auto& m : list.response) EXPECT_EQ(m.is_read, 1) << m.id;
+
+  // The server still lists both unread: the device keeps them read.
+  fetch();
+  EXPECT_EQ(card(), nullptr);
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  EXPECT_EQ(stored().response.size(), 2u);
+  EXPECT_EQ(stored().response[0].is_read, 1);
+}
+
+TEST_F(ServerMessagesTest, EachKindHasItsButtonsAndAction) {
+  struct Case {
+    const char* action;
+    const char* button;
+    bool cancel;
+    engine::LinkAction link;
+  } cases[] = {{"Update", "بروزرسانی", true, engine::LinkAction::View},
+               {"Install", "نصب", true, engine::LinkAction::View},
+               {"RateUs", "حمایت", true, engine::LinkAction::Edit}};
+  for (const Case& c : cases)
+    message({"--title", "com.farsitel.bazaar", "--msg", "bazaar://details?id=com.Brantel.Kalvor",
+             "--action", c.action});
+  message({"--title", "shop", "--msg", "", "--action", "GoToShop"});
+  fetch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(card()->actionText(), c.button);
+    EXPECT_EQ(card()->cancelShown(), c.cancel);
+    MessageHandler* shown = card();
+    shown->OnAcceptButtonClicked();
+    ASSERT_FALSE(services.device.opened.empty());
+    EXPECT_EQ(services.device.opened.back().url, "bazaar://details?id=com.Brantel.Kalvor");
+    EXPECT_EQ(services.device.opened.back().package, "com.farsitel.bazaar");
+    EXPECT_EQ(services.device.opened.back().action, c.link);
+    ASSERT_TRUE(cardGone(shown));
+  }
+  ASSERT_NE(card(), nullptr);
+  EXPECT_EQ(card()->actionText(), "مشاهده");
+  card()->OnAcceptButtonClicked();
+  EXPECT_TRUE(driver->game().mainMenu().shopPanelOpen());
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  for (const auto& m : stored().response) EXPECT_EQ(m.is_read, 1) << m.id;
+}
+
+TEST_F(ServerMessagesTest, AForceUpdateEmptiesTheStoredListAndQuits) {
+  message({"--title", "com.farsitel.bazaar", "--msg", "bazaar://details?id=com.Brantel.Kalvor",
+           "--action", "ForceUpdate"});
+  fetch();
+  ASSERT_NE(card(), nullptr);
+  EXPECT_FALSE(card()->cancelShown());
+  card()->OnAcceptButtonClicked();
+  EXPECT_EQ(services.prefs.getString(TagsAndPrefs::serverMessages), "");
+  ASSERT_EQ(services.device.opened.size(), 1u);
+  driver->tick(0.5);
+  EXPECT_TRUE(services.device.quitRequested);
+}
+
+TEST_F(ServerMessagesTest, ARewardIsAllocatedOnceAndCreditedWithTheReadFlagInOneCommit) {
+  message(
+      {"--title", "هدیه", "--msg", "سکه برای تو", "--reward", "6947:500", "--reward", "6951:20"});
+  const int coins = quantity(AssetIds::Coin), dice = quantity(AssetIds::NormalDice);
+  fetch();
+  ASSERT_NE(card(), nullptr);
+  MessageHandler* reward = card();
+  EXPECT_EQ(reward->actionText(), "دریافت جایزه");
+  ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
+  reward->OnAcceptButtonClicked();
+  reward->OnAcceptButtonClicked();  // tapped twice
+  ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
+  driver->frames(2);
+  EXPECT_EQ(quantity(AssetIds::Coin), coins + 500);
+  EXPECT_EQ(quantity(AssetIds::NormalDice), dice + 20);
+  // Stored together: the balances and the read flag.
+  EXPECT_EQ(storedQuantity(AssetIds::Coin), coins + 500);
+  ASSERT_EQ(stored().response.size(), 1u);
+  EXPECT_EQ(stored().response[0].is_read, 1);
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 10));
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 1);
+  // The analytics source of a reward message.
+  bool reported = false;
+  for (const auto& e : services.analytics.events)
+    reported =
+        reported || (e.kind == "resource" && e.ids.size() > 1 && e.ids[1] == "Reward_Message");
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(ServerMessagesTest, ARewardTheServerAllocatedBeforeIsNotPaidAgain) {
+  message({"--title", "هدیه", "--msg", "سکه", "--reward", "6947:500"});
+  fetch();
+  ASSERT_NE(card(), nullptr);
+  MessageHandler* reward = card();
+  ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
+  // A run that was killed after its allocation: the server holds it allocated.
+  const std::string id = reward->message.evnt_usr_reward_his_id.value_or("");
+  const std::string body =
+      engine::Json{{"data", {{"evnt_usr_reward_his_id", id}, {"user_id", userId}}}}.dump();
+  ASSERT_NE(
+      request("allocate_event_reward_to_user_by_evnt_usr_his", body, RequestMethod::POST, true)
+          .find("reward allocated"),
+      std::string::npos);
+  const int coins = quantity(AssetIds::Coin);
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return reward->failedToAllocateReward; }));
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  EXPECT_EQ(quantity(AssetIds::Coin), coins);
+  EXPECT_EQ(stored().response[0].is_read, 0);  // offered again, never paid twice
+}
+
+TEST_F(ServerMessagesTest, AMachineRewardUpgradesAndATestMessageSendsNoAnalytics) {
+  ItemManager::Increase(AssetFinder::FindPlayerItemByID(AssetIds::MagicMachineLvl2)->PlayerAsset, 1,
+                        ItemManager::kTestSource);
+  message({"--title", "ارتقا", "--msg", "رادیو <size=0>without__analytics", "--reward",
+           std::to_string(AssetIds::MagicMachineLvl3) + ":1", "--reward", "6947:5"});
+  fetch();
+  ASSERT_NE(card(), nullptr);
+  MessageHandler* reward = card();
+  ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
+  services.analytics.events.clear();
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(waitLogged("Give Magic machine to user : Magic Machine LV3"));
+  EXPECT_EQ(quantity(AssetIds::MagicMachineLvl3), 1);
+  EXPECT_EQ(quantity(AssetIds::MagicMachineLvl2), 0);
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 10));
+  // The machine moves under its own label; the coins of a test message report nothing.
+  for (const auto& e : services.analytics.events) {
+    if (e.kind == "resource") {
+      EXPECT_NE(e.ids.at(0), "Coin");
+    }
+  }
+  EXPECT_EQ(quantity(AssetIds::Coin), 5);  // the upgrade's ledger post carried them
+}
+
+TEST_F(ServerMessagesTest, AFailedFetchShowsNothing) {
+  message({"--title", "خبر", "--msg", "متن"});
+  gameServer.stop();
+  sm().GetUserMessages();
+  ASSERT_TRUE(driver->runUntil([&] { return logged("get_user_msg_info_by_user_id") > 0; }));
+  driver->tick(0.5);
+  EXPECT_FALSE(inventory().playerHasMessage);
+  EXPECT_FALSE(panel().shown());
+}
+
+TEST_F(ServerMessagesTest, AVoucherPaysOnceAndTheServersRefusalsAreShown) {
+  admin({"create-voucher", "--code", "GIFT-1", "--prize", "6947:100", "--prize", "6948:2"});
+  admin({"create-voucher", "--code", "OLD", "--prize", "6947:1", "--days", "0"});
+  // (The bazaar's box and button are driven by the headless program run.)
+  driver->game().mainMenu().ShowShopPanel();
+  sm().ClaimVoucher("gift1");
+  ASSERT_TRUE(driver->runUntil([&] { return collect().open(); }));
+  EXPECT_EQ(collect().source, "Voucher");
+  EXPECT_EQ(sm().attemptToClaimVoucher, 0);
+  EXPECT_FALSE(driver->game().mainMenu().shopPanelOpen());
+
+  struct Refusal {
+    const char* code;
+    const char* shown;
+  } refusals[] = {{"GIFT1", "این کد قبلا توسط شما\\n استفاده شده"},
+                  {"OLD", "تاریخ استفاده از کد وارد شده \\n گذشته است"}};
+  // The second code's day is over (the admin dates it by the wall clock).
+  *serverNow = server::systemNow() + 2 * 86400;
+  login();
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.code);
+    sm().ClaimVoucher(r.code);
+    ASSERT_TRUE(waitLogged(std::string("Error box => ") + r.shown));
+  }
+  EXPECT_EQ(sm().attemptToClaimVoucher, 2);
+  sm().ClaimVoucher("NOPE");  // not found: nothing is shown
+  ASSERT_TRUE(waitLogged("voucher not found"));
+  EXPECT_EQ(logged("Error box => "), 2);
+  // Two more, then the sixth is refused here, without a request.
+  sm().ClaimVoucher("NOPE");
+  sm().ClaimVoucher("NOPE");
+  ASSERT_TRUE(driver->runUntil([&] { return served("assign_ticket_reward") == 6; }));
+  sm().ClaimVoucher("GIFT1");
+  EXPECT_TRUE(logged("Error box => کد را بیشتر از پنج مرتبه"));
+  driver->tick(0.5);
+  EXPECT_EQ(served("assign_ticket_reward"), 6);
+}
+
+}  // namespace
+}  // namespace kalvor
