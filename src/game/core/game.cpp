@@ -68,8 +68,8 @@ class ScreenLayers : public Screen {
       layer.setVisible(false);
       canvases.miniGameCanvases[static_cast<std::size_t>(kind.type)] = &layer;
     }
-    // The main menu is the first screen, faded in once the splash has gone.
-    canvases.mainMenuCanvas->setOpacity(0);
+    // The main menu is the first screen, whole under the splash and the closed
+    // doors, which open onto it.
     canvases.first = canvases.mainMenuCanvas;
   }
   LevelManager::Canvases canvases;
@@ -237,7 +237,9 @@ Game::Game(engine::Services services, GameOptions options)
         EnterNamePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
     profilePopup_ = std::make_unique<ProfilePopup>(
         context, *popupManager_,
-        ProfilePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
+        ProfilePopup::Actions{
+            [this](std::string email) { service_->UpdatePlayerProfile(std::move(email)); },
+            [this] { enterNamePopup_->Show(true); }});
     gameManager_ = std::make_unique<KalvorGameManager>(*loop_, services_);
     references_.firstEntryPopup = firstEntryPopup_.get();
     references_.enterReferralPopup = enterReferralPopup_.get();
@@ -247,9 +249,10 @@ Game::Game(engine::Services services, GameOptions options)
   }
   // ---- end online
 
-  // The back key goes to the top of the stack once per frame.
+  // The back key goes to the top of the stack once per frame; during the
+  // guided tutorial phases it does nothing at all (no popup, no panel closes).
   loop_->addUpdate(owner_, [this](const engine::Time&) {
-    if (scene_->input().takeBack()) backKeys_.dispatch();
+    if (scene_->input().takeBack() && !levelManager_->BackKeyIgnored()) backKeys_.dispatch();
   });
   StartSteps();
 }
