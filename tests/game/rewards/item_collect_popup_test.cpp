@@ -313,6 +313,44 @@ TEST_F(ItemCollectTest, AStoredDrawIsCreditedAsStoredNeverDrawnAgain) {
   EXPECT_EQ(Balance(TagsAndPrefs::GoldenPin), pins + 9);
 }
 
+TEST_F(ItemCollectTest, ABatchShownAgainWhileHeldTakesNoSecondPlaceAndTheBackgroundGoes) {
+  // The map reopens what is pending while the popup shows it, or while it waits behind another.
+  struct Case {
+    const char* what;
+    bool queued;
+  };
+  for (const Case c : {Case{"on screen", false}, Case{"waiting behind another", true}}) {
+    SCOPED_TRACE(c.what);
+    Start();
+    PopupManager& popups = driver->game().popupManager();
+    PlayerInventory& inventory = *PlayerInventory::refrence;
+    const int coins = Balance(TagsAndPrefs::Coin);
+    std::vector<RewardBatch> batches(c.queued ? 2 : 1);
+    for (RewardBatch& batch : batches) {
+      batch.Add(Asset(TagsAndPrefs::Coin), 10);
+      ASSERT_NE(PendingBatches::Store(batch, "Map"), 0);
+      Show(batch);
+    }
+    ASSERT_EQ(popups.depth(), 1u);
+    for (const PendingRewardBatch& stored : inventory.pendingRewards.batches)
+      Show(PendingBatches::Reopen(stored));
+    EXPECT_EQ(popups.depth(), 1u);
+    for (const RewardBatch& batch : batches) {
+      const int id = batch.pendingId;
+      ASSERT_TRUE(driver->runUntil(
+          [this, id] { return popup().open() && popup().shownPendingId() == id; }, 10));
+      ASSERT_TRUE(OpenAll());
+      ASSERT_TRUE(driver->tap("#CollectButton"));
+    }
+    ASSERT_TRUE(driver->runUntil([this] { return !popup().open(); }, 10));
+    driver->tick(PopupManager::kBackgroundFadeOutSeconds + 1);
+    EXPECT_FALSE(popup().open());
+    EXPECT_EQ(popups.depth(), 0u);
+    EXPECT_FALSE(popups.IsAnyPopupActive());
+    EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins + 10 * static_cast<int>(batches.size()));
+  }
+}
+
 TEST_F(ItemCollectTest, ARefusedCollectKeepsTheBatchAndTheButton) {
   Start();
   PlayerInventory& inventory = *PlayerInventory::refrence;
