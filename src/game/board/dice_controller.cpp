@@ -18,6 +18,7 @@
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_hooks.h"
 
 namespace kalvor {
 
@@ -141,6 +142,7 @@ void DiceController::RollUpDice() {
     ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDice, 1);
     SendRollEvent();
     currentPoint->preDefineDice->SetPointPassed();
+    TellTutorial(tutorial::DiceRolled{});
     rolledNumber = currentPoint->preDefineDice->NextDiceNumber;
     animation_->SetDiceFace(rolledNumber);
     return;
