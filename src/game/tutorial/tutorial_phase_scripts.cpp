@@ -10,6 +10,7 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/minigames/vocabpass/scroll_manager.h"
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
+#include "game/minigames/vocabpass/vocab_pass_hint_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/shell/ui_hud.h"
@@ -35,6 +36,11 @@ constexpr float kCoinRingScale = 1.5f;
 // VP_01
 constexpr double kVp01FirstWait = 2.25;
 constexpr double kVp01BeforeSecond = 1.0;
+// VP_02
+constexpr double kVp02FirstWait = 1.0;
+constexpr float kVp02RemainingRing = 2.0f;
+constexpr float kVp02ArrowRing = 1.0f;
+constexpr float kVp02HintRing = 2.0f;
 // Map_03
 constexpr float kStarRingScale = 1.75f;
 
@@ -252,6 +258,66 @@ class Map03Script : public TutorialScript {
   }
 };
 
+// ---- 5 VP_02: the second board teaches what it shows and the letter hint.
+class Vp02Script : public TutorialScript {
+ public:
+  using TutorialScript::TutorialScript;
+
+ protected:
+  static VocabPassController* Board() {
+    return dynamic_cast<VocabPassController*>(lm().board(PuzzleType::VocabPass));
+  }
+
+  engine::Routine Run() override {
+    co_await engine::Until{[this] {
+      VocabPassController* board = Board();
+      return ScreenIs(LoadingState::MiniGameLoaded) && tutorial_.Step >= 1 && board &&
+             board->hintManager->loaded;
+    }};
+    // Once the hint is used the lesson is over (the escape point ends the phase).
+    if (tutorial_.Step != 1) co_return;
+    tutorial_.BlockTouchBackground();
+    co_await engine::Wait{kVp02FirstWait};
+    RingOn("VpRemaining", kVp02RemainingRing);
+    co_await Dialog(10, false);
+    StopPointing();
+    RingOn("VpPreviousBox", kVp02ArrowRing);
+    // The next box comes up while the player reads about the arrows.
+    if (VocabPassController* board = Board()) board->hintManager->ShowNextHintBox();
+    co_await Dialog(11, false);
+    StopPointing();
+    co_await Dialog(12, false);
+    RingOn("VpLetterHint", kVp02HintRing);
+    ClickOn("VpLetterHint", ShowDirection::Top);
+    co_await Dialog(13, true);
+    tutorial_.UnblockTouchBackground();
+    co_await engine::Until{[this] { return tutorial_.Step != 1; }};
+    StopPointing();
+  }
+};
+
+// ---- 6 Stairs_01: the palace, and the door of the second stair.
+class Stairs01Script : public TutorialScript {
+ public:
+  using TutorialScript::TutorialScript;
+
+ protected:
+  engine::Routine Run() override {
+    co_await engine::Until{
+        [this] { return ScreenIs(LoadingState::StairsLoaded) && tutorial_.Step >= 1; }};
+    if (tutorial_.Step == 1) {
+      tutorial_.BlockTouchBackground();
+      co_await Dialog(14, false);
+      co_await Dialog(15, true);
+      ClickOn("Door_2", ShowDirection::Bot);
+      tutorial_.UnblockTouchBackground();
+      co_await engine::Until{[this] { return tutorial_.Step != 1; }};
+      StopPointing();
+    }
+    tutorial_.IncreaseAndSetActiveTutorial();
+  }
+};
+
 }  // namespace
 
 void InstallPhaseScripts(TutorialAndDialogManager& tutorial) {
@@ -264,6 +330,8 @@ void InstallPhaseScripts(TutorialAndDialogManager& tutorial) {
   put(TutorialPhase::Map_02, std::make_unique<Map02Script>(tutorial));
   put(TutorialPhase::VP_01, std::make_unique<Vp01Script>(tutorial));
   put(TutorialPhase::Map_03, std::make_unique<Map03Script>(tutorial));
+  put(TutorialPhase::VP_02, std::make_unique<Vp02Script>(tutorial));
+  put(TutorialPhase::Stairs_01, std::make_unique<Stairs01Script>(tutorial));
 }
 
 }  // namespace kalvor

@@ -15,7 +15,9 @@
 #include "game/palace/palace_controllers.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/progress_data.h"
 #include "game/rewards/item_collect_popup.h"
+#include "game/shell/popup_manager.h"
 #include "game/testing/game_driver.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
@@ -37,6 +39,7 @@ class TutorialPhasesTest : public ::testing::Test {
   }
   // The same store, a new game.
   void restart(int level = 0, int step = 0) {
+    driver.reset();  // the game going stores what it holds
     TestServices& services = *ownServices;
     services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
     if (level > 0)
@@ -55,6 +58,10 @@ class TutorialPhasesTest : public ::testing::Test {
   DiceController& dice() { return game().mapController().dice(); }
   static int Balance(std::string_view name) {
     return AssetFinder::FindPlayerItemByName(name)->Quantity;
+  }
+  static void Give(std::string_view name, int amount) {
+    ItemManager::Increase(AssetFinder::FindPlayerItemByName(name)->PlayerAsset, amount,
+                          ItemManager::kTestSource);
   }
   static void SetCoins(int amount) {
     auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
@@ -206,7 +213,7 @@ TEST_F(TutorialPhasesTest, PhaseTwoGrantsCoinsOnlyToAPoorPlayerAndLeadsToTheFirs
   }
 }
 
-TEST_F(TutorialPhasesTest, FromTheFirstStartThePlayerIsLedThroughTheFirstBoardToTheStars) {
+TEST_F(TutorialPhasesTest, FromTheFirstStartThePlayerIsLedThroughBothBoardsToTheLetterHint) {
   toFirstBoard();
   playFirstBoard();
   ASSERT_TRUE(driver->runUntil([this] { return lm().tutorialPhase == TutorialPhase::Map_03; }));
@@ -225,9 +232,56 @@ TEST_F(TutorialPhasesTest, FromTheFirstStartThePlayerIsLedThroughTheFirstBoardTo
   answer(9, Speakers::King_Deceased);
   ASSERT_TRUE(driver->runUntil([this] { return lm().tutorialPhase == TutorialPhase::VP_02; }));
   EXPECT_FALSE(tutorial().touchesBlocked());
-  // A restart keeps the phase: the record was saved with it.
-  restart();
-  EXPECT_EQ(lm().tutorialPhase, TutorialPhase::VP_02);
+  // Phase 5: the fixed roll, then a two to the second board.
+  ASSERT_TRUE(driver->tap("#RollDiceButton")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return !dice().playerIsMoving; }));
+  // Past the fixed rolls the dice are the player's own: online the welcome
+  // message brings twenty.
+  Give(TagsAndPrefs::NormalDice, 20);
+  dice()._diceFacesAndChances = {0, 100, 0, 0, 0, 0};
+  ASSERT_TRUE(driver->runUntil([this] { return dice().playerCanRollUpDice; }));
+  ASSERT_TRUE(driver->tap("#RollDiceButton")) << driver->lastError();
+  ASSERT_TRUE(
+      driver->runUntil([this] { return lm().loadingState() == LoadingState::MiniGameLoaded; }));
+  answer(10, Speakers::King_Deceased);
+  answer(11, Speakers::King_Deceased);
+  answer(12, Speakers::King_Deceased);
+  answer(13, Speakers::King_Deceased);
+  ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
+  EXPECT_TRUE(ringOn("VpLetterHint"));
+  const int coins = Balance(TagsAndPrefs::Coin);
+  ASSERT_TRUE(driver->tap("#VpLetterHint")) << driver->lastError();
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins - 125);
+  EXPECT_EQ(tutorial().Step, 2);
+  driver->tick(0.1);
+  EXPECT_FALSE(tutorial().actionCircle().circleShown());
+  EXPECT_EQ(lm().tutorialPhase, TutorialPhase::VP_02);  // the escape point ends it
+}
+
+TEST_F(TutorialPhasesTest, PhaseSixLeadsToTheDoorOfTheSecondStair) {
+  start(6, 1);
+  // The door of stair 1 was won: stair 2 is current.
+  driver.reset();
+  ownServices->prefs.setString(
+      TagsAndPrefs::MapData,
+      R"({"MapData":[{"mapId":1,"lastActivePoint":0,"maxStars":3,"requireStars":2,)"
+      R"("claimedStars":3,"pointConditions":[{"condition":0,"checkPoint":true},)"
+      R"({"condition":2,"checkPoint":false}]}]})");
+  ownServices->prefs.setString(
+      "ProgressData", R"({"StairsProgressDatas":[{"StairNumber":1,"TotalStar":3,"ClaimedStar":3}],)"
+                      R"("CurrentTowerIndex":0,"CurrentStairIndex":1,"CurrentStairNumber":2})");
+  restart(6, 1);
+  ASSERT_TRUE(driver->tap("#PlayButton"));
+  ASSERT_TRUE(
+      driver->runUntil([this] { return lm().loadingState() == LoadingState::StairsLoaded; }));
+  answer(14, Speakers::King_Deceased);
+  answer(15, Speakers::King_Deceased);
+  ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
+  EXPECT_EQ(tutorial().pointerFinger().motion(), PointerFingerAnimations::Motion::Click);
+  ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return lm().tutorialPhase == TutorialPhase::Map_04; }));
+  EXPECT_EQ(tutorial().pointerFinger().motion(), PointerFingerAnimations::Motion::None);
+  EXPECT_TRUE(driver->runUntil([this] { return lm().loadingState() == LoadingState::MapLoaded; }));
 }
 
 TEST_F(TutorialPhasesTest, ARestartInPhaseThreeOffersTheFirstBoardAgain) {
