@@ -1,8 +1,14 @@
-# A fresh store with an account and the intro seen; the script plays phases 1
-# to 4; the shots are checked and the dialogs read back.
+# A store with an account and the intro seen (and EXTRA_PREFS, "|"-separated);
+# the script plays its phases, the run must reach REACHED; SHOTS are checked
+# and READS ("shot|y|text", ";"-separated) read back.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-foreach(pref "${ACCOUNT}" "IntroPlayed=#1")
+set(prefs "${ACCOUNT}" "IntroPlayed=#1")
+if(EXTRA_PREFS)
+  string(REPLACE "|" ";" extra "${EXTRA_PREFS}")
+  list(APPEND prefs ${extra})
+endif()
+foreach(pref IN LISTS prefs)
   execute_process(COMMAND ${PREFS_SET} ${WORK}/data ${pref} RESULT_VARIABLE ok)
   if(NOT ok EQUAL 0)
     message(FATAL_ERROR "could not store ${pref}")
@@ -15,12 +21,12 @@ message(STATUS "exit ${code}\n--- stdout\n${out}--- stderr\n${err}")
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "kalvor exited with ${code}")
 endif()
-string(FIND "${out}${err}" "tutorial Phase is : VP_02" at)
+string(FIND "${out}${err}" "tutorial Phase is : ${REACHED}" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "the run did not reach tutorial phase 5 (VP_02)")
+  message(FATAL_ERROR "the run did not reach tutorial phase ${REACHED}")
 endif()
-foreach(shot tut_dialog01 tut_dice_ring tut_dialog03 tut_dialog04 tut_dialog07 tut_dialog08
-             tut_victory tut_dialog09)
+string(REPLACE "," ";" SHOTS "${SHOTS}")
+foreach(shot IN LISTS SHOTS)
   execute_process(COMMAND ${CHECK} ${WORK}/shots/${shot}.png 1080 1920 RESULT_VARIABLE ok)
   if(NOT ok EQUAL 0)
     message(FATAL_ERROR "screenshot ${shot} failed its check")
@@ -40,13 +46,8 @@ if(hasFas EQUAL -1)
 endif()
 # shot|y|expected: the first line of a two-line dialog (y 1405) or a one-line
 # dialog (y 1450), read as one line; a part of the line is enough.
-set(reads
-    "tut_dialog01|1405|اینجا کجا است"
-    "tut_dialog03|1405|هدیه من به تو است"
-    "tut_dialog04|1450|این دستگاه چیست"
-    "tut_dialog07|1405|ستون راست را بکش"
-    "tut_dialog09|1405|هر بازی که ببری")
-foreach(read IN LISTS reads)
+string(REPLACE "," ";" READS "${READS}")
+foreach(read IN LISTS READS)
   string(REPLACE "|" ";" f "${read}")
   list(GET f 0 shot)
   list(GET f 1 y)
