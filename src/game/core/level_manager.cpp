@@ -10,8 +10,10 @@
 #include "game/core/mini_game_kinds.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/records/progress_data.h"
 #include "game/records/stored_record.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -342,8 +344,17 @@ void LevelManager::OnMapLoadedSuccess() {
 }
 
 engine::Routine LevelManager::LoadMainMenuRoutine() {
-  co_await FadeBetweenCanvases(canvases_.mainMenuCanvas,
-                               [this](bool) { setLoadingState(LoadingState::MainMenuLoaded); });
+  engine::Layer* menu = canvases_.mainMenuCanvas;
+  if (menu && activeCanvas == menu && fadesRunning_ == 0 && menu->visible() &&
+      menu->opacity() >= 1) {
+    // Already on screen (the first start, under the doors): fading it out and
+    // in again would open the doors onto an empty screen.
+    if (SoundManager* sound = refs().soundManager) sound->ChangeMusic(MusicStages::MainAndStairs);
+    setLoadingState(LoadingState::MainMenuLoaded);
+  } else {
+    co_await FadeBetweenCanvases(menu,
+                                 [this](bool) { setLoadingState(LoadingState::MainMenuLoaded); });
+  }
   co_await engine::Wait{kMainMenuSettleSeconds};
 }
 
@@ -405,14 +416,23 @@ void LevelManager::ActivateMachine() {
   if (!map) return;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) return;
-  ItemManager::Decrease(ticket->PlayerAsset, 1, "Map");
-  ItemManager::AddEventsItemsBalance(AssetIds::TicketUsed, 1);
+  {
+    // The ticket and its counter: one commit; no saved ticket, no game.
+    PlayStep step("machine ticket");
+    ItemManager::Decrease(ticket->PlayerAsset, 1, "Map");
+    ItemManager::AddEventsItemsBalance(AssetIds::TicketUsed, 1);
+    if (!step.Commit()) return;
+  }
   LoadPuzzleGame(map->CurrentPoint());
+}
+
+bool LevelManager::BackKeyIgnored() const {
+  return IsGuidedTutorialPhase(phaseNumber(tutorialPhase));
 }
 
 void LevelManager::BackButtonPressed() {
   if (_loadingState == LoadingState::Loading) return;
-  if (IsGuidedTutorialPhase(phaseNumber(tutorialPhase))) return;
+  if (BackKeyIgnored()) return;
   PopupManager& popups = *refs().popupManager;
   switch (_loadingState) {
     case LoadingState::StairsLoaded:
@@ -436,6 +456,8 @@ void LevelManager::BackButtonPressed() {
 
 void LevelManager::QuitGame() {
   log("Quit game");
+  // The same hook a window close runs: records saved, the snapshot sent.
+  if (ServiceManager* online = ServiceManager::refrence) online->OnApplicationQuit();
   services().device->requestQuit();
 }
 

@@ -4,6 +4,7 @@
 #include "game/core/level_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/profile_data.h"
+#include "game/shell/loading_and_error_popups.h"
 
 namespace kalvor {
 
@@ -19,7 +20,8 @@ void TestServices::storeAccount() {
   profile.response.password = device.id;
   profile.response.ref_code = kRefCode;
   profile.response.agent_ref_code = "";
-  prefs.setString(TagsAndPrefs::profileData, engine::toJsonText(profile));
+  (store ? *store : static_cast<engine::PrefsStore&>(prefs))
+      .setString(TagsAndPrefs::profileData, engine::toJsonText(profile));
 }
 
 void TestServices::clearAccount() { prefs.deleteKey(TagsAndPrefs::profileData); }
@@ -28,7 +30,7 @@ engine::Services TestServices::services() {
   engine::Services s;
   s.random = &random;
   s.clock = &clock;
-  s.prefs = &prefs;
+  s.prefs = store ? store : &prefs;
   s.analytics = &analytics;
   s.notifications = &notifications;
   s.push = &push;
@@ -124,9 +126,11 @@ bool GameDriver::reachMainMenu() {
     return game_->levelManager().loadingState() == LoadingState::MainMenuLoaded &&
            game_->levelManager().fadesRunning() == 0;
   });
+  // Then the doors open: until they have, they take every touch.
+  const bool opened = runUntil([this] { return game_->loadingAndErrorPopups().doorsOpened(); });
   // One frame more: routines waiting for the main menu see it in their phase.
   frames(1);
-  return reached;
+  return reached && opened;
 }
 
 }  // namespace kalvor

@@ -15,6 +15,7 @@
 #include "game/minigames/vocabpass/vp_hint_scroll_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/records/progress_data.h"
 #include "game/shell/sound_manager.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
@@ -129,7 +130,30 @@ engine::Routine VocabPass_HintManager::Loading() {
   co_await engine::Wait{kLoadDelaySeconds};
   loaded = true;
   ShowUsedHint();
+  ResumeShownBox();
   CheckMachineSolvedBefore();
+}
+
+void VocabPass_HintManager::ResumeShownBox() {
+  const std::string& shown = _hintsData.ShownVocab;
+  if (shown.empty()) return;
+  const auto& found = _hintsData.FoundVocabs;
+  if (std::find(found.begin(), found.end(), shown) != found.end()) return;
+  VP_Hint_ScrollManager& row = *board_.vpHintScrollManager;
+  VP_HintBox* box = row.GetSolvedHintBox(shown);
+  if (!box) return;
+  // Marked in progress, the box stays the one the row settles on, even when
+  // found words are moved beside it.
+  const int index = row.GetHintBoxIndex(box);
+  row.MoveToBoxPosition(index);
+  row.SetBoxAsInProgress(index);
+}
+
+void VocabPass_HintManager::NoteShownBox(bool store) {
+  const VP_HintBox* box = board_.vpHintScrollManager->GetActiveHintBox();
+  if (!box || box->reservedAnswer == _hintsData.ShownVocab) return;
+  _hintsData.ShownVocab = box->reservedAnswer;
+  if (store) SaveRecord();
 }
 
 void VocabPass_HintManager::ShowUsedHint() {
@@ -196,20 +220,29 @@ void VocabPass_HintManager::UseLetterHint() {
     HandyLogger::Reference().Log("All hints used before!!!");
     return;
   }
-  // Paid only when a letter will show; too few coins open the coin notice.
-  if (!ItemManager::PayOrNotice(VocabPassController::kLetterHintPrice, "VocabPass",
-                                board_.showCoinRefill))
-    return;
-  if (found != _hintsData.UsedHintIndexes.end()) {
-    position = Randomizer::GetRandomInt(0, length, found->second);
-    found->second.push_back(position);
-  } else {
-    position = Randomizer::GetRandomInt(0, length);
-    _hintsData.UsedHintIndexes[word] = {position};
+  {
+    // The coins and the letter they buy: one commit, or neither.
+    const VP_UsedHintsData before = _hintsData;
+    PlayStep step("letter hint");
+    // Paid only when a letter will show; too few coins open the coin notice.
+    if (!ItemManager::PayOrNotice(VocabPassController::kLetterHintPrice, "VocabPass",
+                                  board_.showCoinRefill))
+      return;
+    if (found != _hintsData.UsedHintIndexes.end()) {
+      position = Randomizer::GetRandomInt(0, length, found->second);
+      found->second.push_back(position);
+    } else {
+      position = Randomizer::GetRandomInt(0, length);
+      _hintsData.UsedHintIndexes[word] = {position};
+    }
+    ++_hintsData.TotalUsedHintsLetter;
+    SaveRecord();
+    if (!step.Commit()) {
+      _hintsData = before;
+      return;
+    }
   }
-  ++_hintsData.TotalUsedHintsLetter;
   RevealTile(*box, position, letters[static_cast<std::size_t>(position)]);
-  SaveRecord();
   board_.sound().PlayVocabPassHintLetter();
   if (static_cast<int>(_hintsData.UsedHintIndexes[word].size()) >= length)
     MoveColumnsToAnswerPosition(word);
@@ -241,10 +274,12 @@ void VocabPass_HintManager::ShowNextHintBox() {
   HandyLogger::Reference().Log(std::string("Level have description : ") +
                                (withDescription() ? "True" : "False"));
   board_.vpHintScrollManager->MoveToNextBoxPosition(withDescription());
+  NoteShownBox(true);
 }
 
 void VocabPass_HintManager::ShowPreviousHintBox() {
   board_.vpHintScrollManager->MoveToPreviousBoxPosition(withDescription());
+  NoteShownBox(true);
 }
 
 void VocabPass_HintManager::SetQuestionBoxSolved(const std::string& playerAnswer) {
@@ -343,6 +378,7 @@ engine::Routine VocabPass_HintManager::WaitThenMoveQuestionBox() {
   const int nearest = row.FindNearestUnsolvedBox();
   row.SetBoxAsInProgress(nearest);
   row.MoveToBoxPosition(nearest);
+  NoteShownBox(false);  // stored with the next found word or hint
 }
 
 }  // namespace kalvor
