@@ -548,9 +548,13 @@ ValidationReport ContentValidator::Validate(const std::filesystem::path& content
     report.failures.insert(report.failures.end(), mapReport.failures.begin(),
                            mapReport.failures.end());
   }
-  const ValidationReport dialogs =
-      CheckTutorialDialogs(contentDir, dictionary ? &*dictionary : nullptr);
-  report.failures.insert(report.failures.end(), dialogs.failures.begin(), dialogs.failures.end());
+  // A folder without the tutorial's words still plays (no dialogs); the
+  // game's own folder is held to having them by its tests.
+  if (std::filesystem::exists(contentDir / TutorialDialogs::kFile)) {
+    const ValidationReport dialogs =
+        CheckTutorialDialogs(contentDir, dictionary ? &*dictionary : nullptr);
+    report.failures.insert(report.failures.end(), dialogs.failures.begin(), dialogs.failures.end());
+  }
   const TowerDesignsLoad towers = LoadTowerDesigns(contentDir);
   report.failures.insert(report.failures.end(), towers.errors.begin(), towers.errors.end());
   if (towers.ok()) {
