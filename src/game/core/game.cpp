@@ -37,6 +37,8 @@
 #include "game/rewards/victory_popup.h"
 // VocabDoor block
 #include "game/minigames/vocabdoor/vocab_door_board.h"
+// ThreeLetter block
+#include "game/minigames/threeletter/three_letter_controllers.h"
 
 namespace kalvor {
 
@@ -215,6 +217,9 @@ Game::Game(engine::Services services, GameOptions options)
   palace_ = std::make_unique<PalaceControllers>(*this, designDir, options_.debugPanels);
   for (const std::string& e : palace_->designFaults()) contentFaults_.push_back(e);
   // ---- end palace
+  // ---- ThreeLetter: the stairs-screen machine and its board
+  threeLetter_ = std::make_unique<ThreeLetterControllers>(*this, options_.contentDir);
+  // ---- end ThreeLetter
   // ---- online: the account popups and the start-up coordinator
   {
     FirstEntryPopup::Actions first;
@@ -275,6 +280,7 @@ Game::~Game() {
   vocabPassDebug_.reset();  // VocabPass block: before what they use goes
   victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
+  threeLetter_.reset();  // ThreeLetter block
   startFault_.reset();
   palace_.reset();
   board_.reset();
