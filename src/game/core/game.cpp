@@ -358,6 +358,7 @@ void Game::StartSteps() {
   sideMenu_->Start();
   mainMenu_->Start();
   levelManager_->Start();
+  if (!options_.contentDir.empty()) tutorial_->LoadDialogs(options_.contentDir);
   tutorial_->CheckForTutorialLevel();
   levelManager_->LoadingActions();
   board_->WireIndicators();  // board
