@@ -31,6 +31,8 @@
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
 #include "game/minigames/vocabpass/vocab_pass_debug_point.h"
 #include "game/rewards/victory_popup.h"
+// Sudoku block
+#include "game/minigames/sudoku/slot_controller.h"
 
 namespace kalvor {
 
@@ -169,6 +171,21 @@ Game::Game(engine::Services services, GameOptions options)
           std::make_unique<VocabPassDebugPoint>(*loop_, *levelManager_, services_.prefs);
   }
   // ---- VocabPass and the victory popup (end)
+  // ---- Sudoku (begin): the squares of the puzzle repository, read once
+  {
+    auto puzzles = std::make_shared<std::vector<Sodoko>>();
+    if (!options_.contentDir.empty()) {
+      auto load = ContentLoader::LoadSudoku(options_.contentDir);
+      for (const std::string& e : load.errors) HandyLogger::Reference().Log("Sudoku: " + e, "red");
+      *puzzles = std::move(load.value);
+    }
+    auto letters = std::make_shared<Letters>();
+    if (!options_.contentDir.empty())
+      *letters = ContentLoader::LoadLetters(options_.contentDir).value;
+    levelManager_->RegisterBoard(PuzzleType::Suduko,
+                                 SlotController::Builder({letters, puzzles, &backKeys_}));
+  }
+  // ---- Sudoku (end)
   // ---- board: the stair's map with its dice, point actions and offers
   // The boards' designs are always there to read, even when the words are skipped.
   const std::filesystem::path designDir =

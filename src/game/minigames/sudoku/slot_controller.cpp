@@ -1,0 +1,330 @@
+#include "game/minigames/sudoku/slot_controller.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/persian_digits.h"
+#include "game/core/flow_interfaces.h"
+#include "game/core/level_manager.h"
+#include "game/core/randomizer.h"
+#include "game/core/references_manager.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/minigames/sudoku/sudoku_drag_and_drop_manager.h"
+#include "game/minigames/sudoku/sudoku_hints.h"
+#include "game/records/asset_finder.h"
+#include "game/records/item_manager.h"
+#include "game/shell/popup_manager.h"
+#include "game/shell/sound_manager.h"
+#include "game/shell/widgets.h"
+
+namespace kalvor {
+
+namespace {
+
+using engine::Vec2;
+
+// Layout (canvas units, y up). The machine with its grid fills the middle,
+// the moves stand above the clue strip, the hint buttons at the bottom.
+constexpr engine::Color kBackground{0x0E / 255.f, 0x2A / 255.f, 0x3F / 255.f, 1};
+constexpr Vec2 kMachineSize{1000, 1060};
+constexpr Vec2 kMachinePosition{540, 880};
+constexpr Vec2 kGridPosition{540, 860};
+constexpr float kCellSize = 196;
+constexpr float kLineNumberOffset = 452;
+constexpr float kLineNumberSize = 46;
+constexpr Vec2 kMovesPosition{540, 1650};
+constexpr Vec2 kMovesPlateSize{620, 110};
+constexpr float kMovesFontSize = 52;
+constexpr Vec2 kPanelSize{920, 640};
+constexpr Vec2 kPanelPosition{540, 960};
+constexpr Vec2 kPanelButtonSize{520, 140};
+
+constexpr std::string_view kMovesCaption = "حرکت‌های باقی‌مانده: ";
+constexpr std::string_view kOutOfMovesTitle = "حرکت‌ها تمام شد!";
+constexpr std::string_view kOutOfMovesText =
+    "این بار جدول کامل نشد و جایزه‌ای در کار نیست. از نقشه دوباره وارد شوید تا جدول تازه‌ای "
+    "چیده شود.";
+constexpr std::string_view kNoPuzzleTitle = "جدول پیدا نشد";
+constexpr std::string_view kNoPuzzleText =
+    "جدول حروف این مرحله پیدا نشد. به نقشه برگردید و مرحلهٔ دیگری را بازی کنید.";
+constexpr std::string_view kBackToMap = "بازگشت به نقشه";
+
+const GameAssetData::GameAsset* assetNamed(std::string_view name) {
+  if (const auto* asset = AssetFinder::FindAssetByName(name)) return asset;
+  if (const auto* item = AssetFinder::FindPlayerItemByName(name)) return &item->PlayerAsset;
+  return nullptr;
+}
+
+}  // namespace
+
+BoardBuilder SlotController::Builder(Setup setup) {
+  return [setup](ShellContext context, engine::Node& layerRoot,
+                 LoadedPoint point) -> std::unique_ptr<MiniGameBoard> {
+    return std::make_unique<SlotController>(context, layerRoot, point, setup);
+  };
+}
+
+SlotController::SlotController(ShellContext context, engine::Node& layerRoot, LoadedPoint point,
+                               Setup setup)
+    : MiniGameBoard(context),
+      details_(point),
+      letters_(std::move(setup.letters)),
+      backKeys_(setup.backKeys) {
+  root_ = &addRoot(layerRoot, "SudokuBoard");
+  ui::screenFill(root(), "SdBackground", kBackground, true);
+
+  const Sodoko* puzzle = nullptr;
+  if (!details_.isSet()) {
+    engine::log::write("Sudoku: the board was loaded without a point");
+  } else if (!setup.puzzles) {
+    engine::log::write("Sudoku: no squares were loaded");
+  } else {
+    const int id = details_.pointDetails->levelId;
+    if (id < 0 || id >= static_cast<int>(setup.puzzles->size()))
+      engine::log::write("Sudoku: the point names square " + std::to_string(id) + " of " +
+                         std::to_string(setup.puzzles->size()));
+    else if (!SudokuTable::Valid((*setup.puzzles)[static_cast<std::size_t>(id)]))
+      engine::log::write("Sudoku: square " + std::to_string(id) +
+                         " is not sixteen letters with four clues a side");
+    else
+      puzzle = &(*setup.puzzles)[static_cast<std::size_t>(id)];
+  }
+  if (!puzzle) {
+    buildNoPuzzle(kNoPuzzleText);
+    return;
+  }
+
+  table_ = std::make_unique<SudokuTable>(*puzzle);
+  SetHandler(NotificationsName::CheckForCorrectAnswer, [this] { CheckForCorrectAnswer(); });
+  NotificationCenter::DefaultCenter().AddObserver(*this, NotificationsName::CheckForCorrectAnswer);
+  dragAndDrop_ = std::make_unique<SudokuDragAndDropManager>(*this);
+  buildScene();
+  sudokuHints_ = std::make_unique<SudokuHints>(*this);
+  buildOutOfMovesPanel();
+  SetRemainingText();
+
+  if (SoundManager* s = sound()) s->PlaySudokoStartMachineSound();
+  machineAnimation = "Start";
+  start(MachineStart());
+  start(Dealing(SudokuTable::DrawPermutation()));
+}
+
+SlotController::~SlotController() {
+  NotificationCenter::DefaultCenter().RemoveObserver(*this,
+                                                     NotificationsName::CheckForCorrectAnswer);
+  sudokuHints_.reset();
+  dragAndDrop_.reset();
+}
+
+SoundManager* SlotController::sound() const { return refs().soundManager; }
+
+engine::Vec2 SlotController::CellPosition(int gridPosition) {
+  return {kColumnXs[static_cast<std::size_t>(gridPosition % 4)],
+          kRowHeights[static_cast<std::size_t>(gridPosition / 4)]};
+}
+
+int SlotController::TileOfNode(const engine::Node* node) const {
+  for (std::size_t i = 0; i < tiles.size(); ++i)
+    if (node && tiles[i]->node() == node) return static_cast<int>(i);
+  return -1;
+}
+
+bool SlotController::Playable() const { return table_ && !dealing_ && table_->Playable(); }
+
+const Letters::Letter* SlotController::GetSpriteByLetter(const std::string& letter) const {
+  return letters_ ? letters_->Find(letter) : nullptr;
+}
+
+void SlotController::SetRemainingText() {
+  if (engine::Node* n = moves_.get(); n && table_)
+    ui::setLabelText(*n, std::string(kMovesCaption) + engine::persianNumber(table_->remainingMove()));
+}
+
+void SlotController::RestTile(int index, double seconds) {
+  if (engine::Node* n = tile(index).node()) {
+    tweens().killTarget(*n);
+    tweens()
+        .color(*n, SudokuTile::RestColor(table_->tiles()[static_cast<std::size_t>(index)].solved),
+               seconds)
+        .setOwner(*n);
+  }
+}
+
+void SlotController::buildScene() {
+  engine::Node& r = root();
+  machine_ = &ui::picture(r, "SdMachine", "SdMachine", kMachineSize, kMachinePosition);
+  auto& plate = ui::picture(r, "SdMovesPlate", "SdMovesPlate", kMovesPlateSize, kMovesPosition);
+  moves_ = &ui::label(plate, "SdMoves", "", {0, -4},
+                      {kMovesFontSize, ui::kIvory, 0, true, engine::TextAlign::Center});
+
+  engine::Node& grid = r.createChild("SdGrid");
+  grid.setPosition(kGridPosition);
+  grid_ = &grid;
+  for (int g = 0; g < SudokuTable::kTileCount; ++g)
+    ui::picture(grid, "SdCell" + std::to_string(g), "SdCell", {kCellSize, kCellSize},
+                CellPosition(g));
+  // Line numbers as the player reads them: rows from the top, columns from the right.
+  const ui::LabelStyle number{kLineNumberSize, ui::kGoldLight, 0, true, engine::TextAlign::Center};
+  for (int i = 0; i < 4; ++i) {
+    ui::label(grid, "SdRowNumber" + std::to_string(i), engine::persianNumber(i + 1),
+              {kLineNumberOffset, kRowHeights[static_cast<std::size_t>(i)]}, number);
+    ui::label(grid, "SdColumnNumber" + std::to_string(i), engine::persianNumber(i + 1),
+              {kColumnXs[static_cast<std::size_t>(3 - i)], kLineNumberOffset - 40}, number);
+  }
+  for (int i = 0; i < SudokuTable::kTileCount; ++i) {
+    auto made = std::make_unique<SudokuTile>(grid, "SdTile" + std::to_string(i), kTileSize);
+    const Vec2 cell = CellPosition(i);
+    made->node()->setPosition({cell.x, kEnterHeight});
+    tiles.push_back(std::move(made));
+    dragAndDrop_->Attach(i);
+  }
+}
+
+void SlotController::buildNoPuzzle(std::string_view why) {
+  engine::Node& panel = ui::picture(root(), "SdNoPuzzle", "SdPanel", kPanelSize, kPanelPosition);
+  ui::label(panel, "Title", kNoPuzzleTitle, {0, 220},
+            {60, ui::kGoldLight, 820, true, engine::TextAlign::Center});
+  ui::label(panel, "Content", why, {0, 40}, {44, ui::kIvory, 800, false, engine::TextAlign::Center});
+  auto& back = ui::button(panel, "SdBackToMap", "SdHintButton", kPanelButtonSize, {0, -200},
+                          kBackToMap, {48, ui::kWhite, 480, true, engine::TextAlign::Center});
+  onTap(back, [](const engine::PointerEventData&) {
+    if (LevelManager* lm = refs().levelManager) lm->LoadMapScene();
+  });
+}
+
+void SlotController::buildOutOfMovesPanel() {
+  engine::Node& holder = root().createChild("SdOutOfMoves");
+  ui::screenFill(holder, "Dim", engine::Color{0, 0, 0, 0.55f}, true);
+  engine::Node& panel = ui::picture(holder, "Panel", "SdPanel", kPanelSize, kPanelPosition);
+  ui::label(panel, "Title", kOutOfMovesTitle, {0, 220},
+            {64, ui::kGoldLight, 820, true, engine::TextAlign::Center});
+  ui::label(panel, "Content", kOutOfMovesText, {0, 40},
+            {44, ui::kIvory, 800, false, engine::TextAlign::Center});
+  auto& back = ui::button(panel, "SdOutOfMovesBack", "SdHintButton", kPanelButtonSize, {0, -200},
+                          kBackToMap, {48, ui::kWhite, 480, true, engine::TextAlign::Center});
+  onTap(back, [this](const engine::PointerEventData&) {
+    if (engine::Node* n = outOfMoves_.get()) n->setActive(false);
+    if (LevelManager* lm = refs().levelManager) lm->LoadMapScene();
+  });
+  holder.setActive(false);
+  outOfMoves_ = &holder;
+}
+
+engine::Routine SlotController::MachineStart() {
+  // Row 4 first, then rows 3, 2 and 1, each tile of a row a little after the one before it.
+  for (int row = 3; row >= 0; --row) {
+    const auto& line = SudokuTable::Positions(4 + row);
+    for (std::size_t j = 0; j < line.size(); ++j)
+      if (engine::Node* n = tile(line[j]).node())
+        tweens()
+            .moveLocalY(*n, kRowHeights[static_cast<std::size_t>(row)], kRowSlideSeconds)
+            .setEase(engine::Ease::OutQuad)
+            .setDelay(kTileGap * static_cast<double>(j))
+            .setOwner(*n);
+    if (row > 0) co_await engine::Wait{kRowGap};
+  }
+}
+
+engine::Routine SlotController::Dealing(std::vector<int> permutation) {
+  co_await engine::Wait{kDealStartSeconds};
+  if (!table_->Deal(permutation)) co_return;
+  const int spinLetters =
+      letters_ ? std::min(SudokuTable::kSpinLetters, static_cast<int>(letters_->allLetters.size()))
+               : 0;
+  for (int row = 3; row >= 0; --row) {
+    const auto& line = SudokuTable::Positions(4 + row);
+    for (int pass = 0; pass < kSpinPasses; ++pass) {
+      for (int g : line) {
+        if (spinLetters <= 0) break;
+        const int r = Randomizer::GetRandomInt(0, spinLetters);
+        tile(table_->TileAt(g)).ShowLetter(letters_->allLetters[static_cast<std::size_t>(r)].letterText);
+      }
+      co_await engine::Wait{kSpinStepSeconds};
+    }
+    for (int g : line) tile(table_->TileAt(g)).ShowLetter(table_->LetterAt(g));
+    if (row > 0) co_await engine::Wait{kAfterRowDealtSeconds};
+  }
+  dealing_ = false;
+}
+
+void SlotController::CheckForCorrectAnswer() {
+  if (!table_ || dealing_) return;
+  const SudokuTable::CheckResult result = table_->CheckForCorrectAnswer();
+  SetRemainingText();
+  handle(result);
+}
+
+void SlotController::handle(const SudokuTable::CheckResult& result) {
+  if (result.line >= 0) {
+    sudokuHints_->RevealHintForSolvedRowOrColumn(result.clueIndex);
+    start(LineEffects(result.line, result.won));
+  } else if (result.ended) {
+    start(OutOfMoves());
+  }
+}
+
+engine::Routine SlotController::LineEffects(int line, bool won) {
+  machineAnimation = "Correct";
+  if (SoundManager* s = sound()) s->PlaySudokoCorrectAnswerSound();
+  sudokuHints_->StopTextAnimation();
+  co_await engine::Wait{kEffectStartSeconds};
+  const auto& positions = SudokuTable::Positions(line);
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    if (engine::Node* n = tile(table_->TileAt(positions[j])).node()) {
+      tweens().color(*n, SudokuTile::kSolved, kEffectGreenSeconds).setOwner(*n);
+      engine::Sequence pop = tweens().sequence();
+      pop.append(tweens().scale(*n, 1.5f, kEffectGrowSeconds));
+      pop.append(tweens().scale(*n, 1.0f, kEffectShrinkSeconds));
+      pop.tween().setOwner(*n);
+    }
+    if (j + 1 < positions.size()) co_await engine::Wait{kEffectTileGap};
+  }
+  if (won) {
+    start(WinSequence());
+    co_return;
+  }
+  // The same swap may have completed more lines: found one by one, for no move.
+  if (auto next = table_->FollowUpCheck()) {
+    SetRemainingText();
+    handle(*next);
+  }
+}
+
+engine::Routine SlotController::WinSequence() {
+  won_ = true;
+  if (backKeys_) winBack_ = backKeys_->push([] {});
+  if (const auto* star = assetNamed(TagsAndPrefs::Star))
+    ItemManager::IncreaseWithoutUpdateUI(*star, kStarsWon, "Suduko");
+  else
+    engine::log::write("Sudoku: no \"Star\" asset; the stars are not credited");
+  if (MapScreen* map = refs().mapController)
+    map->SetMapDataAfterWinState(kStarsWon, 0, kStarsWon);
+  else
+    engine::log::write("Sudoku: no map screen is registered; the win is not booked on a map");
+  machineAnimation = "Won";
+  co_await engine::Wait{kVictoryAfterSeconds};
+  if (PopupManager* popups = refs().popupManager)
+    popups->ShowVictoryPopup(kStarsWon, 0, kStarsWon);
+}
+
+engine::Routine SlotController::OutOfMoves() {
+  machineAnimation = "OutOfMoves";
+  engine::log::write("Sudoku: the moves are spent; the tiles fall away");
+  dragAndDrop_->draggedTile = -1;
+  for (int row = 3; row >= 0; --row) {
+    for (int g : SudokuTable::Positions(4 + row)) {
+      if (engine::Node* n = tile(table_->TileAt(g)).node()) {
+        tweens().killTarget(*n);
+        tweens().moveLocalY(*n, kFallHeight, kFallSeconds).setEase(engine::Ease::InQuad).setOwner(*n);
+      }
+      co_await engine::Wait{kTileGap};
+    }
+  }
+  co_await engine::Wait{kOutOfMovesPanelSeconds};
+  if (engine::Node* n = outOfMoves_.get()) {
+    n->setActive(true);
+    n->setAsLastSibling();
+  }
+}
+
+}  // namespace kalvor

@@ -1,0 +1,124 @@
+#include "game/minigames/sudoku/sudoku_drag_and_drop_manager.h"
+
+#include "game/core/notification_center.h"
+#include "game/minigames/sudoku/slot_controller.h"
+#include "game/shell/sound_manager.h"
+
+namespace kalvor {
+
+void SudokuDragAndDropManager::Attach(int index) {
+  engine::Node* node = board_.tile(index).node();
+  if (!node) return;
+  node->onBeginDrag([this, index](const engine::PointerEventData& e) { BeginDrag(index, e); });
+  node->onDrag([this, index](const engine::PointerEventData& e) { Drag(index, e); });
+  node->onEndDrag([this, index](const engine::PointerEventData&) { EndDrag(index); });
+  node->onDrop([this, index](const engine::PointerEventData&) { Drop(index); });
+  board_.onTap(*node, [this, index](const engine::PointerEventData&) { Tap(index); });
+}
+
+bool SudokuDragAndDropManager::Movable(int index) const {
+  // A tile of a solved line (or placed by a letter hint) stays: moving it
+  // would break a word the board already counted.
+  return board_.Playable() && !board_.table()->tiles()[static_cast<std::size_t>(index)].solved;
+}
+
+void SudokuDragAndDropManager::Select(int index) {
+  if (draggedTile >= 0 && draggedTile != index) Unselect();
+  draggedTile = index;
+  draggedTileSiblingIndex = board_.table()->tiles()[static_cast<std::size_t>(index)].gridPosition;
+  draggedTileFirstPosition = SlotController::CellPosition(draggedTileSiblingIndex);
+  if (engine::Node* n = board_.tile(index).node()) {
+    board_.tweens().killTarget(*n);
+    board_.tweens().color(*n, SudokuTile::kSelected, kSelectSeconds).setOwner(*n);
+  }
+}
+
+void SudokuDragAndDropManager::Unselect() {
+  if (draggedTile < 0) return;
+  const int was = draggedTile;
+  draggedTile = -1;
+  board_.RestTile(was, kUnselectSeconds);
+}
+
+void SudokuDragAndDropManager::BeginDrag(int index, const engine::PointerEventData& e) {
+  if (SoundManager* s = board_.sound()) s->PlayDragSound();
+  if (!playerCanDrag || !Movable(index)) return;
+  SudokuTile& tile = board_.tile(index);
+  engine::Node* n = tile.node();
+  if (!n) return;
+  Select(index);
+  // The drop must reach the tile under the finger, not this one.
+  n->setRaycast(false);
+  n->setAsLastSibling();
+  n->setPosition(draggedTileFirstPosition);
+  grabOffset_ = draggedTileFirstPosition - board_.grid().toLocal(e.spacePosition);
+  tile.wordSelected = true;
+}
+
+void SudokuDragAndDropManager::Drag(int index, const engine::PointerEventData& e) {
+  SudokuTile& tile = board_.tile(index);
+  if (!tile.wordSelected) return;
+  if (engine::Node* n = tile.node()) n->setPosition(board_.grid().toLocal(e.spacePosition) + grabOffset_);
+  playerCanDrop = true;
+}
+
+void SudokuDragAndDropManager::EndDrag(int index) {
+  SudokuTile& tile = board_.tile(index);
+  engine::Node* n = tile.node();
+  if (!tile.wordSelected) return;
+  tile.wordSelected = false;
+  if (n) n->setRaycast(true);
+  // Dropped off the tiles: back to its place, still selected.
+  if (draggedTile == index && n) {
+    board_.tweens().moveLocal(*n, draggedTileFirstPosition, kReturnSeconds).setOwner(*n);
+  }
+}
+
+void SudokuDragAndDropManager::Drop(int target) {
+  if (draggedTile < 0 || draggedTile == target) return;
+  if (!playerCanDrop || !Movable(target)) return;
+  if (SoundManager* s = board_.sound()) s->PlayDropSound();
+  Swap(draggedTile, target);
+}
+
+void SudokuDragAndDropManager::Tap(int index) {
+  if (!playerCanDrag || !board_.Playable()) return;
+  if (SoundManager* s = board_.sound()) s->PlayDragSound();
+  if (draggedTile == index) {
+    Unselect();
+  } else if (!Movable(index)) {
+    return;
+  } else if (draggedTile < 0) {
+    Select(index);
+  } else {
+    Swap(draggedTile, index);
+  }
+}
+
+void SudokuDragAndDropManager::Swap(int selected, int target) {
+  SudokuTile& moving = board_.tile(selected);
+  SudokuTile& other = board_.tile(target);
+  const int targetPosition = board_.table()->tiles()[static_cast<std::size_t>(target)].gridPosition;
+  if (!board_.table()->Swap(selected, target)) return;
+  draggedTile = -1;
+  if (engine::Node* n = moving.node()) {
+    board_.tweens().killTarget(*n);
+    board_.tweens().color(*n, SudokuTile::kPlain, kUnselectSeconds).setOwner(*n);
+    board_.tweens()
+        .moveLocal(*n, SlotController::CellPosition(targetPosition), kSelectedJumpSeconds)
+        .setOwner(*n);
+  }
+  if (engine::Node* n = other.node()) {
+    board_.tweens().moveLocal(*n, draggedTileFirstPosition, kTargetGlideSeconds).setOwner(*n);
+  }
+  playerCanDrag = false;
+  playerCanDrop = false;
+  NotificationCenter::DefaultCenter().PostNotification(&board_,
+                                                       NotificationsName::CheckForCorrectAnswer);
+  board_.tweens()
+      .delay(kSwapLockSeconds)
+      .setOwner(board_.handlers())
+      .onComplete([this] { playerCanDrag = true; });
+}
+
+}  // namespace kalvor
