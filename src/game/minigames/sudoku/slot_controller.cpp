@@ -29,9 +29,10 @@ constexpr engine::Color kBackground{0x0E / 255.f, 0x2A / 255.f, 0x3F / 255.f, 1}
 constexpr Vec2 kMachineSize{1000, 1060};
 constexpr Vec2 kMachinePosition{540, 880};
 constexpr Vec2 kGridPosition{540, 860};
-constexpr float kCellSize = 196;
-constexpr float kLineNumberOffset = 452;
-constexpr float kLineNumberSize = 46;
+constexpr float kCellSize = 184;
+constexpr float kLineNumberOffset = 430;
+constexpr float kColumnNumberHeight = 388;
+constexpr float kLineNumberSize = 40;
 constexpr Vec2 kMovesPosition{540, 1650};
 constexpr Vec2 kMovesPlateSize{620, 110};
 constexpr float kMovesFontSize = 52;
@@ -142,7 +143,6 @@ void SlotController::SetRemainingText() {
 
 void SlotController::RestTile(int index, double seconds) {
   if (engine::Node* n = tile(index).node()) {
-    tweens().killTarget(*n);
     tweens()
         .color(*n, SudokuTile::RestColor(table_->tiles()[static_cast<std::size_t>(index)].solved),
                seconds)
@@ -169,12 +169,13 @@ void SlotController::buildScene() {
     ui::label(grid, "SdRowNumber" + std::to_string(i), engine::persianNumber(i + 1),
               {kLineNumberOffset, kRowHeights[static_cast<std::size_t>(i)]}, number);
     ui::label(grid, "SdColumnNumber" + std::to_string(i), engine::persianNumber(i + 1),
-              {kColumnXs[static_cast<std::size_t>(3 - i)], kLineNumberOffset - 40}, number);
+              {kColumnXs[static_cast<std::size_t>(3 - i)], kColumnNumberHeight}, number);
   }
   for (int i = 0; i < SudokuTable::kTileCount; ++i) {
     auto made = std::make_unique<SudokuTile>(grid, "SdTile" + std::to_string(i), kTileSize);
     const Vec2 cell = CellPosition(i);
-    made->node()->setPosition({cell.x, kEnterHeight});
+    made->node()->setPosition({cell.x, cell.y + kEnterRise});
+    made->node()->setAlpha(0);
     tiles.push_back(std::move(made));
     dragAndDrop_->Attach(i);
   }
@@ -214,13 +215,17 @@ engine::Routine SlotController::MachineStart() {
   // Row 4 first, then rows 3, 2 and 1, each tile of a row a little after the one before it.
   for (int row = 3; row >= 0; --row) {
     const auto& line = SudokuTable::Positions(4 + row);
-    for (std::size_t j = 0; j < line.size(); ++j)
-      if (engine::Node* n = tile(line[j]).node())
-        tweens()
-            .moveLocalY(*n, kRowHeights[static_cast<std::size_t>(row)], kRowSlideSeconds)
-            .setEase(engine::Ease::OutQuad)
-            .setDelay(kTileGap * static_cast<double>(j))
-            .setOwner(*n);
+    for (std::size_t j = 0; j < line.size(); ++j) {
+      engine::Node* n = tile(line[j]).node();
+      if (!n) continue;
+      const double delay = kTileGap * static_cast<double>(j);
+      tweens()
+          .moveLocalY(*n, kRowHeights[static_cast<std::size_t>(row)], kRowSlideSeconds)
+          .setEase(engine::Ease::OutBounce)
+          .setDelay(delay)
+          .setOwner(*n);
+      tweens().fade(*n, 1, kRowSlideSeconds / 2).setDelay(delay).setOwner(*n);
+    }
     if (row > 0) co_await engine::Wait{kRowGap};
   }
 }

@@ -51,10 +51,11 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
   static constexpr double kOutOfMovesPanelSeconds = 1.2;
   static constexpr int kStarsWon = 5;
   // Local heights of rows 1 to 4 in the grid, and where the tiles come from and fall to.
-  static constexpr std::array<float, 4> kRowHeights{300, 100, -100, -300};
-  static constexpr std::array<float, 4> kColumnXs{-300, -100, 100, 300};
-  static constexpr float kTileSize = 184;
-  static constexpr float kEnterHeight = 1250;
+  static constexpr std::array<float, 4> kRowHeights{285, 95, -95, -285};
+  static constexpr std::array<float, 4> kColumnXs{-285, -95, 95, 285};
+  static constexpr float kTileSize = 174;
+  // Tiles come in from a little above their row, fading in.
+  static constexpr float kEnterRise = 240;
   static constexpr float kFallHeight = -1300;
 
   struct Setup {

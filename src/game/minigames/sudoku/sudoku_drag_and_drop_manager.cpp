@@ -28,7 +28,6 @@ void SudokuDragAndDropManager::Select(int index) {
   draggedTileSiblingIndex = board_.table()->tiles()[static_cast<std::size_t>(index)].gridPosition;
   draggedTileFirstPosition = SlotController::CellPosition(draggedTileSiblingIndex);
   if (engine::Node* n = board_.tile(index).node()) {
-    board_.tweens().killTarget(*n);
     board_.tweens().color(*n, SudokuTile::kSelected, kSelectSeconds).setOwner(*n);
   }
 }
@@ -65,9 +64,9 @@ void SudokuDragAndDropManager::Drag(int index, const engine::PointerEventData& e
 void SudokuDragAndDropManager::EndDrag(int index) {
   SudokuTile& tile = board_.tile(index);
   engine::Node* n = tile.node();
+  if (n) n->setRaycast(true);
   if (!tile.wordSelected) return;
   tile.wordSelected = false;
-  if (n) n->setRaycast(true);
   // Dropped off the tiles: back to its place, still selected.
   if (draggedTile == index && n) {
     board_.tweens().moveLocal(*n, draggedTileFirstPosition, kReturnSeconds).setOwner(*n);
