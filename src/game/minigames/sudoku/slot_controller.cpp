@@ -43,7 +43,8 @@ constexpr Vec2 kPanelButtonSize{520, 140};
 constexpr std::string_view kMovesCaption = "حرکت‌های باقی‌مانده: ";
 constexpr std::string_view kOutOfMovesTitle = "حرکت‌ها تمام شد!";
 constexpr std::string_view kOutOfMovesText =
-    "این بار جدول کامل نشد و جایزه‌ای در کار نیست. از نقشه دوباره وارد شوید تا جدول تازه‌ای "
+    "این بار جدول کامل نشد و جایزه‌ای در کار نیست. از نقشه دوباره وارد شوید تا جدول "
+    "تازه‌ای "
     "چیده شود.";
 constexpr std::string_view kNoPuzzleTitle = "جدول پیدا نشد";
 constexpr std::string_view kNoPuzzleText =
@@ -138,7 +139,8 @@ const Letters::Letter* SlotController::GetSpriteByLetter(const std::string& lett
 
 void SlotController::SetRemainingText() {
   if (engine::Node* n = moves_.get(); n && table_)
-    ui::setLabelText(*n, std::string(kMovesCaption) + engine::persianNumber(table_->remainingMove()));
+    ui::setLabelText(*n,
+                     std::string(kMovesCaption) + engine::persianNumber(table_->remainingMove()));
 }
 
 void SlotController::RestTile(int index, double seconds) {
@@ -185,7 +187,8 @@ void SlotController::buildNoPuzzle(std::string_view why) {
   engine::Node& panel = ui::picture(root(), "SdNoPuzzle", "SdPanel", kPanelSize, kPanelPosition);
   ui::label(panel, "Title", kNoPuzzleTitle, {0, 220},
             {60, ui::kGoldLight, 820, true, engine::TextAlign::Center});
-  ui::label(panel, "Content", why, {0, 40}, {44, ui::kIvory, 800, false, engine::TextAlign::Center});
+  ui::label(panel, "Content", why, {0, 40},
+            {44, ui::kIvory, 800, false, engine::TextAlign::Center});
   auto& back = ui::button(panel, "SdBackToMap", "SdHintButton", kPanelButtonSize, {0, -200},
                           kBackToMap, {48, ui::kWhite, 480, true, engine::TextAlign::Center});
   onTap(back, [](const engine::PointerEventData&) {
@@ -242,7 +245,8 @@ engine::Routine SlotController::Dealing(std::vector<int> permutation) {
       for (int g : line) {
         if (spinLetters <= 0) break;
         const int r = Randomizer::GetRandomInt(0, spinLetters);
-        tile(table_->TileAt(g)).ShowLetter(letters_->allLetters[static_cast<std::size_t>(r)].letterText);
+        tile(table_->TileAt(g))
+            .ShowLetter(letters_->allLetters[static_cast<std::size_t>(r)].letterText);
       }
       co_await engine::Wait{kSpinStepSeconds};
     }
@@ -308,8 +312,7 @@ engine::Routine SlotController::WinSequence() {
     engine::log::write("Sudoku: no map screen is registered; the win is not booked on a map");
   machineAnimation = "Won";
   co_await engine::Wait{kVictoryAfterSeconds};
-  if (PopupManager* popups = refs().popupManager)
-    popups->ShowVictoryPopup(kStarsWon, 0, kStarsWon);
+  if (PopupManager* popups = refs().popupManager) popups->ShowVictoryPopup(kStarsWon, 0, kStarsWon);
 }
 
 engine::Routine SlotController::OutOfMoves() {
@@ -320,7 +323,10 @@ engine::Routine SlotController::OutOfMoves() {
     for (int g : SudokuTable::Positions(4 + row)) {
       if (engine::Node* n = tile(table_->TileAt(g)).node()) {
         tweens().killTarget(*n);
-        tweens().moveLocalY(*n, kFallHeight, kFallSeconds).setEase(engine::Ease::InQuad).setOwner(*n);
+        tweens()
+            .moveLocalY(*n, kFallHeight, kFallSeconds)
+            .setEase(engine::Ease::InQuad)
+            .setOwner(*n);
       }
       co_await engine::Wait{kTileGap};
     }

@@ -57,7 +57,8 @@ void SudokuDragAndDropManager::BeginDrag(int index, const engine::PointerEventDa
 void SudokuDragAndDropManager::Drag(int index, const engine::PointerEventData& e) {
   SudokuTile& tile = board_.tile(index);
   if (!tile.wordSelected) return;
-  if (engine::Node* n = tile.node()) n->setPosition(board_.grid().toLocal(e.spacePosition) + grabOffset_);
+  if (engine::Node* n = tile.node())
+    n->setPosition(board_.grid().toLocal(e.spacePosition) + grabOffset_);
   playerCanDrop = true;
 }
 
@@ -114,10 +115,9 @@ void SudokuDragAndDropManager::Swap(int selected, int target) {
   playerCanDrop = false;
   NotificationCenter::DefaultCenter().PostNotification(&board_,
                                                        NotificationsName::CheckForCorrectAnswer);
-  board_.tweens()
-      .delay(kSwapLockSeconds)
-      .setOwner(board_.handlers())
-      .onComplete([this] { playerCanDrag = true; });
+  board_.tweens().delay(kSwapLockSeconds).setOwner(board_.handlers()).onComplete([this] {
+    playerCanDrag = true;
+  });
 }
 
 }  // namespace kalvor

@@ -6,8 +6,8 @@
 // anywhere else sends the tile back to its place, still selected. After a
 // swap the tiles are locked for half a second while they glide.
 
-#include "engine/scene/pointer_handlers.h"
 #include "engine/scene/geometry.h"
+#include "engine/scene/pointer_handlers.h"
 
 namespace kalvor {
 
@@ -33,9 +33,9 @@ class SudokuDragAndDropManager {
   void Drop(int target);
   void Tap(int index);
 
-  int draggedTile = -1;                    // the selected tile, or -1
-  engine::Vec2 draggedTileFirstPosition;   // its local position when selected
-  int draggedTileSiblingIndex = -1;        // its grid position when selected
+  int draggedTile = -1;                   // the selected tile, or -1
+  engine::Vec2 draggedTileFirstPosition;  // its local position when selected
+  int draggedTileSiblingIndex = -1;       // its grid position when selected
   bool playerCanDrag = true;
   bool playerCanDrop = true;
 

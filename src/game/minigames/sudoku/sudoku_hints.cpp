@@ -33,7 +33,8 @@ constexpr float kPanelLinePitch = 96;
 constexpr Vec2 kCloseSize{360, 120};
 
 constexpr std::string_view kFirstBanner =
-    "سطرها از راست به چپ و ستون‌ها از بالا به پایین خوانده می‌شوند";
+    "سطرها از راست به چپ و ستون‌ها از بالا به پایین خوانده "
+    "می‌شوند";
 constexpr std::string_view kPanelTitle = "توضیح سطرها و ستون‌ها";
 constexpr std::string_view kClose = "بستن";
 
@@ -69,15 +70,12 @@ SudokuHints::SudokuHints(SlotController& board) : board_(board) {
   const ui::LabelStyle lineStyle{kPanelFontSize, ui::kIvory, kPanelLineWidth, false,
                                  engine::TextAlign::Right};
   for (int i = 0; i < 4; ++i) {
-    rowHintTexts[static_cast<std::size_t>(i)] =
-        &ui::label(panel, "SdRowClue" + std::to_string(i),
-                   RowName(i) + ": " + std::string(kHiddenClue),
-                   {0, kPanelFirstLine - kPanelLinePitch * static_cast<float>(i)}, lineStyle);
-    columnHintTexts[static_cast<std::size_t>(i)] =
-        &ui::label(panel, "SdColumnClue" + std::to_string(i),
-                   ColumnName(i) + ": " + std::string(kHiddenClue),
-                   {0, kPanelFirstLine - kPanelLinePitch * static_cast<float>(i + 4) - 30},
-                   lineStyle);
+    rowHintTexts[static_cast<std::size_t>(i)] = &ui::label(
+        panel, "SdRowClue" + std::to_string(i), RowName(i) + ": " + std::string(kHiddenClue),
+        {0, kPanelFirstLine - kPanelLinePitch * static_cast<float>(i)}, lineStyle);
+    columnHintTexts[static_cast<std::size_t>(i)] = &ui::label(
+        panel, "SdColumnClue" + std::to_string(i), ColumnName(i) + ": " + std::string(kHiddenClue),
+        {0, kPanelFirstLine - kPanelLinePitch * static_cast<float>(i + 4) - 30}, lineStyle);
   }
   auto& close = ui::button(panel, "SdHintPanelClose", "SdHintButton", kCloseSize, {0, -500}, kClose,
                            {46, ui::kWhite, 320, true, engine::TextAlign::Center});

@@ -12,8 +12,9 @@ SudokuTile::SudokuTile(engine::Node& parent, std::string name, float size) {
   tile.setHitShape(engine::HitShape::rectangle({size, size}));
   node_ = &tile;
   // The letter is drawn from the font, large enough to read on a phone.
-  letter_ = &ui::label(tile, "Letter", "", {0, -size * 0.04f},
-                       {size * 0.62f, engine::Color{0, 0, 0, 1}, 0, true, engine::TextAlign::Center});
+  letter_ =
+      &ui::label(tile, "Letter", "", {0, -size * 0.04f},
+                 {size * 0.62f, engine::Color{0, 0, 0, 1}, 0, true, engine::TextAlign::Center});
 }
 
 void SudokuTile::ShowLetter(std::string_view letter) {
