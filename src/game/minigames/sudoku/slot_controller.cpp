@@ -43,9 +43,8 @@ constexpr Vec2 kPanelButtonSize{520, 140};
 constexpr std::string_view kMovesCaption = "حرکت‌های باقی‌مانده: ";
 constexpr std::string_view kOutOfMovesTitle = "حرکت‌ها تمام شد!";
 constexpr std::string_view kOutOfMovesText =
-    "این بار جدول کامل نشد و جایزه‌ای در کار نیست. از نقشه دوباره وارد شوید تا جدول "
-    "تازه‌ای "
-    "چیده شود.";
+    "این بار جدول کامل نشد و جایزه‌ای در کار نیست. "
+    "از نقشه دوباره وارد شوید تا جدول تازه‌ای چیده شود.";
 constexpr std::string_view kNoPuzzleTitle = "جدول پیدا نشد";
 constexpr std::string_view kNoPuzzleText =
     "جدول حروف این مرحله پیدا نشد. به نقشه برگردید و مرحلهٔ دیگری را بازی کنید.";

@@ -33,8 +33,8 @@ constexpr float kPanelLinePitch = 96;
 constexpr Vec2 kCloseSize{360, 120};
 
 constexpr std::string_view kFirstBanner =
-    "سطرها از راست به چپ و ستون‌ها از بالا به پایین خوانده "
-    "می‌شوند";
+    "سطرها از راست به چپ و ستون‌ها "
+    "از بالا به پایین خوانده می‌شوند";
 constexpr std::string_view kPanelTitle = "توضیح سطرها و ستون‌ها";
 constexpr std::string_view kClose = "بستن";
 
