@@ -187,7 +187,7 @@ void SlotController::buildNoPuzzle(std::string_view why) {
   ui::label(panel, "Title", kNoPuzzleTitle, {0, 220},
             {60, ui::kGoldLight, 820, true, engine::TextAlign::Center});
   ui::label(panel, "Content", why, {0, 40},
-            {44, ui::kIvory, 800, false, engine::TextAlign::Center});
+            {42, ui::kIvory, 720, false, engine::TextAlign::Center});
   auto& back = ui::button(panel, "SdBackToMap", "SdHintButton", kPanelButtonSize, {0, -200},
                           kBackToMap, {48, ui::kWhite, 480, true, engine::TextAlign::Center});
   onTap(back, [](const engine::PointerEventData&) {
@@ -202,7 +202,7 @@ void SlotController::buildOutOfMovesPanel() {
   ui::label(panel, "Title", kOutOfMovesTitle, {0, 220},
             {64, ui::kGoldLight, 820, true, engine::TextAlign::Center});
   ui::label(panel, "Content", kOutOfMovesText, {0, 40},
-            {44, ui::kIvory, 800, false, engine::TextAlign::Center});
+            {42, ui::kIvory, 720, false, engine::TextAlign::Center});
   auto& back = ui::button(panel, "SdOutOfMovesBack", "SdHintButton", kPanelButtonSize, {0, -200},
                           kBackToMap, {48, ui::kWhite, 480, true, engine::TextAlign::Center});
   onTap(back, [this](const engine::PointerEventData&) {
@@ -295,11 +295,16 @@ engine::Routine SlotController::LineEffects(int line, bool won) {
   if (auto next = table_->FollowUpCheck()) {
     SetRemainingText();
     handle(*next);
+    if (next->line >= 0) co_return;
   }
+  // The banner was stopped for the effects; it goes on rather than stay cut off.
+  if (!table_->ended()) sudokuHints_->RestartTextAnimation();
 }
 
 engine::Routine SlotController::WinSequence() {
   won_ = true;
+  engine::log::write("Sudoku: square " + std::to_string(details_.pointDetails->levelId) +
+                     " solved with " + std::to_string(table_->remainingMove()) + " moves left");
   if (backKeys_) winBack_ = backKeys_->push([] {});
   if (const auto* star = assetNamed(TagsAndPrefs::Star))
     ItemManager::IncreaseWithoutUpdateUI(*star, kStarsWon, "Suduko");

@@ -157,6 +157,10 @@ void SudokuHints::ShowHintPopup() {
 
 void SudokuHints::HideHintPopup() {
   if (engine::Node* n = hintPopup.get()) n->setActive(false);
+  RestartTextAnimation();
+}
+
+void SudokuHints::RestartTextAnimation() {
   StopTextAnimation();
   board_.Launch(Banner(++bannerGeneration_));
 }
@@ -304,7 +308,7 @@ engine::Routine SudokuHints::ClueHint() {
   co_await engine::Wait{kPanelAfterSeconds};
   finish();
   ShowHintPopup();
-  board_.Launch(Banner(++bannerGeneration_));
+  RestartTextAnimation();
 }
 
 engine::Routine SudokuHints::TurnTile(int index) {

@@ -49,6 +49,8 @@ class SudokuHints {
   void ShowHintPopup();
   void HideHintPopup();
   void StopTextAnimation();
+  // Starts the banner's scrolling again from its start point.
+  void RestartTextAnimation();
 
   bool hintRunning() const { return running_; }
   bool hintPopupShown() const;

@@ -44,8 +44,8 @@ MapDesign sudokuRoad() {
   d.TopBound = 30 - 7.2f;
   d.points.push_back(point(0, 2, {1}, ItemType::EmptyPoint, PuzzleType::None));
   for (int i = 1; i <= 6; ++i) {
-    d.points.push_back(point(0, 2 + 1.5f * static_cast<float>(i), {i + 1}, ItemType::Puzzle,
-                             PuzzleType::Suduko));
+    d.points.push_back(
+        point(0, 2 + 1.5f * static_cast<float>(i), {i + 1}, ItemType::Puzzle, PuzzleType::Suduko));
     d.points.back().pointDetails.levelId = i;  // squares 1 to 6
     d.points.back().pointDetails.levelNumber = i;
   }
@@ -71,17 +71,16 @@ class SudokuFromTheMapTest : public ::testing::Test {
     game().mapController().mapsAndStairs.maps = {sudokuRoad()};
     game().progress().playerProgress.CurrentStairNumber = 1;
     lm().LoadMapScene();
-    ASSERT_TRUE(driver->runUntil(
-        [this] { return lm().loadingState() == LoadingState::MapLoaded && lm().fadesRunning() == 0; }));
+    ASSERT_TRUE(driver->runUntil([this] {
+      return lm().loadingState() == LoadingState::MapLoaded && lm().fadesRunning() == 0;
+    }));
     auto* dice = AssetFinder::FindPlayerItemByName(TagsAndPrefs::NormalDice);
     ItemManager::Increase(dice->PlayerAsset, 1, ItemManager::kTestSource);
   }
 
   Game& game() { return driver->game(); }
   LevelManager& lm() { return game().levelManager(); }
-  SlotController* board() {
-    return dynamic_cast<SlotController*>(lm().board(PuzzleType::Suduko));
-  }
+  SlotController* board() { return dynamic_cast<SlotController*>(lm().board(PuzzleType::Suduko)); }
   int balance(std::string_view name) { return AssetFinder::FindPlayerItemByName(name)->Quantity; }
 
   // Rolls, walks onto a Sudoku point and enters it from the invitation.
@@ -176,9 +175,10 @@ TEST_F(SudokuFromTheMapTest, APlayerOutOfMovesIsToldAndGoesBackToTheMapUnpaid) {
     driver->tick(1.5);
     ASSERT_LT(table.remainingMove(), before);
   }
-  ASSERT_TRUE(driver->runUntil(
-      [this] { return driver->find("#SdOutOfMoves")->activeInHierarchy(); }, 5));
-  EXPECT_EQ(driver->find("#SdOutOfMoves")->find("Panel/Title")->text()->text, "حرکت‌ها تمام شد!");
+  ASSERT_TRUE(
+      driver->runUntil([this] { return driver->find("#SdOutOfMoves")->activeInHierarchy(); }, 5));
+  EXPECT_EQ(driver->find("#SdOutOfMoves")->find("Panel/Title")->text()->text,
+            "حرکت‌ها تمام شد!");
   ASSERT_TRUE(driver->tap("#SdOutOfMovesBack"));
   ASSERT_TRUE(driver->runUntil(
       [this] { return lm().loadingState() == LoadingState::MapLoaded && lm().fadesRunning() == 0; },
