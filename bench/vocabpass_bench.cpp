@@ -64,7 +64,8 @@ void BM_VocabPassBoardBuild(benchmark::State& state) {
   info.mapId = 1;
   info.pointId = 2;
   game.levelManager().loadedPoint = {&details, &info};
-  kalvor::engine::Node& root = game.levelManager().canvases().vocabPassCanvas->root();
+  kalvor::engine::Node& root =
+      game.levelManager().canvases().miniGameCanvas(kalvor::PuzzleType::VocabPass)->root();
   const kalvor::ShellContext context{game.scene(), game.loop(), game.services()};
   for (auto _ : state) {
     auto board = std::make_unique<kalvor::VocabPassController>(

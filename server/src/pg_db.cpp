@@ -158,7 +158,9 @@ class PgConnection final : public Connection {
       broken_ = true;
       throw DbUnavailable(why);
     }
-    if (code == "40001" || code == "40P01") throw DbRetry(why);
+    // A unique key another transaction took meanwhile (two first fetches, two claims) is a
+    // lost race too: run again, the endpoint's own check sees the row and answers.
+    if (code == "40001" || code == "40P01" || code == "23505") throw DbRetry(why);
     throw DbError(why);
   }
 

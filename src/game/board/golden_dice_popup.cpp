@@ -173,12 +173,9 @@ void GoldenDicePopup::RollByTicket() {
     log(kSelectMessage);
     return;
   }
-  if (coins() < kCoinPrice) {
-    map_.coinRefillPopup().ShowRefillPopup();
+  if (!ItemManager::PayOrNotice(kCoinPrice, "Map_GoldenDiceRefill",
+                                [this] { map_.coinRefillPopup().ShowRefillPopup(); }))
     return;
-  }
-  auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
-  ItemManager::Decrease(coin->PlayerAsset, kCoinPrice, "Map_GoldenDiceRefill");
   services().analytics->designEvent("GoldenDice:MapId_" + AnalyticsIds::Number(map_.mapID),
                                     std::nullopt);
   StartRoll();

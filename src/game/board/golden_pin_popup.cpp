@@ -1,6 +1,7 @@
 #include "game/board/golden_pin_popup.h"
 
 #include "engine/analytics.h"
+#include "game/board/coin_refill_popup.h"
 #include "game/board/dice_controller.h"
 #include "game/board/map_controller.h"
 #include "game/board/offer_panel.h"
@@ -115,11 +116,12 @@ void GoldenPinPopup::UseButton() {
 }
 
 void GoldenPinPopup::UseByTicket() {
-  auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
-  if (!coin || coin->Quantity < kCoinPrice) return;
+  // The button shows only with enough coins; a stale tap gets the coin notice.
+  if (!ItemManager::PayOrNotice(kCoinPrice, "Map_GoldenPinRefill",
+                                [this] { map_.coinRefillPopup().ShowRefillPopup(); }))
+    return;
   map_.UseGoldenPin();
   HideGoldenPinPopup();
-  ItemManager::Decrease(coin->PlayerAsset, kCoinPrice, "Map_GoldenPinRefill");
   SendEvent();
 }
 

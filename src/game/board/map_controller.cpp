@@ -16,6 +16,7 @@
 #include "game/board/on_user_click.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
+#include "game/core/mini_game_kinds.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/online/service_manager.h"
@@ -86,25 +87,9 @@ const char* itemSprite(ItemType type) {
 
 // The icon of a puzzle point's machine, by type and difficulty.
 std::string MachineSprite(PuzzleType type, PuzzleDifficulty difficulty) {
-  const char* skin = difficulty == PuzzleDifficulty::Easy     ? "Bronze"
-                     : difficulty == PuzzleDifficulty::Normal ? "Violet"
-                                                              : "Golden";
-  switch (type) {
-    case PuzzleType::Suduko:
-      return "Machine_Sudoku";
-    case PuzzleType::Wakpad:
-      return std::string("Machine_Wakpad_") + skin;
-    case PuzzleType::ThreeLetter:
-      return "Machine_ThreeLetter";
-    case PuzzleType::VocabDoor:
-      return difficulty == PuzzleDifficulty::Easy ? "Machine_VocabDoor_Wooden"
-                                                  : "Machine_VocabDoor_Golden";
-    case PuzzleType::VocabPass:
-      return std::string("Machine_VocabPass_") + skin;
-    case PuzzleType::None:
-      break;
-  }
-  return {};
+  const auto& art = MiniGameKindOf(type).machineArt;
+  const auto i = static_cast<std::size_t>(difficulty);
+  return std::string(i < art.size() ? art[i] : art.back());
 }
 
 MapController::MapController(ShellContext context, engine::Layer& mapLayer, MapsAndStairs maps)
@@ -192,27 +177,14 @@ bool MapController::PlayerCanRollUpDice() const { return dice_->playerCanRollUpD
 
 // ---- stars
 
-int MapController::StarsOf(PuzzleType type) {
-  switch (type) {
-    case PuzzleType::VocabPass:
-      return 1;
-    case PuzzleType::Suduko:
-      return 5;
-    case PuzzleType::Wakpad:
-      return 3;
-    case PuzzleType::VocabDoor:
-      return 1;
-    default:
-      return 0;
-  }
-}
+int MapController::StarsOf(PuzzleType type) { return MiniGameKindOf(type).starScale; }
 
 MapController::StarTotals MapController::CountStars(const MapDesign& design) {
   StarTotals totals;
   for (const MapPointDesign& p : design.points) {
     if (p.pointDetails.itemType != ItemType::Puzzle) continue;
     totals.maxStars += StarsOf(p.pointDetails.puzzleType);
-    if (p.pointDetails.puzzleType == PuzzleType::VocabPass) ++totals.requireStars;
+    if (MiniGameKindOf(p.pointDetails.puzzleType).countsForDoor) ++totals.requireStars;
   }
   return totals;
 }

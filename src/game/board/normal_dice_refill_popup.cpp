@@ -37,13 +37,13 @@ void NormalDiceRefillPopup::CloseRefillPopup() {
 }
 
 void NormalDiceRefillPopup::ChargeDiceWithCoin() {
-  auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
+  auto openCoinNotice = [this] { map_.coinRefillPopup().ShowRefillPopup(); };
   auto* dice = AssetFinder::FindPlayerItemByName(TagsAndPrefs::NormalDice);
-  if (!coin || !dice || coin->Quantity < kCoinPrice) {
-    map_.coinRefillPopup().ShowRefillPopup();
+  if (!dice) {
+    openCoinNotice();
     return;
   }
-  ItemManager::Decrease(coin->PlayerAsset, kCoinPrice, "Map_NormalDiceRefill");
+  if (!ItemManager::PayOrNotice(kCoinPrice, "Map_NormalDiceRefill", openCoinNotice)) return;
   ItemManager::Increase(dice->PlayerAsset, kDice, "Map_NormalDiceRefill");
   services().analytics->designEvent("NormalDice:MapId_" + AnalyticsIds::Number(map_.mapID),
                                     std::nullopt);

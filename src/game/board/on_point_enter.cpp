@@ -7,6 +7,7 @@
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
+#include "game/core/mini_game_kinds.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
@@ -57,23 +58,7 @@ std::string_view OnPointEnter::ItemTypeName(ItemType type) {
   return i >= 0 && i < 24 ? names[i] : std::string_view("Unknown");
 }
 
-std::string_view OnPointEnter::PuzzleTitle(PuzzleType type) {
-  switch (type) {
-    case PuzzleType::VocabPass:
-      return "گذر واژه";
-    case PuzzleType::Wakpad:
-      return "واک‌پد";
-    case PuzzleType::VocabDoor:
-      return "در واژه‌ها";
-    case PuzzleType::Suduko:
-      return "سودوکوی حروف";
-    case PuzzleType::ThreeLetter:
-      return "ماشین سه‌حرفی";
-    case PuzzleType::None:
-      break;
-  }
-  return "معما";
-}
+std::string_view OnPointEnter::PuzzleTitle(PuzzleType type) { return MiniGameKindOf(type).title; }
 
 void OnPointEnter::Give(MapPoint& point, std::string_view itemName, int amount) {
   auto* item = AssetFinder::FindPlayerItemByName(itemName);

@@ -8,6 +8,7 @@
 #include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
+#include "game/core/mini_game_kinds.h"
 #include "game/core/platform.h"
 #include "game/online/service_manager.h"  // online
 // online: the account popups and the start-up coordinator
@@ -51,16 +52,14 @@ class ScreenLayers : public Screen {
     canvases.mainMenuCanvas = &addLayer("MainMenu", Space::Canvas, LayerOrder::MainMenu);
     canvases.levelSelectionCanvas = &addLayer("Stairs", Space::World, LayerOrder::Stairs);
     canvases.mapCanvas = &addLayer("Map", Space::World, LayerOrder::Map);
-    canvases.vocabPassCanvas = &addLayer("VocabPass", Space::Canvas, LayerOrder::MiniGame);
-    canvases.vocabDoorCanvas = &addLayer("VocabDoor", Space::Canvas, LayerOrder::MiniGame);
-    canvases.wakpadCanvas = &addLayer("Wakpad", Space::Canvas, LayerOrder::MiniGame);
-    canvases.sodokoCanvas = &addLayer("Sudoku", Space::Canvas, LayerOrder::MiniGame);
-    canvases.threeLetterCanvas = &addLayer("ThreeLetter", Space::Canvas, LayerOrder::MiniGame);
-    for (engine::Layer* l :
-         {canvases.levelSelectionCanvas, canvases.mapCanvas, canvases.vocabPassCanvas,
-          canvases.vocabDoorCanvas, canvases.wakpadCanvas, canvases.sodokoCanvas,
-          canvases.threeLetterCanvas})
-      l->setVisible(false);
+    canvases.levelSelectionCanvas->setVisible(false);
+    canvases.mapCanvas->setVisible(false);
+    for (const MiniGameKind& kind : AllMiniGameKinds()) {
+      engine::Layer& layer =
+          addLayer(std::string(kind.layerName), Space::Canvas, LayerOrder::MiniGame);
+      layer.setVisible(false);
+      canvases.miniGameCanvases[static_cast<std::size_t>(kind.type)] = &layer;
+    }
     // The main menu is the first screen, faded in once the splash has gone.
     canvases.mainMenuCanvas->setOpacity(0);
     canvases.first = canvases.mainMenuCanvas;
@@ -164,7 +163,7 @@ Game::Game(engine::Services services, GameOptions options)
     levelManager_->RegisterBoard(
         PuzzleType::VocabPass,
         VocabPassController::Builder(
-            {letters, [this] { board_->coinRefillPopup().ShowRefillPopup(); }, &backKeys_}));
+            {letters, [this] { board_->coinRefillPopup().ShowRefillPopup(); }}));
     // A developers' point from a prepared store, only with --debug.
     if (options_.debugPanels)
       vocabPassDebug_ =

@@ -7,6 +7,7 @@
 #include "engine/prefs_store.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
+#include "game/core/mini_game_kinds.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
@@ -42,23 +43,7 @@ void tellMissing(std::string_view what, std::string_view message) {
 
 }  // namespace
 
-std::string_view toString(PuzzleType type) {
-  switch (type) {
-    case PuzzleType::None:
-      return "None";
-    case PuzzleType::Suduko:
-      return "Suduko";
-    case PuzzleType::Wakpad:
-      return "Wakpad";
-    case PuzzleType::ThreeLetter:
-      return "ThreeLetter";
-    case PuzzleType::VocabDoor:
-      return "VocabDoor";
-    case PuzzleType::VocabPass:
-      return "VocabPass";
-  }
-  return "None";
-}
+std::string_view toString(PuzzleType type) { return MiniGameKindOf(type).sourceLabel; }
 
 std::string_view toString(TutorialPhase phase) {
   static constexpr std::string_view names[] = {"Map_01",
@@ -81,21 +66,17 @@ std::string_view toString(TutorialPhase phase) {
 }
 
 LevelManager::LevelManager(ShellContext context, Canvases canvases, BackKeys& backKeys)
-    : Screen(context), canvases_(canvases) {
+    : Screen(context), canvases_(canvases), backKeys_(backKeys) {
   activeCanvas = canvases_.first;
-  // Mini-game layers in the order the map clears them; multi-touch per game.
-  slots_ = {Slot{PuzzleType::VocabPass, canvases_.vocabPassCanvas, true, true, {}, {}},
-            Slot{PuzzleType::VocabDoor, canvases_.vocabDoorCanvas, false, true, {}, {}},
-            Slot{PuzzleType::Suduko, canvases_.sodokoCanvas, false, true, {}, {}},
-            Slot{PuzzleType::Wakpad, canvases_.wakpadCanvas, false, true, {}, {}},
-            Slot{PuzzleType::ThreeLetter, canvases_.threeLetterCanvas, false, false, {}, {}}};
+  for (const MiniGameKind& kind : AllMiniGameKinds())
+    slots_.push_back(Slot{kind.type, canvases_.miniGameCanvas(kind.type), {}, {}});
   // The bottom of the back-key stack: popups above take it first.
   back_ = backKeys.push([this] { BackButtonPressed(); });
 }
 
 LevelManager::~LevelManager() {
   // Boards go before the manager's own routines and layers.
-  for (Slot& s : slots_) s.board.reset();
+  ResetBoards();
 }
 
 // ---- tutorial progress
@@ -183,20 +164,10 @@ void LevelManager::LoadingActions() {
 }
 
 void LevelManager::SetMiniGameLoadingStates() {
-  const engine::Layer* a = activeCanvas;
-  if (a && a == canvases_.vocabPassCanvas) {
-    ActiveMiniGame = LoadedMiniGame::VocabPass;
-  } else if (a && a == canvases_.vocabDoorCanvas) {
-    ActiveMiniGame = LoadedMiniGame::VocabDoor;
-  } else if (a && a == canvases_.wakpadCanvas) {
-    ActiveMiniGame = LoadedMiniGame::Wakpad;
-  } else if (a && a == canvases_.threeLetterCanvas) {
-    ActiveMiniGame = LoadedMiniGame::ThreeLetter;
-  } else if (a && a == canvases_.sodokoCanvas) {
-    ActiveMiniGame = LoadedMiniGame::Sudoku;
-  } else {
-    ActiveMiniGame = LoadedMiniGame::None;
-  }
+  ActiveMiniGame = LoadedMiniGame::None;
+  if (!activeCanvas) return;
+  for (const Slot& s : slots_)
+    if (s.layer == activeCanvas) ActiveMiniGame = MiniGameKindOf(s.type).loaded;
 }
 
 // ---- cross-fade
@@ -213,13 +184,16 @@ engine::Routine LevelManager::FadeBetweenCanvases(engine::Layer* destination,
       sound->ChangeMusic(MusicStages::Puzzle);
   }
   if (engine::Layer* from = activeCanvas) {
+    // The board that was on view has been left: it runs nothing from here.
+    for (Slot& s : slots_)
+      if (s.layer == from && s.board) s.board->Leave();
     co_await own(tweens().fade(from->root(), 0, kFadeOutSeconds));
     from->setVisible(false);
   }
   activeCanvas = destination;
-  const bool withOverlay = destination == canvases_.vocabPassCanvas ||
-                           destination == canvases_.vocabDoorCanvas ||
-                           destination == canvases_.wakpadCanvas;
+  bool withOverlay = false;
+  for (const Slot& s : slots_)
+    if (s.layer == destination) withOverlay = MiniGameKindOf(s.type).loadingOverlay;
   LoadingAndErrorPopups* loading = refs().loadingAndErrorPopups;
   if (withOverlay && destination) {
     log("Loading : " + destination->name());
@@ -268,30 +242,39 @@ MiniGameBoard* LevelManager::board(PuzzleType type) const {
   return s ? s->board.get() : nullptr;
 }
 
+MiniGameBoard* LevelManager::boardOnScreen() const {
+  for (const Slot& s : slots_)
+    if (s.board && s.board->onScreen()) return s.board.get();
+  return nullptr;
+}
+
+void LevelManager::PauseMiniGame(bool paused) {
+  if (MiniGameBoard* b = boardOnScreen()) b->Pause(paused);
+}
+
+MiniGameResult LevelManager::LoadedResult(int claimedStarNumber, int claimedStarBefore,
+                                          int totalLevelStar) const {
+  MiniGameResult result{claimedStarNumber, claimedStarBefore, totalLevelStar, 0, {}, {}};
+  if (!loadedPoint.isSet()) return result;
+  result.point = loadedPoint;
+  result.puzzleType = loadedPoint.pointDetails->puzzleType;
+  if (const MiniGameBoard* b = board(result.puzzleType)) result.rewardCount = b->RewardCount();
+  return result;
+}
+
+void LevelManager::ResetBoards() {
+  for (Slot& s : slots_) {
+    if (s.board) s.board->Leave();
+    s.board.reset();
+  }
+}
+
 void LevelManager::LoadPuzzleGame(LoadedPoint point) {
   if (!point.pointDetails) return;
   const PuzzleType type = point.pointDetails->puzzleType;
   if (type == PuzzleType::None) return;
   log("Loading" + std::string(toString(type)));
-  switch (type) {
-    case PuzzleType::Suduko:
-      LoadSodoko(point);
-      break;
-    case PuzzleType::Wakpad:
-      LoadWakpad(point);
-      break;
-    case PuzzleType::ThreeLetter:
-      LoadThreeLetter(point);
-      break;
-    case PuzzleType::VocabDoor:
-      LoadVocabDoor(point);
-      break;
-    case PuzzleType::VocabPass:
-      LoadVocabPass(point);
-      break;
-    case PuzzleType::None:
-      break;
-  }
+  LoadMiniGame(type, point);
 }
 
 void LevelManager::LoadVocabPass(LoadedPoint point) { LoadMiniGame(PuzzleType::VocabPass, point); }
@@ -313,13 +296,19 @@ void LevelManager::OnMiniGameFaded(PuzzleType type) {
   setLoadingState(LoadingState::MiniGameLoaded);
   Slot& s = *slot(type);
   s.board.reset();
-  if (s.changesMultiTouch) scene().input().setMultiTouch(s.multiTouch);
+  const MiniGameKind& kind = MiniGameKindOf(type);
+  if (kind.touch != TouchMode::AsBefore)
+    scene().input().setMultiTouch(kind.touch == TouchMode::Multi);
   if (!s.builder) {
     HandyLogger::Reference().Log("No board is registered for " + std::string(toString(type)),
                                  "red");
     return;
   }
   s.board = s.builder(context(), s.layer->root(), loadedPoint);
+  if (!s.board) return;
+  s.board->type_ = type;
+  s.board->backKeys_ = &backKeys_;
+  s.board->Enter();
 }
 
 // ---- map, main menu, stairs
@@ -341,7 +330,7 @@ void LevelManager::LoadMapScene() {
         refs().progressManager ? refs().progressManager->playerProgress.CurrentStairNumber : 1;
     MapScreen* map = refs().mapController;
     if (map) map->SetUpMap(stair - 1);
-    for (Slot& s : slots_) s.board.reset();
+    ResetBoards();
     if (!map) {
       tellMissing("map", kNoMapYet);
       LoadMainMenu();
@@ -409,12 +398,12 @@ void LevelManager::LoadLevelSelection() {
 // ---- buttons
 
 void LevelManager::ContinueGame() {
-  if (activeCanvas != canvases_.wakpadCanvas) return;
+  if (activeCanvas != canvases_.miniGameCanvas(PuzzleType::Wakpad)) return;
   if (MiniGameBoard* b = board(PuzzleType::Wakpad)) b->ContinueGame();
 }
 
 void LevelManager::GiveUp() {
-  if (activeCanvas != canvases_.wakpadCanvas) return;
+  if (activeCanvas != canvases_.miniGameCanvas(PuzzleType::Wakpad)) return;
   if (MiniGameBoard* b = board(PuzzleType::Wakpad)) b->GiveUp();
 }
 

@@ -9,11 +9,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/loop/routine.h"
 #include "engine/scene/layer.h"
 #include "game/board/loaded_point.h"
 #include "game/core/mini_game_board.h"
+#include "game/core/mini_game_result.h"
 #include "game/core/shared_enums.h"
 #include "game/core/tutorial_progress.h"
 #include "game/shell/back_keys.h"
@@ -28,11 +30,12 @@ class LevelManager : public Screen {
     engine::Layer* mainMenuCanvas = nullptr;
     engine::Layer* levelSelectionCanvas = nullptr;
     engine::Layer* mapCanvas = nullptr;
-    engine::Layer* vocabPassCanvas = nullptr;
-    engine::Layer* vocabDoorCanvas = nullptr;
-    engine::Layer* wakpadCanvas = nullptr;
-    engine::Layer* sodokoCanvas = nullptr;
-    engine::Layer* threeLetterCanvas = nullptr;
+    // One per mini-game kind, indexed by PuzzleType (None has none).
+    std::array<engine::Layer*, 6> miniGameCanvases{};
+    engine::Layer* miniGameCanvas(PuzzleType type) const {
+      const auto i = static_cast<std::size_t>(type);
+      return i < miniGameCanvases.size() ? miniGameCanvases[i] : nullptr;
+    }
     // The layer the scene shows first.
     engine::Layer* first = nullptr;
   };
@@ -67,6 +70,14 @@ class LevelManager : public Screen {
   bool HasBoard(PuzzleType type) const;
   // The board under a mini-game's layer, if one is loaded.
   MiniGameBoard* board(PuzzleType type) const;
+  // The board on view (null on the other screens).
+  MiniGameBoard* boardOnScreen() const;
+  // Pauses or resumes the board on view (a tutorial dialog over it).
+  void PauseMiniGame(bool paused);
+  // The result of the loaded point with the given stars and the reward count
+  // of its board: the value the stars-only forms of the victory popup open.
+  MiniGameResult LoadedResult(int claimedStarNumber, int claimedStarBefore,
+                              int totalLevelStar) const;
 
   void LoadMapScene();
   void OnMapLoadedSuccess();
@@ -94,10 +105,8 @@ class LevelManager : public Screen {
 
  private:
   struct Slot {
-    PuzzleType type;
+    PuzzleType type = PuzzleType::None;
     engine::Layer* layer = nullptr;
-    bool multiTouch = false;
-    bool changesMultiTouch = true;
     BoardBuilder builder;
     std::unique_ptr<MiniGameBoard> board;
   };
@@ -109,11 +118,13 @@ class LevelManager : public Screen {
   engine::Routine LoadMainMenuRoutine();
   void SetStairPosition(int towerIndex, int stairIndex, int stairNumber);
   void HideMap();
+  void ResetBoards();
 
   Canvases canvases_;
   TutorialProgress _tutorialProgress;
   LoadingState _loadingState = LoadingState::Loading;
-  std::array<Slot, 5> slots_;
+  std::vector<Slot> slots_;
+  BackKeys& backKeys_;
   BackKeys::Registration back_;
   int fadesRunning_ = 0;
 };

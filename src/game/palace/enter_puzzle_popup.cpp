@@ -3,6 +3,7 @@
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
+#include "game/core/mini_game_kinds.h"
 #include "game/core/references_manager.h"
 #include "game/palace/stair_rules.h"
 #include "game/shell/widgets.h"
@@ -28,13 +29,6 @@ constexpr Vec2 kCloseSize{110, 110};
 constexpr Vec2 kClosePosition{395, 495};
 constexpr std::string_view kEnterText = "ورود";
 constexpr std::string_view kLevelPrefix = "مرحلهٔ ";
-// clang-format off
-constexpr std::string_view kInviteVocabPass = "حروف ستون‌ها را بچرخانید، واژه‌ها را بسازید و ستاره بگیرید!";
-constexpr std::string_view kInviteWakpad = "پیش از تمام شدن زمان، واژه‌ها را روی صفحهٔ چرخان پیدا کنید!";
-constexpr std::string_view kInviteSudoku = "جدول حروف را کامل کنید تا هر سطر و ستون واژه‌ای درست شود!";
-constexpr std::string_view kInviteThreeLetter = "دستگاه سه‌حرفی آماده است؛ واژه‌ها را شکار کنید و جایزه ببرید!";
-constexpr std::string_view kInviteDoor = "درب باز است! واژه‌ها را در دسته‌های درست بچینید و به پلهٔ بعد بروید.";
-// clang-format on
 
 }  // namespace
 
@@ -46,38 +40,10 @@ std::string EnterPuzzlePopup::DoorText(int missingStars) {
 }
 
 std::string_view EnterPuzzlePopup::InvitationText(PuzzleType type) {
-  switch (type) {
-    case PuzzleType::VocabPass:
-      return kInviteVocabPass;
-    case PuzzleType::Wakpad:
-      return kInviteWakpad;
-    case PuzzleType::Suduko:
-      return kInviteSudoku;
-    case PuzzleType::ThreeLetter:
-      return kInviteThreeLetter;
-    case PuzzleType::VocabDoor:
-    case PuzzleType::None:
-      break;
-  }
-  return kInviteDoor;
+  return MiniGameKindOf(type).invitation;
 }
 
-std::string_view EnterPuzzlePopup::LogoOf(PuzzleType type) {
-  switch (type) {
-    case PuzzleType::VocabPass:
-      return "Logo_VocabPass";
-    case PuzzleType::Wakpad:
-      return "Logo_Wakpad";
-    case PuzzleType::Suduko:
-      return "Logo_Sudoku";
-    case PuzzleType::ThreeLetter:
-      return "Logo_ThreeLetter";
-    case PuzzleType::VocabDoor:
-    case PuzzleType::None:
-      break;
-  }
-  return "Logo_VocabDoor";
-}
+std::string_view EnterPuzzlePopup::LogoOf(PuzzleType type) { return MiniGameKindOf(type).logo; }
 
 EnterPuzzlePopup::EnterPuzzlePopup(ShellContext context, PopupManager& popups, BackKeys& backKeys)
     : Screen(context), backKeys_(backKeys) {
@@ -132,8 +98,7 @@ void EnterPuzzlePopup::ShowEnterPuzzleMenu(LoadedPoint point) {
   const PointDetails& details = *point.pointDetails;
   ui::setLabelText(*level_.get(), std::string(kLevelPrefix) + std::to_string(details.levelNumber));
   const PuzzleType type = details.puzzleType;
-  const bool door = type != PuzzleType::Suduko && type != PuzzleType::Wakpad &&
-                    type != PuzzleType::ThreeLetter && type != PuzzleType::VocabPass;
+  const bool door = MiniGameKindOf(type).isDoor;
   const int mapId = point.pointInformation ? point.pointInformation->mapId : 0;
   if (door && !CheckDoorStatus(mapId)) {
     sendBack_ = true;

@@ -123,6 +123,17 @@ void ItemManager::Decrease(const GameAssetData::GameAsset& itemRecord, int amoun
   reportResource(engine::ResourceFlow::Sink, item, amount, source);
 }
 
+bool ItemManager::PayOrNotice(int price, std::string_view source,
+                              const std::function<void()>& openCoinNotice) {
+  auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
+  if (!coin || coin->Quantity < price) {
+    if (openCoinNotice) openCoinNotice();
+    return false;
+  }
+  Decrease(coin->PlayerAsset, price, source);
+  return true;
+}
+
 void ItemManager::IncreaseUnbalanced(int itemId, int amount) {
   auto* inventory = store("IncreaseUnbalanced");
   if (inventory == nullptr) return;

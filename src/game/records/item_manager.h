@@ -5,6 +5,7 @@
 // HUD indicator and reports an analytics resource event. None of them checks
 // that a balance is large enough: paying callers test it first.
 
+#include <functional>
 #include <string_view>
 
 #include "game/records/game_asset_data.h"
@@ -18,6 +19,12 @@ class ItemManager {
   static void IncreaseWithoutUpdateUI(const GameAssetData::GameAsset& item, int amount,
                                       std::string_view source);
   static void Decrease(const GameAssetData::GameAsset& item, int amount, std::string_view source);
+
+  // Spending a price in coins: pays `price` under `source` when the player
+  // has that many, otherwise opens the coin notice (`openCoinNotice`, may be
+  // empty) and pays nothing. True when paid.
+  static bool PayOrNotice(int price, std::string_view source,
+                          const std::function<void()>& openCoinNotice);
 
   // Ledger only; nothing is stored here.
   static void IncreaseUnbalanced(int itemId, int amount);

@@ -4,6 +4,7 @@
 
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
+#include "game/core/mini_game_kinds.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
@@ -52,7 +53,6 @@ constexpr double kAfterChestWait = 2.0;
 constexpr double kCollectGrowSeconds = 0.5;
 constexpr double kFlightShrinkSeconds = 1.25;
 constexpr double kAfterFlightsWait = 0.5;
-constexpr double kWakpadWait = 3.0;
 
 void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 
@@ -380,10 +380,11 @@ engine::Routine ItemCollectPopup::Collect() {
   if (lm && lm->loadingState() == LoadingState::MiniGameLoaded) {
     const PuzzleType type =
         lm->loadedPoint.pointDetails ? lm->loadedPoint.pointDetails->puzzleType : PuzzleType::None;
-    if (type == PuzzleType::ThreeLetter) {
+    const MiniGameKind& kind = MiniGameKindOf(type);
+    if (kind.victoryRoute == VictoryRoute::CollectionThenStairs) {
       lm->LoadLevelSelection();
     } else {
-      if (type == PuzzleType::Wakpad) co_await engine::Wait{kWakpadWait};
+      if (kind.returnWaitSeconds > 0) co_await engine::Wait{kind.returnWaitSeconds};
       lm->LoadMapScene();
     }
   }

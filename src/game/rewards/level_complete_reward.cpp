@@ -1,9 +1,10 @@
 #include "game/rewards/level_complete_reward.h"
 
+#include <array>
 #include <string>
 
 #include "engine/log.h"
-#include "game/core/level_manager.h"
+#include "game/core/mini_game_kinds.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
@@ -26,55 +27,57 @@ void addNamed(RewardBatch& batch, std::string_view name, int amount) {
   batch.Add(*asset, amount);
 }
 
-int boardCount(PuzzleType type) {
-  const ReferencesManager* refs = ReferencesManager::Reference;
-  if (!refs || !refs->levelManager) return 0;
-  const MiniGameBoard* board = refs->levelManager->board(type);
-  return board ? board->RewardCount() : 0;
+int byDifficulty(const std::array<int, 3>& values, PuzzleDifficulty difficulty) {
+  const auto i = static_cast<std::size_t>(difficulty);
+  return i < values.size() ? values[i] : values[0];
 }
 
 }  // namespace
 
 int LevelCompleteReward::VocabPassCoinsPerWord(PuzzleDifficulty difficulty) {
-  switch (difficulty) {
-    case PuzzleDifficulty::Normal:
-      return 8;
-    case PuzzleDifficulty::Hard:
-      return 15;
-    default:
-      return 4;
+  return byDifficulty(MiniGameKindOf(PuzzleType::VocabPass).reward.coinsPerCount, difficulty);
+}
+
+RewardBatch LevelCompleteReward::GetRewardsAmount(const MiniGameResult& result) {
+  if (!result.point.isSet()) {
+    levelRewardItems = {};
+    return levelRewardItems;
   }
+  return GetRewardsAmount(*result.point.pointDetails, *result.point.pointInformation,
+                          result.rewardCount);
 }
 
 RewardBatch LevelCompleteReward::GetRewardsAmount(const PointDetails& details,
-                                                  const PointInformation& information) {
+                                                  const PointInformation& information,
+                                                  int rewardCount) {
   levelRewardItems = {};
-  switch (details.puzzleType) {
-    case PuzzleType::Suduko:
-      addNamed(levelRewardItems, TagsAndPrefs::LegendaryChest, 1);
+  const MiniGameReward& reward = MiniGameKindOf(details.puzzleType).reward;
+  const int perCount = byDifficulty(reward.coinsPerCount, details.puzzleDifficulty);
+  switch (reward.rule) {
+    case RewardRule::None:
       break;
-    case PuzzleType::Wakpad: {
+    case RewardRule::CoinsPerCount:
+      addNamed(levelRewardItems, TagsAndPrefs::Coin, rewardCount * perCount);
+      break;
+    case RewardRule::FixedCoins:
+      addNamed(levelRewardItems, TagsAndPrefs::Coin, reward.coins);
+      break;
+    case RewardRule::Chest:
+      addNamed(levelRewardItems, reward.chest, 1);
+      break;
+    case RewardRule::CoinsAndChestForNewStars: {
       ProgressData* progress =
           ReferencesManager::Reference ? ReferencesManager::Reference->progressManager : nullptr;
       if (!progress) break;
       const WakpadProgressData& record = progress->LoadWakpadProgressData();
       if (record.MapId != information.mapId || record.PointId != information.pointId) break;
       if (record.ClaimedStar > record.PreviousClaimedStar) {
-        addNamed(levelRewardItems, TagsAndPrefs::Coin,
-                 kWakpadCoinsPerWord * boardCount(PuzzleType::Wakpad));
-        if (record.ClaimedStar == 3) addNamed(levelRewardItems, TagsAndPrefs::GoldenChest, 1);
+        addNamed(levelRewardItems, TagsAndPrefs::Coin, perCount * rewardCount);
+        if (record.ClaimedStar == MiniGameKindOf(details.puzzleType).starScale)
+          addNamed(levelRewardItems, reward.chest, 1);
       }
       break;
     }
-    case PuzzleType::VocabDoor:
-      addNamed(levelRewardItems, TagsAndPrefs::Coin, kVocabDoorCoins);
-      break;
-    case PuzzleType::VocabPass:
-      addNamed(levelRewardItems, TagsAndPrefs::Coin,
-               boardCount(PuzzleType::VocabPass) * VocabPassCoinsPerWord(details.puzzleDifficulty));
-      break;
-    default:
-      break;
   }
   return levelRewardItems;
 }

@@ -1,26 +1,27 @@
 #pragma once
 
 // LevelCompleteReward: what a finished puzzle pays besides its stars, by the
-// point's puzzle type.
+// reward rule of its kind.
 
 #include "game/board/point_model.h"
+#include "game/core/mini_game_result.h"
 #include "game/rewards/reward_batch.h"
 
 namespace kalvor {
 
 class LevelCompleteReward {
  public:
-  static constexpr int kVocabDoorCoins = 250;
-  static constexpr int kWakpadCoinsPerWord = 3;
-
   // Coins per needed word of a VocabPass board, by the point's difficulty.
   static int VocabPassCoinsPerWord(PuzzleDifficulty difficulty);
 
-  // The rewards of the current puzzle. Wakpad reads the point's stored
-  // record (before the popup rolls it over) and the board's score; VocabPass
-  // the board's rewardMultiplier. An asset missing from the catalogue is
-  // left out, with a log line.
-  RewardBatch GetRewardsAmount(const PointDetails& details, const PointInformation& information);
+  // The rewards of a finished game. The count-based rules count the result's
+  // rewardCount; Wakpad's pays only when the point's stored record gained
+  // stars (read before the popup rolls it over). An asset missing from the
+  // catalogue is left out, with a log line. No point: nothing.
+  RewardBatch GetRewardsAmount(const MiniGameResult& result);
+  // The same for a point whose game counted `rewardCount`.
+  RewardBatch GetRewardsAmount(const PointDetails& details, const PointInformation& information,
+                               int rewardCount = 0);
 
   RewardBatch levelRewardItems;
 };

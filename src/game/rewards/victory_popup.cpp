@@ -114,26 +114,11 @@ VictoryPopup::Box* VictoryPopup::shownBox() {
   }
 }
 
-PuzzleType VictoryPopup::puzzleType() const {
-  const ReferencesManager* r = registry();
-  if (!r || !r->levelManager || !r->levelManager->loadedPoint.isSet()) return PuzzleType::None;
-  return r->levelManager->loadedPoint.pointDetails->puzzleType;
-}
-
-std::string VictoryPopup::sourceLabel() const {
-  switch (puzzleType()) {
-    case PuzzleType::VocabDoor:
-      return "VocabDoor";
-    case PuzzleType::VocabPass:
-      return "VocabPass";
-    case PuzzleType::Wakpad:
-      return "Wakpad";
-    default:
-      return "Suduko";
-  }
-}
-
 void VictoryPopup::ShowStar(int starNumber, int claimedStarBefore, int totalStar) {
+  ShowResult(registry()->levelManager->LoadedResult(starNumber, claimedStarBefore, totalStar));
+}
+
+void VictoryPopup::ShowResult(const MiniGameResult& result) {
   if (open_) {
     // One result at a time: a second call would pay the coins again.
     engine::log::write("VictoryPopup: a result is already on view; the second one is ignored");
@@ -141,18 +126,17 @@ void VictoryPopup::ShowStar(int starNumber, int claimedStarBefore, int totalStar
   }
   open_ = true;
   ++generation_;
-  const int n = std::max(starNumber, 0);
-  const int b = std::clamp(claimedStarBefore, 0, n);
+  result_ = result;
+  const int totalStar = result.starTotal;
+  const int n = std::max(result.starsClaimed, 0);
+  const int b = std::clamp(result.starsBefore, 0, n);
   engine::Node& r = root();
   r.setActive(true);
   r.setScale(1.0f);
   if (engine::Node* t = title_.get())
     ui::setLabelText(*t, titleTexts[static_cast<std::size_t>(Randomizer::GetRandomInt(0, 3))]);
-  rewards_ = {};
+  rewards_ = reward_.GetRewardsAmount(result);
   const ReferencesManager* rm = registry();
-  if (rm && rm->levelManager && rm->levelManager->loadedPoint.isSet())
-    rewards_ = reward_.GetRewardsAmount(*rm->levelManager->loadedPoint.pointDetails,
-                                        *rm->levelManager->loadedPoint.pointInformation);
   coinsPaid_ = false;
   animatorEnabled = true;
   StarsCount = n;
@@ -270,7 +254,7 @@ void VictoryPopup::PayCoins() {
   RewardBatch rest;
   for (const auto& [asset, amount] : rewards_.items) {
     if (asset.name && *asset.name == TagsAndPrefs::Coin)
-      ItemManager::Increase(asset, amount, sourceLabel());
+      ItemManager::Increase(asset, amount, kind().sourceLabel);
     else
       rest.items.emplace_back(asset, amount);
   }
@@ -303,11 +287,11 @@ engine::Routine VictoryPopup::CoinsAndChests() {
   co_await engine::Wait{kAfterCoinsWait};
   LevelManager* lm = rm ? rm->levelManager : nullptr;
   PopupManager* popups = rm ? rm->popupManager : nullptr;
-  const PuzzleType type = puzzleType();
-  if (type == PuzzleType::VocabPass || type == PuzzleType::VocabDoor) {
+  const VictoryRoute route = kind().victoryRoute;
+  if (route == VictoryRoute::Map || route == VictoryRoute::Stairs) {
     CloseVictoryPopup();
     if (lm) {
-      if (type == PuzzleType::VocabPass)
+      if (route == VictoryRoute::Map)
         lm->LoadMapScene();
       else
         lm->LoadLevelSelection();
@@ -324,8 +308,7 @@ engine::Routine VictoryPopup::CoinsAndChests() {
   }
   co_await engine::Wait{kChestWait};
   lastAnimatorState = "PopOut";
-  if (popups)
-    popups->ShowCollectItemPopup(rewards_, type == PuzzleType::Wakpad ? "Wakpad" : "Suduko");
+  if (popups) popups->ShowCollectItemPopup(rewards_, kind().sourceLabel);
   co_await engine::Wait{kCloseAfterCollect};
   CloseVictoryPopup();
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/loop/routine.h"
+#include "game/core/mini_game_kinds.h"
+#include "game/core/mini_game_result.h"
 #include "game/rewards/level_complete_reward.h"
 #include "game/shell/back_keys.h"
 #include "game/shell/popup_manager.h"
@@ -35,7 +37,11 @@ class VictoryPopup : public Screen, public VictoryPopupView {
   // sequence is not cut short: it pays and returns by itself).
   VictoryPopup(ShellContext context, engine::Node& popupLayerRoot, BackKeys& backKeys);
 
-  void ShowStar(int starNumber, int claimedStarBefore, int totalStar) override;
+  // Shows a finished game's result: its stars in the box of its star total,
+  // then its rewards, then leads where the game's kind returns.
+  void ShowResult(const MiniGameResult& result) override;
+  // The same for the loaded point and its board, stars given.
+  void ShowStar(int starNumber, int claimedStarBefore, int totalStar);
   void CloseVictoryPopup();
 
   bool isOpen() const { return open_; }
@@ -71,8 +77,7 @@ class VictoryPopup : public Screen, public VictoryPopupView {
   engine::Routine CoinsAndChests();
   void PayCoins();
   engine::Routine HideLater(int generation);
-  std::string sourceLabel() const;
-  PuzzleType puzzleType() const;
+  const MiniGameKind& kind() const { return MiniGameKindOf(result_.puzzleType); }
   engine::Node& addRewardItem(const GameAssetData::GameAsset& asset, int amount);
 
   BackKeys& backKeys_;
@@ -82,6 +87,7 @@ class VictoryPopup : public Screen, public VictoryPopupView {
   engine::NodeRef rewardRow_;
   Box one_, three_, five_;
   int shownTotal_ = 0;
+  MiniGameResult result_;
   LevelCompleteReward reward_;
   RewardBatch rewards_;
   bool open_ = false;

@@ -239,11 +239,16 @@ void PopupManager::HideEnterPuzzlePopup() {
   if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
 }
 
-void PopupManager::ShowVictoryPopup(int claimedStarNumber, int claimedStarBefore,
-                                    int totalLevelStar) {
+void PopupManager::ShowVictoryPopup(const MiniGameResult& result) {
   if (!victory_) return missing("victory");
   ShowTransparentBackground(0);
-  victory_->ShowStar(claimedStarNumber, claimedStarBefore, totalLevelStar);
+  victory_->ShowResult(result);
+}
+
+void PopupManager::ShowVictoryPopup(int claimedStarNumber, int claimedStarBefore,
+                                    int totalLevelStar) {
+  ShowVictoryPopup(
+      refs().levelManager->LoadedResult(claimedStarNumber, claimedStarBefore, totalLevelStar));
 }
 
 void PopupManager::HideVictoryPopup() { HideTransparentBackground(); }

@@ -12,6 +12,7 @@
 
 #include "engine/loop/routine.h"
 #include "game/board/loaded_point.h"
+#include "game/core/mini_game_result.h"
 #include "game/rewards/reward_batch.h"
 #include "game/shell/back_keys.h"
 #include "game/shell/screen.h"
@@ -34,7 +35,7 @@ class EnterPuzzlePopupView {
 class VictoryPopupView {
  public:
   virtual ~VictoryPopupView() = default;
-  virtual void ShowStar(int starNumber, int claimedStarBefore, int totalStar) = 0;
+  virtual void ShowResult(const MiniGameResult& result) = 0;
 };
 
 class PopupManager : public Screen {
@@ -81,6 +82,10 @@ class PopupManager : public Screen {
   void ShowEnterPuzzlePopup(LoadedPoint point);
   // Background off; the bottom indicators come back.
   void HideEnterPuzzlePopup();
+  // Opens the victory popup with a finished game's result (the boards'
+  // finish step calls this).
+  void ShowVictoryPopup(const MiniGameResult& result);
+  // The same for the loaded point and its board, stars given.
   void ShowVictoryPopup(int claimedStarNumber, int claimedStarBefore, int totalLevelStar);
   void HideVictoryPopup();
 

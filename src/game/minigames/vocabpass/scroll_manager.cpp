@@ -22,10 +22,8 @@ void VP_Tile::setCenterLetterIndex(int index) {
   engine::Node* tile = node.get();
   if (!tile) return;
   const bool centred = index == positionIndex;
-  tile->setColor(centred ? Scroll_Manager::kHighlightTile : Scroll_Manager::kPlainTile);
-  if (engine::Node* letter = letterImage.get()) {
-    if (auto* text = letter->text()) text->color = Scroll_Manager::kLetterBlack;
-  }
+  LetterTile(*tile, Scroll_Manager::kTileLook)
+      .SetState(centred ? LetterTileState::Highlight : LetterTileState::Plain);
 }
 
 float AlignmentForLetters(int letters, float current) {

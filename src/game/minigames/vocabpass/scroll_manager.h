@@ -12,6 +12,7 @@
 
 #include "engine/scene/node.h"
 #include "game/core/notification_center.h"
+#include "game/shell/letter_tile.h"
 
 namespace kalvor {
 
@@ -36,6 +37,13 @@ class Scroll_Manager : public NotificationObserver {
   static constexpr engine::Color kPlainTile{0.5f, 0.5f, 0.5f, 1};
   static constexpr engine::Color kHighlightTile{1, 1, 1, 1};
   static constexpr engine::Color kLetterBlack{0, 0, 0, 1};
+  static constexpr LetterTileStyle kTileLook = [] {
+    LetterTileStyle look;
+    look.plain = kPlainTile;
+    look.highlight = kHighlightTile;
+    look.letter = kLetterBlack;
+    return look;
+  }();
 
   // `column` is the column's node (it takes the drags); the strip is made
   // under it. `sweepSound` plays the vertical-sweep sound.

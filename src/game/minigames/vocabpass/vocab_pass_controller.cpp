@@ -20,6 +20,7 @@
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/records/progress_data.h"
+#include "game/shell/letter_tile.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/widgets.h"
@@ -79,12 +80,6 @@ ColumnLayout layoutFor(int columns) {
   }
 }
 
-const GameAssetData::GameAsset* assetNamed(std::string_view name) {
-  if (const auto* asset = AssetFinder::FindAssetByName(name)) return asset;
-  if (const auto* item = AssetFinder::FindPlayerItemByName(name)) return &item->PlayerAsset;
-  return nullptr;
-}
-
 bool inTutorialPhase(TutorialPhase phase) {
   const LevelManager* lm = refs().levelManager;
   return lm && lm->isTutorialPhase && lm->tutorialPhase == phase;
@@ -109,9 +104,7 @@ BoardBuilder VocabPassController::Builder(Setup setup) {
 
 VocabPassController::VocabPassController(ShellContext context, engine::Node& layerRoot,
                                          LoadedPoint point, Setup setup)
-    : MiniGameBoard(context),
-      showCoinRefill(std::move(setup.showCoinRefill)),
-      backKeys_(setup.backKeys) {
+    : MiniGameBoard(context), showCoinRefill(std::move(setup.showCoinRefill)) {
   if (setup.letters) alphabet = *setup.letters;
   if (alphabet.allLetters.empty())
     engine::log::write("VocabPass: the letter table is empty; every letter of the words is drawn");
@@ -428,11 +421,9 @@ void VocabPassController::CreateTiles() {
       VP_Tile& tile = column.AddTile(letters[i], known);
       engine::Node& node = *tile.node.get();
       node.setName("VpTile" + std::to_string(k) + "_" + std::to_string(i));
-      node.setSprite("VpTile", {column.tileSize, column.tileSize});
-      node.setColor(Scroll_Manager::kPlainTile);
-      ui::LabelStyle style{column.tileSize * 0.6f, engine::Color{0, 0, 0, 1}, 0, true,
-                           engine::TextAlign::Center};
-      tile.letterImage = &ui::label(node, "Letter", known ? letters[i] : "", {0, -4}, style);
+      tile.letterImage = LetterTile::Dress(node, known ? letters[i] : "", column.tileSize,
+                                           Scroll_Manager::kTileLook)
+                             .letterNode();
       if (known) ++column.activeLettersCount;
     }
   }
@@ -476,7 +467,7 @@ void VocabPassController::CheckForCorrectAnswer() {
     if (SoundManager* s = sound()) s->PlayVocabPassCorrectAnswer();
     if (inTutorialPhase(TutorialPhase::VP_01)) NextStepForTutorial();
   }
-  if (answerNeedToPassLevel == 0 && !won_) {
+  if (answerNeedToPassLevel == 0 && !finished()) {
     ShowWinAnimations();
     reportWin();
   }
@@ -496,14 +487,10 @@ void VocabPassController::reportWin() {
 void VocabPassController::tileEffect(VP_Tile& tile, engine::Color colour, bool whiteLetter) {
   engine::Node* node = tile.node.get();
   if (!node) return;
-  node->setColor(colour);
-  if (whiteLetter)
-    if (engine::Node* l = tile.letterImage.get())
-      if (auto* text = l->text()) text->color = engine::Color::white();
-  auto& t = tweens();
-  t.scale(*node, 1.5f, 0.15).setOwner(*node).onComplete([node, &t] {
-    t.scale(*node, 1.0f, 0.15).setOwner(*node);
-  });
+  LetterTile look(*node, Scroll_Manager::kTileLook);
+  look.SetTint(colour);
+  if (whiteLetter) look.SetLetterColor(Scroll_Manager::kTileLook.letterOnDark);
+  look.Pop(tweens());
 }
 
 engine::Routine VocabPassController::VocabFound(std::string correctAnswer) {
@@ -533,7 +520,7 @@ engine::Routine VocabPassController::VocabFound(std::string correctAnswer) {
   });
   co_await engine::Wait{kFoundUnlockSeconds};
   // After the last word the machine is shutting down: its columns stay still.
-  if (!won_) post(this, NotificationsName::EnableEventTriggers);
+  if (!finished()) post(this, NotificationsName::EnableEventTriggers);
 }
 
 engine::Routine VocabPassController::FoundVocabBeforeEffect() {
@@ -547,17 +534,10 @@ engine::Routine VocabPassController::FoundVocabBeforeEffect() {
 void VocabPassController::LevelSolvedBefore() { ShowWinAnimations(); }
 
 void VocabPassController::ShowWinAnimations() {
-  if (won_) return;
-  won_ = true;
-  if (backKeys_) winBack_ = backKeys_->push([] {});
-  if (const auto* star = assetNamed(TagsAndPrefs::Star))
-    ItemManager::IncreaseWithoutUpdateUI(*star, 1, "VocabPass");
-  else
-    engine::log::write("VocabPass: no \"Star\" asset; the star is not credited");
-  if (MapScreen* map = refs().mapController)
-    map->SetMapDataAfterWinState(1, 0, 1);
-  else
-    engine::log::write("VocabPass: no map screen is registered; the win is not booked on a map");
+  if (finished()) return;
+  // The star, the map booking and the held back key come at once; the popup
+  // opens when the columns have left.
+  Finish(MiniGameResult::OneStarWon(PuzzleType::VocabPass, details, RewardCount()), WinSequence());
   hintManager->SetPuzzleSolved();
   post(this, NotificationsName::DisableEventTriggers);
   switch (machineSkin) {
@@ -571,7 +551,6 @@ void VocabPassController::ShowWinAnimations() {
       machineAnimation = "VP_Win_Bronze";
       break;
   }
-  start(WinSequence());
 }
 
 engine::Routine VocabPassController::WinSequence() {
@@ -583,7 +562,6 @@ engine::Routine VocabPassController::WinSequence() {
     if (SoundManager* s = sound()) s->PlayVocabPassVerticalScrollViewSweep();
     co_await engine::Wait{kColumnLeaveGap};
   }
-  if (PopupManager* popups = refs().popupManager) popups->ShowVictoryPopup(1, 0, 1);
 }
 
 // ---- tutorial

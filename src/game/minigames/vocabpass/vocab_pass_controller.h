@@ -4,8 +4,8 @@
 // the level's words; the tiles on the centre line, read right to left (the
 // rightmost column is the first letter), form the current word. With clues
 // only the shown clue's word counts, without clues every answer does. When
-// enough words are found the machine plays its win sequence, credits one
-// star, books the point on the map and opens the victory popup.
+// enough words are found the board finishes with one star (credited and
+// booked at once) and the victory popup opens when the machine has shut down.
 
 #include <functional>
 #include <map>
@@ -46,9 +46,6 @@ class VocabPassController : public MiniGameBoard, public NotificationObserver {
   struct Setup {
     std::shared_ptr<const Letters> letters;
     std::function<void()> showCoinRefill;
-    // The game's back keys: held from the win on, so the player cannot leave
-    // between the star and the coins (null: not held).
-    BackKeys* backKeys = nullptr;
   };
 
   VocabPassController(ShellContext context, engine::Node& layerRoot, LoadedPoint point,
@@ -107,7 +104,7 @@ class VocabPassController : public MiniGameBoard, public NotificationObserver {
   engine::Color repetitiveColor{0.95f, 0.55f, 0.15f, 1};
   LoadedPoint details;      // the current point (ids only: the map owns the records)
   bool levelReady = false;  // a level was chosen and the board is playable
-  bool hasWon() const { return won_; }
+  bool hasWon() const { return finished(); }
   // The board shows clues (the point's description flag; the tutorial mission's own).
   bool withClues() const { return clues_; }
   // The machine's last animation state (for the look and for tests).
@@ -142,10 +139,7 @@ class VocabPassController : public MiniGameBoard, public NotificationObserver {
   engine::NodeRef remaining_;
   engine::NodeRef coinBurst_;
   std::vector<engine::NodeRef> columnNodes_;
-  bool won_ = false;
   bool clues_ = false;
-  BackKeys* backKeys_ = nullptr;
-  BackKeys::Registration winBack_;
   bool tutorialMission_ = false;
 };
 

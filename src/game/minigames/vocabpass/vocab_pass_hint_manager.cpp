@@ -193,11 +193,6 @@ VP_HintBox* VocabPass_HintManager::TargetBox() {
 
 void VocabPass_HintManager::UseLetterHint() {
   if (puzzleSolved || !loaded) return;
-  const auto* coin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin);
-  if (!coin || coin->Quantity < VocabPassController::kLetterHintPrice) {
-    if (board_.showCoinRefill) board_.showCoinRefill();
-    return;
-  }
   VP_HintBox* box = TargetBox();
   if (!box) return;
   const std::string word = box->reservedAnswer;
@@ -206,11 +201,16 @@ void VocabPass_HintManager::UseLetterHint() {
   if (length == 0) return;
   int position = 0;
   auto found = _hintsData.UsedHintIndexes.find(word);
+  if (found != _hintsData.UsedHintIndexes.end() &&
+      static_cast<int>(found->second.size()) >= length) {
+    HandyLogger::Reference().Log("All hints used before!!!");
+    return;
+  }
+  // Paid only when a letter will show; too few coins open the coin notice.
+  if (!ItemManager::PayOrNotice(VocabPassController::kLetterHintPrice, "VocabPass",
+                                board_.showCoinRefill))
+    return;
   if (found != _hintsData.UsedHintIndexes.end()) {
-    if (static_cast<int>(found->second.size()) >= length) {
-      HandyLogger::Reference().Log("All hints used before!!!");
-      return;
-    }
     position = Randomizer::GetRandomInt(0, length, found->second);
     found->second.push_back(position);
   } else {
@@ -224,10 +224,6 @@ void VocabPass_HintManager::UseLetterHint() {
   if (static_cast<int>(_hintsData.UsedHintIndexes[word].size()) >= length)
     MoveColumnsToAnswerPosition(word);
   if (inTutorialPhase(TutorialPhase::VP_02)) advanceTutorial();
-  if (const auto* asset = AssetFinder::FindAssetByName(TagsAndPrefs::Coin))
-    ItemManager::Decrease(*asset, VocabPassController::kLetterHintPrice, "VocabPass");
-  else if (coin)
-    ItemManager::Decrease(coin->PlayerAsset, VocabPassController::kLetterHintPrice, "VocabPass");
   if (engine::Analytics* analytics = platform().analytics; analytics && board_.details.isSet()) {
     const PointDetails& d = *board_.details.pointDetails;
     analytics->designEvent("Hint_VocabPass:Level_" + AnalyticsIds::Number(d.levelNumber) + "_Id_" +

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/utf8.h"
+#include "game/shell/letter_tile.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor {
@@ -22,6 +23,14 @@ constexpr float kHintTileGap = 12;
 constexpr float kHintRowY = -70;
 constexpr float kHintRowYWithoutClue = 0;
 constexpr float kHintLetterFontSize = 64;
+// A clue box's letter: blank on a white tile until a hint reveals it.
+constexpr LetterTileStyle kHintTileLook = [] {
+  LetterTileStyle look;
+  look.sprite = "VpHintTile";
+  look.letterScale = kHintLetterFontSize / kHintTileSize;
+  look.plain = engine::Color::white();
+  return look;
+}();
 constexpr float kStartOffset = 500;
 
 }  // namespace
@@ -73,16 +82,11 @@ void VP_Hint_ScrollManager::CreateQuestionBoxes(
     // the first letter, is the tile laid out last: the rightmost one.
     for (int i = 0; i < n; ++i) {
       const float x = (static_cast<float>(i) - static_cast<float>(n - 1) / 2) * pitch;
-      engine::Node& tile =
-          ui::picture(grid, "HintTile", "VpHintTile", {kHintTileSize, kHintTileSize}, {x, 0});
-      ui::LabelStyle letterStyle;
-      letterStyle.fontSize = kHintLetterFontSize;
-      letterStyle.color = engine::Color{0, 0, 0, 1};
-      letterStyle.bold = true;
-      engine::Node& letter = ui::label(tile, "Letter", "", {0, -4}, letterStyle);
+      const LetterTile tile =
+          LetterTile::Make(grid, "HintTile", "", kHintTileSize, {x, 0}, kHintTileLook);
       VP_HintTIle hintTile;
-      hintTile.backGroundImage = &tile;
-      hintTile.letterImage = &letter;
+      hintTile.backGroundImage = tile.node();
+      hintTile.letterImage = tile.letterNode();
       box.hintTiles.push_back(hintTile);
     }
     std::reverse(box.hintTiles.begin(), box.hintTiles.end());
