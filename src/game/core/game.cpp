@@ -182,7 +182,7 @@ Game::Game(engine::Services services, GameOptions options)
     if (!options_.contentDir.empty())
       *letters = ContentLoader::LoadLetters(options_.contentDir).value;
     levelManager_->RegisterBoard(PuzzleType::Suduko,
-                                 SlotController::Builder({letters, puzzles, &backKeys_}));
+                                 SlotController::Builder({letters, puzzles}));
   }
   // ---- Sudoku (end)
   // ---- board: the stair's map with its dice, point actions and offers

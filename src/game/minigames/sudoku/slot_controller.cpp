@@ -11,8 +11,6 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/minigames/sudoku/sudoku_drag_and_drop_manager.h"
 #include "game/minigames/sudoku/sudoku_hints.h"
-#include "game/records/asset_finder.h"
-#include "game/records/item_manager.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/widgets.h"
@@ -50,12 +48,6 @@ constexpr std::string_view kNoPuzzleText =
     "جدول حروف این مرحله پیدا نشد. به نقشه برگردید و مرحلهٔ دیگری را بازی کنید.";
 constexpr std::string_view kBackToMap = "بازگشت به نقشه";
 
-const GameAssetData::GameAsset* assetNamed(std::string_view name) {
-  if (const auto* asset = AssetFinder::FindAssetByName(name)) return asset;
-  if (const auto* item = AssetFinder::FindPlayerItemByName(name)) return &item->PlayerAsset;
-  return nullptr;
-}
-
 }  // namespace
 
 BoardBuilder SlotController::Builder(Setup setup) {
@@ -67,10 +59,7 @@ BoardBuilder SlotController::Builder(Setup setup) {
 
 SlotController::SlotController(ShellContext context, engine::Node& layerRoot, LoadedPoint point,
                                Setup setup)
-    : MiniGameBoard(context),
-      details_(point),
-      letters_(std::move(setup.letters)),
-      backKeys_(setup.backKeys) {
+    : MiniGameBoard(context), details_(point), letters_(std::move(setup.letters)) {
   root_ = &addRoot(layerRoot, "SudokuBoard");
   ui::screenFill(root(), "SdBackground", kBackground, true);
 
@@ -103,7 +92,11 @@ SlotController::SlotController(ShellContext context, engine::Node& layerRoot, Lo
   sudokuHints_ = std::make_unique<SudokuHints>(*this);
   buildOutOfMovesPanel();
   SetRemainingText();
+}
 
+void SlotController::OnEnter() {
+  if (started_ || !table_) return;
+  started_ = true;
   if (SoundManager* s = sound()) s->PlaySudokoStartMachineSound();
   machineAnimation = "Start";
   start(MachineStart());
@@ -288,7 +281,7 @@ engine::Routine SlotController::LineEffects(int line, bool won) {
     if (j + 1 < positions.size()) co_await engine::Wait{kEffectTileGap};
   }
   if (won) {
-    start(WinSequence());
+    Won();
     co_return;
   }
   // The same swap may have completed more lines: found one by one, for no move.
@@ -301,22 +294,22 @@ engine::Routine SlotController::LineEffects(int line, bool won) {
   if (!table_->ended()) sudokuHints_->RestartTextAnimation();
 }
 
-engine::Routine SlotController::WinSequence() {
-  won_ = true;
+void SlotController::Won() {
   engine::log::write("Sudoku: square " + std::to_string(details_.pointDetails->levelId) +
                      " solved with " + std::to_string(table_->remainingMove()) + " moves left");
-  if (backKeys_) winBack_ = backKeys_->push([] {});
-  if (const auto* star = assetNamed(TagsAndPrefs::Star))
-    ItemManager::IncreaseWithoutUpdateUI(*star, kStarsWon, "Suduko");
-  else
-    engine::log::write("Sudoku: no \"Star\" asset; the stars are not credited");
-  if (MapScreen* map = refs().mapController)
-    map->SetMapDataAfterWinState(kStarsWon, 0, kStarsWon);
-  else
-    engine::log::write("Sudoku: no map screen is registered; the win is not booked on a map");
+  MiniGameResult result;
+  result.starsClaimed = kStarsWon;
+  result.starsBefore = 0;
+  result.starTotal = kStarsWon;
+  result.point = details_;
+  result.puzzleType = PuzzleType::Suduko;
+  Finish(result, WonAnimation());
+}
+
+engine::Routine SlotController::WonAnimation() {
   machineAnimation = "Won";
+  sudokuHints_->StopTextAnimation();
   co_await engine::Wait{kVictoryAfterSeconds};
-  if (PopupManager* popups = refs().popupManager) popups->ShowVictoryPopup(kStarsWon, 0, kStarsWon);
 }
 
 engine::Routine SlotController::OutOfMoves() {

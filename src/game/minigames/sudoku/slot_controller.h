@@ -22,7 +22,6 @@
 #include "game/core/notification_center.h"
 #include "game/minigames/sudoku/sudoku_table.h"
 #include "game/minigames/sudoku/sudoku_tile.h"
-#include "game/shell/back_keys.h"
 
 namespace kalvor {
 
@@ -61,9 +60,6 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
   struct Setup {
     std::shared_ptr<const Letters> letters;
     std::shared_ptr<const std::vector<Sodoko>> puzzles;  // the puzzle repository's squares
-    // The game's back keys: held from the win on, so the player cannot leave
-    // between the stars and the victory popup (null: not held).
-    BackKeys* backKeys = nullptr;
   };
 
   SlotController(ShellContext context, engine::Node& layerRoot, LoadedPoint point, Setup setup);
@@ -91,7 +87,7 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
   bool Playable() const;
   bool dealing() const { return dealing_; }
   bool outOfMoves() const { return table_ && table_->ended(); }
-  bool hasWon() const { return won_; }
+  bool hasWon() const { return finished(); }
   std::string machineAnimation;  // the machine's last animation state
 
   SudokuHints& hints() const { return *sudokuHints_; }
@@ -107,6 +103,10 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
   void RestTile(int index, double seconds);
   void SetRemainingText();
 
+ protected:
+  // The machine starts when the board is on view.
+  void OnEnter() override;
+
  private:
   void buildScene();
   void buildNoPuzzle(std::string_view why);
@@ -115,7 +115,10 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
   engine::Routine LayoutOff();
   engine::Routine Dealing(std::vector<int> permutation);
   engine::Routine LineEffects(int line, bool won);
-  engine::Routine WinSequence();
+  // The win: the result goes to the finish step; this is the machine's won
+  // animation before the victory popup.
+  void Won();
+  engine::Routine WonAnimation();
   engine::Routine OutOfMoves();
   void handle(const SudokuTable::CheckResult& result);
 
@@ -130,9 +133,7 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
   engine::NodeRef moves_;
   engine::NodeRef outOfMoves_;
   bool dealing_ = true;
-  bool won_ = false;
-  BackKeys* backKeys_ = nullptr;
-  BackKeys::Registration winBack_;
+  bool started_ = false;
 };
 
 }  // namespace kalvor
