@@ -181,8 +181,7 @@ Game::Game(engine::Services services, GameOptions options)
     auto letters = std::make_shared<Letters>();
     if (!options_.contentDir.empty())
       *letters = ContentLoader::LoadLetters(options_.contentDir).value;
-    levelManager_->RegisterBoard(PuzzleType::Suduko,
-                                 SlotController::Builder({letters, puzzles}));
+    levelManager_->RegisterBoard(PuzzleType::Suduko, SlotController::Builder({letters, puzzles}));
   }
   // ---- Sudoku (end)
   // ---- board: the stair's map with its dice, point actions and offers
