@@ -125,6 +125,10 @@ int SlotController::TileOfNode(const engine::Node* node) const {
 
 bool SlotController::Playable() const { return table_ && !dealing_ && table_->Playable(); }
 
+bool SlotController::SwapsOpen() const {
+  return Playable() && !(sudokuHints_ && sudokuHints_->hintRunning());
+}
+
 const Letters::Letter* SlotController::GetSpriteByLetter(const std::string& letter) const {
   return letters_ ? letters_->Find(letter) : nullptr;
 }

@@ -73,6 +73,7 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
   int GetSolvedIndex(int line) const { return table_ ? table_->GetSolvedIndex(line) : -1; }
   // The letter-table entry of a letter (the picture is drawn from the font), or null.
   const Letters::Letter* GetSpriteByLetter(const std::string& letter) const;
+  static std::string GetCharBySprite(const Letters::Letter& sprite) { return sprite.letterText; }
 
   // The rules, null when the point names no playable square.
   SudokuTable* table() const { return table_.get(); }
@@ -85,6 +86,8 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
 
   // Swaps, taps and hints are taken: dealt and shown, not won, moves left.
   bool Playable() const;
+  // Tiles take swaps: playable and no hint is moving them.
+  bool SwapsOpen() const;
   bool dealing() const { return dealing_; }
   bool outOfMoves() const { return table_ && table_->ended(); }
   bool hasWon() const { return finished(); }

@@ -19,7 +19,7 @@ void SudokuDragAndDropManager::Attach(int index) {
 bool SudokuDragAndDropManager::Movable(int index) const {
   // A tile of a solved line (or placed by a letter hint) stays: moving it
   // would break a word the board already counted.
-  return board_.Playable() && !board_.table()->tiles()[static_cast<std::size_t>(index)].solved;
+  return board_.SwapsOpen() && !board_.table()->tiles()[static_cast<std::size_t>(index)].solved;
 }
 
 void SudokuDragAndDropManager::Select(int index) {
@@ -68,21 +68,29 @@ void SudokuDragAndDropManager::EndDrag(int index) {
   if (n) n->setRaycast(true);
   if (!tile.wordSelected) return;
   tile.wordSelected = false;
-  // Dropped off the tiles: back to its place, still selected.
-  if (draggedTile == index && n) {
-    board_.tweens().moveLocal(*n, draggedTileFirstPosition, kReturnSeconds).setOwner(*n);
-  }
+  const bool swapped = swappedByDrop_ == index;
+  swappedByDrop_ = -1;
+  if (!n || swapped) return;
+  // Dropped off the tiles: back to its place, still selected. A tile whose
+  // selection a hint took goes back to the place it has now.
+  const engine::Vec2 home =
+      draggedTile == index
+          ? draggedTileFirstPosition
+          : SlotController::CellPosition(
+                board_.table()->tiles()[static_cast<std::size_t>(index)].gridPosition);
+  board_.tweens().moveLocal(*n, home, kReturnSeconds).setOwner(*n);
 }
 
 void SudokuDragAndDropManager::Drop(int target) {
   if (draggedTile < 0 || draggedTile == target) return;
   if (!playerCanDrop || !Movable(target)) return;
   if (SoundManager* s = board_.sound()) s->PlayDropSound();
+  swappedByDrop_ = draggedTile;
   Swap(draggedTile, target);
 }
 
 void SudokuDragAndDropManager::Tap(int index) {
-  if (!playerCanDrag || !board_.Playable()) return;
+  if (!playerCanDrag || !board_.SwapsOpen()) return;
   if (SoundManager* s = board_.sound()) s->PlayDragSound();
   if (draggedTile == index) {
     Unselect();

@@ -47,6 +47,7 @@ class SudokuDragAndDropManager {
 
   SlotController& board_;
   engine::Vec2 grabOffset_;
+  int swappedByDrop_ = -1;  // the dragged tile a drop swapped (it glides on by itself)
 };
 
 }  // namespace kalvor

@@ -196,7 +196,12 @@ TEST_F(SlotControllerTest, ADropOffTheTilesReturnsTheTileStillSelectedAndASwapOf
   EXPECT_EQ(table().remainingMove(), 30);
   // The selected tile swaps with the next one tapped: nothing mended, one move.
   tapCell(2);
+  // The two glide; for half a second no tile is taken.
+  EXPECT_FALSE(board()->dragAndDrop().playerCanDrag);
+  tapCell(3);
+  EXPECT_EQ(board()->dragAndDrop().draggedTile, -1);
   driver->tick(0.6);
+  EXPECT_TRUE(board()->dragAndDrop().playerCanDrag);
   EXPECT_EQ(table().TileAt(2), tile1);
   EXPECT_EQ(board()->tile(tile1).node()->position(), SlotController::CellPosition(2));
   EXPECT_EQ(table().remainingMove(), 29);
@@ -286,6 +291,10 @@ TEST_F(SlotControllerTest, TheLetterHintIsFreeAndSpendsAMove) {
     coins(money);
     ASSERT_TRUE(driver->tap("#SdLetterHint"));
     EXPECT_TRUE(board()->hints().hintRunning());
+    // While the hint points at tiles, they take no swap.
+    tapCell(0);
+    tapCell(1);
+    EXPECT_EQ(board()->dragAndDrop().draggedTile, -1);
     ASSERT_TRUE(driver->runUntil([this] { return !board()->hints().hintRunning(); }, 8));
     driver->tick(0.2);
     EXPECT_EQ(balance(TagsAndPrefs::Coin), money);
