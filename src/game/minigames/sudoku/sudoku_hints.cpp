@@ -145,7 +145,12 @@ void SudokuHints::HintColumn(int columnNumber) {
 }
 
 void SudokuHints::setBanner(std::string text) {
-  if (engine::Node* n = scrollingHintText.get()) ui::setLabelText(*n, text);
+  engine::Node* n = scrollingHintText.get();
+  if (!n) return;
+  // Shown at once where it is read, whatever the scrolling was doing.
+  StopTextAnimation();
+  ui::setLabelText(*n, text);
+  n->setPosition({kBannerStayX - n->size().x / 2, 0});
 }
 
 void SudokuHints::ShowHintPopup() {
