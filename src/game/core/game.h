@@ -74,6 +74,7 @@ class Game {
 
   LevelManager& levelManager() { return *levelManager_; }
   PopupManager& popupManager() { return *popupManager_; }
+  VictoryPopup& victoryPopup() { return *victoryPopup_; }
   LoadingAndErrorPopups& loadingAndErrorPopups() { return *loading_; }
   UI_HUD& hud() { return *hud_; }
   UI_SideMenu& sideMenu() { return *sideMenu_; }

@@ -18,6 +18,7 @@ LetterTile LetterTile::Dress(engine::Node& node, std::string_view letter, float 
                              LetterTileStyle style) {
   node.setSprite(std::string(style.sprite), {side, side});
   node.setColor(style.plain);
+  if (style.takesTouches) node.setHitShape(engine::HitShape::rectangle());
   ui::label(node, "Letter", letter, style.letterOffset,
             {side * style.letterScale, style.letter, 0, style.bold, engine::TextAlign::Center});
   return LetterTile(node, style);

@@ -32,6 +32,9 @@ struct LetterTileStyle {
   engine::Color letter{0, 0, 0, 1};  // the letter's colour on a light tile
   engine::Color letterOnDark{1, 1, 1, 1};
   bool bold = true;
+  // The tile takes taps and drags on its square (the board wires them with
+  // onTap on node()); VocabPass's column takes the drags instead.
+  bool takesTouches = false;
   // The tile's tint by state.
   engine::Color plain{0.5f, 0.5f, 0.5f, 1};
   engine::Color highlight{1, 1, 1, 1};

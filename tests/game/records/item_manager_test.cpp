@@ -154,6 +154,27 @@ TEST_F(ItemManagerTest, ResourceEventsCarryFlowCurrencySourceAndId) {
   EXPECT_EQ(events[1].value, 1.0);
 }
 
+TEST_F(ItemManagerTest, APriceIsPaidWhenCoveredExactlyOtherwiseTheCoinNoticeOpens) {
+  struct Case {
+    int balance, price;
+    bool paid;
+  };
+  for (const Case& c : {Case{125, 125, true}, Case{124, 125, false}, Case{0, 125, false}}) {
+    SCOPED_TRACE(c.balance);
+    item("Coin").Quantity = c.balance;
+    analytics.events.clear();
+    int notices = 0;
+    EXPECT_EQ(ItemManager::PayOrNotice(c.price, "VocabPass", [&] { ++notices; }), c.paid);
+    EXPECT_EQ(item("Coin").Quantity, c.paid ? c.balance - c.price : c.balance);
+    EXPECT_EQ(notices, c.paid ? 0 : 1);
+    EXPECT_EQ(resourceEvents().size(), c.paid ? 1u : 0u);
+  }
+  // No notice to open: nothing is paid all the same.
+  item("Coin").Quantity = 10;
+  EXPECT_FALSE(ItemManager::PayOrNotice(200, "Map", {}));
+  EXPECT_EQ(item("Coin").Quantity, 10);
+}
+
 TEST_F(ItemManagerTest, TestSourceSkipsOnlyIncreaseEvents) {
   ItemManager::Increase(asset("Coin"), 5, "Test");
   ItemManager::IncreaseWithoutUpdateUI(asset("Coin"), 5, "Test");
