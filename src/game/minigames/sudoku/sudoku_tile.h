@@ -28,6 +28,7 @@ class SudokuTile {
     look.highlight = kSelected;
     look.correct = kSolved;
     look.revealed = kSolved;
+    look.takesTouches = true;  // dragged and tapped on its square
     return look;
   }();
 
