@@ -230,6 +230,13 @@ TEST_F(SlotControllerTest, TheWinPaysFiveStarsAndALegendaryChestOnce) {
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
   EXPECT_EQ(map.wins, (std::vector<std::vector<int>>{{5, 0, 5}}));
   EXPECT_EQ(board()->machineAnimation, "Won");
+  // Every solved line showed its clue but the last one.
+  int hidden = 0;
+  for (int i = 0; i < 4; ++i) {
+    hidden += board()->hints().rowHintText(i).ends_with(": ؟") ? 1 : 0;
+    hidden += board()->hints().columnHintText(i).ends_with(": ؟") ? 1 : 0;
+  }
+  EXPECT_EQ(hidden, 1);
   // The back key cannot leave between the stars and the popup.
   driver->back();
   EXPECT_FALSE(game().popupManager().IsOpen(game().popupManager().exitMiniGamePopup()));

@@ -9,6 +9,7 @@
 
 #include "game/board/dice_controller.h"
 #include "game/board/map_controller.h"
+#include "game/board/map_record.h"
 #include "game/content/content_loader.h"
 #include "game/core/level_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -104,6 +105,36 @@ class SudokuFromTheMapTest : public ::testing::Test {
     driver->tick(SudokuDragAndDropManager::kSwapLockSeconds + 0.1);
   }
 
+  // Drags right letters into place one place at a time; the swaps it took.
+  int solve() {
+    const Sodoko& square =
+        puzzles.at(static_cast<std::size_t>(lm().loadedPoint.pointDetails->levelId));
+    SudokuTable& table = *board()->table();
+    int swaps = 0;
+    for (int g = 0; g < 16; ++g) {
+      const std::string& want = square.tableContent[static_cast<std::size_t>(g)];
+      if (table.LetterAt(g) == want) continue;
+      for (int h = g + 1; h < 16; ++h)
+        if (table.LetterAt(h) == want &&
+            table.LetterAt(h) != square.tableContent[static_cast<std::size_t>(h)]) {
+          drag(h, g);
+          driver->tick(1.5);
+          ++swaps;
+          break;
+        }
+    }
+    return swaps;
+  }
+
+  MapData storedMap() {
+    auto parsed =
+        engine::parseRecord<MapsAndTowersData>(services.prefs.getString(TagsAndPrefs::MapData));
+    if (parsed)
+      for (const MapData& d : parsed->MapData)
+        if (d.mapId == 1) return d;
+    return {};
+  }
+
   TestServices services{11};
   std::unique_ptr<GameDriver> driver;
   std::vector<Sodoko> puzzles;
@@ -112,22 +143,8 @@ class SudokuFromTheMapTest : public ::testing::Test {
 TEST_F(SudokuFromTheMapTest, APlayerWalksToASudokuSolvesItAndIsPaidOnceBackOnTheMap) {
   const int stars = balance(TagsAndPrefs::Star);
   walkIn();
-  const int level = lm().loadedPoint.pointDetails->levelId;
-  const Sodoko& square = puzzles.at(static_cast<std::size_t>(level));
   SudokuTable& table = *board()->table();
-  int swaps = 0;
-  for (int g = 0; g < 16; ++g) {
-    const std::string& want = square.tableContent[static_cast<std::size_t>(g)];
-    if (table.LetterAt(g) == want) continue;
-    for (int h = g + 1; h < 16; ++h)
-      if (table.LetterAt(h) == want &&
-          table.LetterAt(h) != square.tableContent[static_cast<std::size_t>(h)]) {
-        drag(h, g);
-        driver->tick(1.5);
-        ++swaps;
-        break;
-      }
-  }
+  const int swaps = solve();
   ASSERT_TRUE(driver->runUntil([this] { return board()->hasWon(); }, 10));
   EXPECT_EQ(table.remainingMove(), 30 - swaps);
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
@@ -152,6 +169,24 @@ TEST_F(SudokuFromTheMapTest, APlayerWalksToASudokuSolvesItAndIsPaidOnceBackOnThe
   EXPECT_EQ(board(), nullptr);
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
   EXPECT_EQ(game().mapController().mapData()->claimedStars, 5);
+}
+
+TEST_F(SudokuFromTheMapTest, AGameEndedRightAfterTheWinKeepsTheStarsAndPaysThemOnce) {
+  const int stars = balance(TagsAndPrefs::Star);
+  walkIn();
+  solve();
+  ASSERT_TRUE(driver->runUntil([this] { return board()->hasWon(); }, 10));
+  // The game is killed between the stars and the victory popup.
+  driver.reset();
+  EXPECT_EQ(storedMap().claimedStars, 5);
+  GameOptions options = GameDriver::quickOptions();
+  options.contentDir = KALVOR_CONTENT_DIR;
+  driver = std::make_unique<GameDriver>(services, options);
+  ASSERT_TRUE(driver->reachMainMenu());
+  EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
+  driver->tick(5);
+  EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
+  EXPECT_EQ(storedMap().claimedStars, 5);
 }
 
 TEST_F(SudokuFromTheMapTest, APlayerOutOfMovesIsToldAndGoesBackToTheMapUnpaid) {
