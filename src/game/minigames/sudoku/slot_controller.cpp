@@ -126,7 +126,7 @@ int SlotController::TileOfNode(const engine::Node* node) const {
 bool SlotController::Playable() const { return table_ && !dealing_ && table_->Playable(); }
 
 bool SlotController::SwapsOpen() const {
-  return Playable() && !(sudokuHints_ && sudokuHints_->hintRunning());
+  return Playable() && !paused() && !(sudokuHints_ && sudokuHints_->hintRunning());
 }
 
 const Letters::Letter* SlotController::GetSpriteByLetter(const std::string& letter) const {
@@ -313,7 +313,18 @@ void SlotController::Won() {
 engine::Routine SlotController::WonAnimation() {
   machineAnimation = "Won";
   sudokuHints_->StopTextAnimation();
-  co_await engine::Wait{kVictoryAfterSeconds};
+  // A wave over the green grid, row by row in reading order, while the machine shuts.
+  for (int row = 0; row < 4; ++row) {
+    for (int g : SudokuTable::Positions(4 + row))
+      if (engine::Node* n = tile(table_->TileAt(g)).node()) {
+        engine::Sequence pop = tweens().sequence();
+        pop.append(tweens().scale(*n, 1.2f, kEffectGrowSeconds));
+        pop.append(tweens().scale(*n, 1.0f, kEffectShrinkSeconds));
+        pop.tween().setOwner(*n);
+      }
+    co_await engine::Wait{kWonWaveGap};
+  }
+  co_await engine::Wait{kVictoryAfterSeconds - 4 * kWonWaveGap};
 }
 
 engine::Routine SlotController::OutOfMoves() {

@@ -46,6 +46,7 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
   static constexpr double kEffectShrinkSeconds = 0.1;
   static constexpr double kEffectTileGap = 0.1;
   static constexpr double kVictoryAfterSeconds = 2.0;
+  static constexpr double kWonWaveGap = 0.2;
   static constexpr double kFallSeconds = 1.0;
   static constexpr double kOutOfMovesPanelSeconds = 1.2;
   static constexpr int kStarsWon = 5;
@@ -86,7 +87,7 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
 
   // Swaps, taps and hints are taken: dealt and shown, not won, moves left.
   bool Playable() const;
-  // Tiles take swaps: playable and no hint is moving them.
+  // Tiles take swaps: playable, not paused, and no hint is moving them.
   bool SwapsOpen() const;
   bool dealing() const { return dealing_; }
   bool outOfMoves() const { return table_ && table_->ended(); }

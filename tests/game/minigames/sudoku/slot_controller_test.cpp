@@ -210,6 +210,13 @@ TEST_F(SlotControllerTest, ADropOffTheTilesReturnsTheTileStillSelectedAndASwapOf
   tapCell(3);
   tapCell(3);
   EXPECT_EQ(board()->dragAndDrop().draggedTile, -1);
+  // A paused board (a dialog over it) takes no swap.
+  lm().PauseMiniGame(true);
+  drag(1, 3);
+  EXPECT_EQ(table().remainingMove(), 29);
+  lm().PauseMiniGame(false);
+  drag(1, 3);
+  EXPECT_EQ(table().remainingMove(), 28);
 }
 
 TEST_F(SlotControllerTest, EqualLettersCountInEitherPlace) {
