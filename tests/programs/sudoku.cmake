@@ -18,10 +18,13 @@ if(TARGET kalvor)
                   SHOTS sudoku_map sudoku_enter sudoku_deal sudoku_board sudoku_lines sudoku_won
                         sudoku_victory sudoku_chest sudoku_back_on_map
                   EXPECT_OUTPUT "Sudoku: square 8 solved with 19 moves left"
+                                "text=\"حرکت‌های باقی‌مانده: ۱۹\""
                                 "Map/StairMap\tactive=1")
   kalvor_app_test(sudoku_headless_out_of_moves SCRIPT ../../programs/sudoku/out_of_moves.script
                   ARGS --seed 7 PREFS ${_sudoku_prefs}
                   SHOTS sudoku_falling sudoku_out_of_moves sudoku_out_back_on_map
                   EXPECT_OUTPUT "Sudoku: the moves are spent"
+                                "text=\"حرکت‌ها تمام شد!\""
+                                "text=\"حرکت‌های باقی‌مانده: ۰\""
                                 "Map/StairMap\tactive=1")
 endif()
