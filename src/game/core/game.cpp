@@ -32,6 +32,8 @@
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
 #include "game/minigames/vocabpass/vocab_pass_debug_point.h"
 #include "game/rewards/victory_popup.h"
+// VocabDoor block
+#include "game/minigames/vocabdoor/vocab_door_board.h"
 // Sudoku block
 #include "game/minigames/sudoku/slot_controller.h"
 
@@ -170,6 +172,21 @@ Game::Game(engine::Services services, GameOptions options)
           std::make_unique<VocabPassDebugPoint>(*loop_, *levelManager_, services_.prefs);
   }
   // ---- VocabPass and the victory popup (end)
+  // ---- VocabDoor: the door of every map (begin)
+  {
+    VocabDoorBoard::Setup door;
+    auto sets = std::make_shared<std::vector<VocabDoor>>();
+    if (!options_.contentDir.empty()) {
+      auto load = ContentLoader::LoadVocabDoors(options_.contentDir);
+      for (const std::string& e : load.errors)
+        HandyLogger::Reference().Log("Door sets: " + e, "red");
+      *sets = std::move(load.value);
+    }
+    door.sets = std::move(sets);
+    door.showCoinRefill = [this] { board_->coinRefillPopup().ShowRefillPopup(); };
+    levelManager_->RegisterBoard(PuzzleType::VocabDoor, VocabDoorBoard::Builder(std::move(door)));
+  }
+  // ---- VocabDoor (end)
   // ---- Sudoku (begin): the squares of the puzzle repository, read once
   {
     auto puzzles = std::make_shared<std::vector<Sodoko>>();

@@ -1,5 +1,6 @@
 #include "game/palace/enter_puzzle_popup.h"
 
+#include "engine/persian_digits.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
@@ -16,15 +17,17 @@ using engine::Vec2;
 
 constexpr Vec2 kPanelSize{900, 1100};
 constexpr Vec2 kLogoSize{420, 420};
-constexpr Vec2 kLogoPosition{0, 240};
-constexpr Vec2 kLevelPosition{0, -10};
+constexpr Vec2 kLogoPosition{0, 265};
+constexpr Vec2 kLevelPosition{0, 0};
 constexpr float kLevelFontSize = 64;
-constexpr Vec2 kInvitationPosition{0, -150};
+constexpr Vec2 kInvitationPosition{0, -205};
 constexpr Vec2 kDoorTextPosition{0, 60};
 constexpr float kTextFontSize = 52;
+// The door's invitation runs to three lines: a little smaller, clear of the button.
+constexpr float kInvitationFontSize = 46;
 constexpr float kTextWidth = 720;
 constexpr Vec2 kEnterSize{360, 140};
-constexpr Vec2 kEnterPosition{0, -370};
+constexpr Vec2 kEnterPosition{0, -435};
 constexpr Vec2 kCloseSize{110, 110};
 constexpr Vec2 kClosePosition{395, 495};
 constexpr std::string_view kEnterText = "ورود";
@@ -35,7 +38,7 @@ constexpr std::string_view kLevelPrefix = "مرحلهٔ ";
 std::string EnterPuzzlePopup::DoorText(int missingStars) {
   std::string text(kDoorText);
   const auto at = text.find("{0}");
-  text.replace(at, 3, std::to_string(missingStars));
+  text.replace(at, 3, engine::persianNumber(missingStars));
   return text;
 }
 
@@ -57,7 +60,7 @@ EnterPuzzlePopup::EnterPuzzlePopup(ShellContext context, PopupManager& popups, B
   level_ = &ui::label(root, "PuzzleLevel", "", kLevelPosition,
                       {kLevelFontSize, ui::kInk, kTextWidth, true});
   invitation_ = &ui::label(root, "PuzzleInvitation", "", kInvitationPosition,
-                           {kTextFontSize, ui::kInk, kTextWidth});
+                           {kInvitationFontSize, ui::kInk, kTextWidth});
   doorText_ = &ui::label(root, "DoorText", "", kDoorTextPosition,
                          {kTextFontSize + 6, ui::kInk, kTextWidth, true});
   enter_ = &ui::button(root, "EnterPuzzleButton", "ButtonConfirm", kEnterSize, kEnterPosition,
@@ -96,7 +99,8 @@ void EnterPuzzlePopup::ShowEnterPuzzleMenu(LoadedPoint point) {
     return;
   }
   const PointDetails& details = *point.pointDetails;
-  ui::setLabelText(*level_.get(), std::string(kLevelPrefix) + std::to_string(details.levelNumber));
+  ui::setLabelText(*level_.get(),
+                   std::string(kLevelPrefix) + engine::persianNumber(details.levelNumber));
   const PuzzleType type = details.puzzleType;
   const bool door = MiniGameKindOf(type).isDoor;
   const int mapId = point.pointInformation ? point.pointInformation->mapId : 0;

@@ -378,7 +378,7 @@ TEST_F(EnterPuzzleTest, AShutDoorTellsTheMissingStarsAndSendsThePieceBack) {
   ASSERT_TRUE(popup.open());
   EXPECT_TRUE(game().popupManager().IsAnyPopupActive());
   EXPECT_EQ(driver->find("#DoorText")->text()->text,
-            "برای باز شدن درب \n به <sprite name=\"Star\"> 1 دیگر نیاز دارید");
+            "برای باز شدن درب \n به <sprite name=\"Star\"> ۱ دیگر نیاز دارید");
   EXPECT_FALSE(driver->find("#EnterPuzzleButton")->activeSelf());
   EXPECT_TRUE(popup.sendBack());
   ASSERT_TRUE(driver->tap("#CloseEnterPuzzle"));
@@ -403,7 +403,7 @@ TEST_F(EnterPuzzleTest, AnOpenDoorAndEveryPuzzleOfferTheEnterButton) {
     SCOPED_TRACE(static_cast<int>(type));
     Open(type, 3);
     EXPECT_TRUE(driver->find("#EnterPuzzleButton")->activeSelf());
-    EXPECT_EQ(driver->find("#PuzzleLevel")->text()->text, "مرحلهٔ 12");
+    EXPECT_EQ(driver->find("#PuzzleLevel")->text()->text, "مرحلهٔ ۱۲");
     EXPECT_EQ(driver->find("#PuzzleInvitation")->text()->text,
               EnterPuzzlePopup::InvitationText(type));
     EXPECT_FALSE(driver->find("#DoorText")->activeSelf());

@@ -1,0 +1,111 @@
+# Two headless runs from prepared stores (the door open, the door shut); checks
+# the shots, what the dump tells of the stairs and the piece, and the Persian
+# texts (OCR, when tesseract and its Persian model are installed).
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run name claimed)
+  set(data ${WORK}/${name}/data)
+  set(map "{\"MapData\":[{\"mapId\":1,\"lastActivePoint\":14,\"maxStars\":4,\"requireStars\":3,\"claimedStars\":${claimed},\"pointConditions\":[]}]}")
+  set(progress "{\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":4,\"ClaimedStar\":${claimed}}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":0,\"CurrentStairNumber\":1}")
+  foreach(pref "${ACCOUNT}" "IntroPlayed=#1"
+               "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"
+               "MapsAndTowersData=${map}" "ProgressData=${progress}")
+    execute_process(COMMAND ${PREFS_SET} ${data} ${pref} RESULT_VARIABLE ok OUTPUT_QUIET
+                    ERROR_QUIET)
+    if(NOT ok EQUAL 0)
+      message(FATAL_ERROR "could not store ${pref}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${KALVOR} --headless --data-dir ${data}
+                          --screenshot-dir ${WORK}/shots --seed 7 --offline
+                          --script ${SCRIPTS}/${name}.script
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 150)
+  if(NOT code EQUAL 0)
+    message(STATUS "--- stdout\n${out}--- stderr\n${err}")
+    message(FATAL_ERROR "kalvor (${name}) exited with ${code}")
+  endif()
+  set(${name}_out "${out}" PARENT_SCOPE)
+endfunction()
+
+run(climb 3)
+run(shut 1)
+
+# Won: stair 2 holds the player, stair 1 lost its door, the star and the 250
+# coins reached the HUD.
+foreach(pattern "Stair_2/Player\tactive=1" "Stair_1/Door_1\tactive=0"
+                "HUD/StarIndicator/Amount[^\n]*text=\"(1|۱)\""
+                "HUD/CoinIndicator/Amount[^\n]*text=\"(250|۲۵۰)\"")
+  string(REGEX MATCH "${pattern}" found "${climb_out}")
+  if(NOT found)
+    message(FATAL_ERROR "the climb's dump lacks \"${pattern}\"")
+  endif()
+endforeach()
+# Shut: no board was built, and the piece went back to the start point.
+string(FIND "${shut_out}" "VocabDoorBoard" board)
+if(NOT board EQUAL -1)
+  message(FATAL_ERROR "the shut door let the player onto the board")
+endif()
+string(REGEX MATCH "Map/StairMap/Points/Point_00\tactive=1\trect=[-0-9.]+,([-0-9]+)" start
+       "${shut_out}")
+set(startY ${CMAKE_MATCH_1})
+string(REGEX MATCH "Map/PlayerInMap\tactive=1\trect=[-0-9.]+,([-0-9]+)" piece "${shut_out}")
+set(pieceY ${CMAKE_MATCH_1})
+if(NOT start OR NOT piece)
+  message(FATAL_ERROR "the shut run's dump lacks the start point or the piece")
+endif()
+math(EXPR apart "${pieceY} - ${startY}")
+if(apart GREATER 1 OR apart LESS -1)
+  message(FATAL_ERROR "the piece stands at height ${pieceY}, not on the start point (${startY})")
+endif()
+
+foreach(shot vd_open vd_board vd_won vd_victory vd_stairs vd_shut)
+  execute_process(COMMAND ${CHECK} ${WORK}/shots/${shot}.png 1080 1920 RESULT_VARIABLE ok)
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "screenshot ${shot} failed its check")
+  endif()
+endforeach()
+
+find_program(TESSERACT tesseract)
+if(NOT TESSERACT)
+  message(STATUS "tesseract is not installed: the Persian read-back is skipped")
+  return()
+endif()
+execute_process(COMMAND ${TESSERACT} --list-langs OUTPUT_VARIABLE langs ERROR_VARIABLE langs)
+string(FIND "${langs}" "fas" hasFas)
+if(hasFas EQUAL -1)
+  message(STATUS "tesseract has no Persian model: the Persian read-back is skipped")
+  return()
+endif()
+# shot x y w h ink page-mode expected (pixels, top-left origin): the shut
+# door's two lines, a two-word tile of the board, a solved window's header.
+set(reads
+    "vd_shut|280|790|520|100|dark|7|برای باز شدن درب"
+    "vd_shut|250|905|580|110|dark|7|۲ دیگر نیاز دارید"
+    "vd_board|662|1152|178|96|dark|7|قرمه سبزی"
+    "vd_won|440|540|200|110|dark|7|حیوانات")
+foreach(read IN LISTS reads)
+  string(REPLACE "|" ";" f "${read}")
+  list(GET f 0 shot)
+  list(GET f 1 x)
+  list(GET f 2 y)
+  list(GET f 3 w)
+  list(GET f 4 h)
+  list(GET f 5 ink)
+  list(GET f 6 psm)
+  list(GET f 7 expected)
+  set(crop ${WORK}/ocr_${shot}_${y}.png)
+  execute_process(COMMAND ${CROP} ${WORK}/shots/${shot}.png ${x} ${y} ${w} ${h} ${ink} ${crop}
+                  RESULT_VARIABLE ok)
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "could not crop ${shot}")
+  endif()
+  execute_process(COMMAND ${TESSERACT} ${crop} - -l fas --psm ${psm} OUTPUT_VARIABLE text
+                  ERROR_QUIET)
+  string(STRIP "${text}" text)
+  message(STATUS "${shot} at ${y} reads \"${text}\"")
+  string(FIND "${text}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${shot} does not read \"${expected}\" (it reads \"${text}\")")
+  endif()
+endforeach()
