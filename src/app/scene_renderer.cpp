@@ -104,7 +104,11 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Transform2D& m, Rect lo
   // A half turn has no off-axis part but still points the other way.
   const bool turned =
       std::fabs(axisX.y) > 0.01f || std::fabs(axisY.x) > 0.01f || axisX.x < 0 || axisY.y > 0;
-  if (turned && softwareRenderer_) {
+  // SDL draws a pair of triangles that covers an axis-aligned rectangle as one
+  // plain copy, dropping the turn of its texture: half and quarter turns go to
+  // RenderCopyEx, which turns them by whole steps.
+  const bool axisAligned = std::fabs(axisX.x) < 0.01f || std::fabs(axisX.y) < 0.01f;
+  if (turned && softwareRenderer_ && !axisAligned) {
     // SDL's software RenderCopyEx rotates a whole new surface per call; two
     // textured triangles cost a fraction of that.
     const SDL_Color c{channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a)};

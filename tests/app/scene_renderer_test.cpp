@@ -148,6 +148,26 @@ TEST_F(SceneRendererTest, AHalfTurnIsDrawnTurned) {
   EXPECT_EQ(atCanvas(image, {540 + 300, 960}).r, 255);
 }
 
+TEST_F(SceneRendererTest, AQuarterTurnTurnsThePictureNotOnlyTheQuad) {
+  // Left half red, right half blue, drawn wide. Turned 270 degrees
+  // (counter-clockwise) it stands upright with the red half on top.
+  auto picture = std::make_shared<engine::Image>();
+  picture->width = 2;
+  picture->height = 1;
+  picture->rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+  auto& layer = scene_.addLayer("UI", engine::Space::Canvas, 0);
+  auto& node = imageNode(layer, "Halves", {540, 960}, {800, 300}, picture);
+  node.setRotation(270);
+  auto image = draw();
+  EXPECT_EQ(atCanvas(image, {540, 960 + 300}).r, 255);
+  EXPECT_EQ(atCanvas(image, {540, 960 - 300}).b, 255);
+  EXPECT_TRUE(isCanvasColour(atCanvas(image, {540 + 300, 960})));
+  node.setRotation(90);
+  image = draw();
+  EXPECT_EQ(atCanvas(image, {540, 960 + 300}).b, 255);
+  EXPECT_EQ(atCanvas(image, {540, 960 - 300}).r, 255);
+}
+
 TEST_F(SceneRendererTest, FillsDrawTheirTintWithAlpha) {
   auto& layer = scene_.addLayer("UI", engine::Space::Canvas, 0);
   auto& dim = layer.root().createChild("Dim");

@@ -31,6 +31,7 @@
 #include "game/content/content_loader.h"
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
 #include "game/minigames/vocabpass/vocab_pass_debug_point.h"
+#include "game/minigames/wakpad/wakpad_controller.h"
 #include "game/rewards/victory_popup.h"
 // VocabDoor block
 #include "game/minigames/vocabdoor/vocab_door_board.h"
@@ -166,6 +167,7 @@ Game::Game(engine::Services services, GameOptions options)
         PuzzleType::VocabPass,
         VocabPassController::Builder(
             {letters, [this] { board_->coinRefillPopup().ShowRefillPopup(); }}));
+    levelManager_->RegisterBoard(PuzzleType::Wakpad, WakpadController::Builder({letters}));
     // A developers' point from a prepared store, only with --debug.
     if (options_.debugPanels)
       vocabPassDebug_ =

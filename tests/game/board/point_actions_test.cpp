@@ -130,6 +130,8 @@ TEST_F(BoardTest, APuzzleStartsAtOnceBeforePhaseTwelveAndIsOfferedFromItOn) {
 
 TEST_F(BoardTest, APuzzleWhoseBoardIsNotBuiltKeepsThePlayerOnTheMapAndSaysWhich) {
   StartGame(15, true, /*withBoards=*/false);
+  // The game builds a Wakpad board now: taken away, as for a kind not built yet.
+  lm().RegisterBoard(PuzzleType::Wakpad, {});
   EnterMap({Design(1, {Pt(0, 2, {1}), Puzzle(0, 3, {2}, PuzzleType::Wakpad),
                        Puzzle(0, 4, {}, PuzzleType::VocabDoor)})});
   dice().currentPoint = map().point(1);
