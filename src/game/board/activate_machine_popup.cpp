@@ -21,22 +21,16 @@ ActivateMachinePopup::ActivateMachinePopup(ShellContext context, PopupManager& p
   panel_->onBack = [this] { Hide(); };
 }
 
-void ActivateMachinePopup::Show() {
-  popups_.ShowTransparentBackground(0);
-  popups_.ShowPanel(*panel_);
-}
+void ActivateMachinePopup::Show() { popups_.Push(*panel_); }
 
-void ActivateMachinePopup::Hide() {
-  popups_.HidePanel(*panel_);
-  popups_.HideTransparentBackground();
-}
+void ActivateMachinePopup::Hide() { popups_.Pop(*panel_); }
 
 void ActivateMachinePopup::Confirm() {
   const auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) return;
   Hide();
   if (puzzleCanStart && !puzzleCanStart()) return;
-  if (LevelManager* lm = ReferencesManager::Reference->levelManager) lm->ActivateMachine();
+  refs().levelManager->ActivateMachine();
 }
 
 }  // namespace kalvor

@@ -22,16 +22,10 @@ CoinRefillPopup::CoinRefillPopup(ShellContext context, PopupManager& popups)
 }
 
 void CoinRefillPopup::ShowRefillPopup() {
-  // Over another offer the background is already there.
-  dimmedHere_ = !popups_.IsAnyPopupActive();
-  if (dimmedHere_) popups_.ShowTransparentBackground(0);
-  popups_.ShowPanel(*panel_);
+  // Over another offer it only stacks: the background is already there.
+  popups_.Push(*panel_);
 }
 
-void CoinRefillPopup::CloseRefillPopup() {
-  popups_.HidePanel(*panel_);
-  if (dimmedHere_) popups_.HideTransparentBackground();
-  dimmedHere_ = false;
-}
+void CoinRefillPopup::CloseRefillPopup() { popups_.Pop(*panel_); }
 
 }  // namespace kalvor

@@ -17,7 +17,6 @@ class CoinRefillPopup : public Screen {
  private:
   PopupManager& popups_;
   PopupManager::Panel* panel_;
-  bool dimmedHere_ = false;
 };
 
 }  // namespace kalvor

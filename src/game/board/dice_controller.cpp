@@ -33,13 +33,13 @@ constexpr engine::Vec2 kCircleSize{1.6f, 1.6f};
 constexpr double kCircleSeconds = 0.6;
 
 bool popupOpen() {
-  PopupManager* popups = refs().popupManager;
-  return popups && popups->IsAnyPopupActive();
+  PopupManager& popups = *refs().popupManager;
+  return popups.IsAnyPopupActive();
 }
 
 bool mapState() {
-  LevelManager* lm = refs().levelManager;
-  return lm && lm->loadingState() == LoadingState::MapLoaded;
+  LevelManager& lm = *refs().levelManager;
+  return lm.loadingState() == LoadingState::MapLoaded;
 }
 
 }  // namespace
@@ -229,7 +229,7 @@ engine::Routine DiceController::MoveToNextPoint() {
       break;
     }
     map_.MovePlayerToNewLocation(here->position, next->position, height, seconds, last);
-    if (SoundManager* sound = refs().soundManager) sound->PlayJumpSound();
+    refs().soundManager->PlayJumpSound();
     currentPoint = next;
     co_await engine::Wait{seconds};
   }
@@ -252,7 +252,7 @@ engine::Routine DiceController::JumpInPlace(int jumpNumber, double delay, float 
     MapPoint* here = currentPoint;
     if (!here) co_return;
     map_.MovePlayerToNewLocation(here->position, here->position, jumpPower, kStepSeconds, true);
-    if (SoundManager* sound = refs().soundManager) sound->PlayJumpSound();
+    refs().soundManager->PlayJumpSound();
     co_await engine::Wait{delay};
   }
 }

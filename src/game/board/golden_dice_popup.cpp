@@ -69,29 +69,24 @@ GoldenDicePopup::GoldenDicePopup(ShellContext context, PopupManager& popups, Map
   panel_->onBack = [this] { HideGoldenDicePopup(); };
 }
 
-bool GoldenDicePopup::Tutorial8() const {
-  LevelManager* lm = refs().levelManager;
-  return lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Map_05;
-}
+bool GoldenDicePopup::Tutorial8() const { return TutorialPhaseIs(TutorialPhase::Map_05); }
 
 void GoldenDicePopup::Tint(engine::Node& face, float brightness) {
   face.setColor({brightness, brightness, brightness, 1});
 }
 
 void GoldenDicePopup::ShowGoldenDicePopup() {
-  LevelManager* lm = refs().levelManager;
-  if (!lm || lm->loadingState() != LoadingState::MapLoaded) return;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.loadingState() != LoadingState::MapLoaded) return;
   if (popups_.IsAnyPopupActive() || map_.dice().busy()) return;
-  popups_.ShowTransparentBackground(0);
-  if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
-  popups_.ShowPanel(*panel_);
+  popups_.Push(*panel_);
+  refs().HUD_Manager->HideBottomIndicators();
   Show();
 }
 
 void GoldenDicePopup::HideGoldenDicePopup() {
   log("Close golden dice popup");
   if (Tutorial8() && !tutorialDieChosen) return;
-  popups_.HideTransparentBackground();
   Hide();
 }
 
@@ -103,7 +98,7 @@ void GoldenDicePopup::Show() {
   for (auto* b : {rollButton.get(), rollByTicketButton.get(), rollByAdvButton.get()})
     if (b) b->setActive(false);
   if (Tutorial8()) {
-    if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager) t->IncreaseTutorialStep();
+    TellTutorial(tutorial::GoldenDiceOffered{});
     if (engine::Node* b = rollButton.get()) b->setActive(true);
     return;
   }
@@ -114,11 +109,11 @@ void GoldenDicePopup::Show() {
 
 void GoldenDicePopup::Hide() {
   if (Tutorial8() && !tutorialDieChosen) return;
-  if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
+  refs().HUD_Manager->ShowBottomIndicators();
   for (engine::Node* d : dices) Tint(*d, kDeselectedTint);
   for (auto* b : {rollButton.get(), rollByTicketButton.get(), rollByAdvButton.get()})
     if (b) b->setActive(false);
-  popups_.HidePanel(*panel_);
+  popups_.Pop(*panel_);
 }
 
 void GoldenDicePopup::SelectDice(int face) {
@@ -163,8 +158,7 @@ void GoldenDicePopup::RollButton() {
     if (golden->Quantity >= 1) ItemManager::Decrease(golden->PlayerAsset, 1, "Map");
   services().analytics->designEvent("GoldenDice:MapId_" + AnalyticsIds::Number(map_.mapID),
                                     std::nullopt);
-  if (tutorial)
-    if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager) t->IncreaseTutorialStep();
+  if (tutorial) TellTutorial(tutorial::GoldenDieRolled{});
 }
 
 void GoldenDicePopup::RollByTicket() {

@@ -55,32 +55,29 @@ GoldenPinPopup::GoldenPinPopup(ShellContext context, PopupManager& popups, MapCo
 }
 
 void GoldenPinPopup::ShowGoldenPinPopup() {
-  LevelManager* lm = refs().levelManager;
-  if (!lm || lm->loadingState() != LoadingState::MapLoaded) return;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.loadingState() != LoadingState::MapLoaded) return;
   if (popups_.IsAnyPopupActive() || map_.dice().busy()) return;
-  if (lm->isTutorialPhase) {
+  if (lm.isTutorialPhase) {
     auto* pin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::GoldenPin);
-    if (lm->tutorialPhase == TutorialPhase::Map_04) {
+    if (lm.tutorialPhase == TutorialPhase::Map_04) {
       if (pin && pin->Quantity >= 1) {
         ItemManager::Decrease(pin->PlayerAsset, 1, TagsAndPrefs::Tutorial);
         map_.UseGoldenPin();
-        if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager)
-          t->IncreaseTutorialStep();
+        TellTutorial(tutorial::GoldenPinUsed{});
       }
       return;
     }
     if (!pin || pin->Quantity < 1) return;
   }
-  popups_.ShowTransparentBackground(0);
-  if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
-  popups_.ShowPanel(*panel_);
+  popups_.Push(*panel_);
+  refs().HUD_Manager->HideBottomIndicators();
   Show();
 }
 
 void GoldenPinPopup::HideGoldenPinPopup() {
-  popups_.HideTransparentBackground();
   Hide();
-  if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
+  refs().HUD_Manager->ShowBottomIndicators();
 }
 
 void GoldenPinPopup::Show() {
@@ -97,7 +94,7 @@ void GoldenPinPopup::Show() {
 void GoldenPinPopup::Hide() {
   for (auto* b : {useButton.get(), useByTicketButton.get(), useByAdvButton.get()})
     if (b) b->setActive(false);
-  popups_.HidePanel(*panel_);
+  popups_.Pop(*panel_);
 }
 
 void GoldenPinPopup::SendEvent() {

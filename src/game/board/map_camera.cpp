@@ -63,9 +63,7 @@ void MapCamera::Aim(float y, double seconds) {
 
 void MapCamera::OnDrag(float canvasDeltaY) {
   if (!dragging_ || !active_) return;
-  auto* popups =
-      ReferencesManager::Reference ? ReferencesManager::Reference->popupManager : nullptr;
-  if (popups && popups->IsAnyPopupActive()) return;
+  if (refs().popupManager->IsAnyPopupActive()) return;
   if (!boundsFound_) FindBounds();
   move_.kill();
   // The finger pulls the map: the camera moves the other way.

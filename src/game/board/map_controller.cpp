@@ -120,14 +120,13 @@ MapController::MapController(ShellContext context, engine::Layer& mapLayer, Maps
 MapController::~MapController() = default;
 
 void MapController::WireIndicators() {
-  UI_HUD* hud = refs().HUD_Manager;
-  if (!hud) return;
-  if (UI_Indicator* dice = hud->indicator(AssetIds::GoldenDice)) {
+  UI_HUD& hud = *refs().HUD_Manager;
+  if (UI_Indicator* dice = hud.indicator(AssetIds::GoldenDice)) {
     engine::Node& n = dice->node();
     if (!n.hitShape()) n.setHitShape(engine::HitShape::rectangle());
     onTap(n, [this](const engine::PointerEventData&) { goldenDice_->ShowGoldenDicePopup(); });
   }
-  if (UI_Indicator* pin = hud->indicator(AssetIds::GoldenPin)) {
+  if (UI_Indicator* pin = hud.indicator(AssetIds::GoldenPin)) {
     engine::Node& n = pin->node();
     if (!n.hitShape()) n.setHitShape(engine::HitShape::rectangle());
     onTap(n, [this](const engine::PointerEventData&) { goldenPin_->ShowGoldenPinPopup(); });
@@ -247,9 +246,9 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
   designIndex_ = mapNumberToLoad;
   const MapDesign& design = *currentDesign();
   // The flow's link to the last puzzle point must not outlive the points.
-  if (LevelManager* lm = refs().levelManager)
-    for (auto& p : points)
-      if (lm->loadedPoint.pointDetails == &p->pointDetails) lm->loadedPoint = LoadedPoint{};
+  LevelManager& lm = *refs().levelManager;
+  for (auto& p : points)
+    if (lm.loadedPoint.pointDetails == &p->pointDetails) lm.loadedPoint = LoadedPoint{};
   dice_->currentPoint = nullptr;
   points.clear();
   checkPoints.clear();
@@ -304,8 +303,7 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
   lastActivePoint = mapData()->lastActivePoint;
   BuildMap(design);
   for (auto& p : points) CheckItemType(*p);
-  if (ProgressData* progress = refs().progressManager)
-    progress->SetStairTotalStar(mapID, stars.maxStars);
+  refs().progressManager->SetStairTotalStar(mapID, stars.maxStars);
   if (action) action(!points.empty());
   co_await engine::NextFrame{};
 }
@@ -327,7 +325,7 @@ void MapController::ShowMap() {
   dice_->SetInterfaceVisible(true);
   camera_->SetActive(true);
   if (MapPoint* p = currentPoint()) camera_->Follow(p->position.y);
-  if (LevelManager* lm = refs().levelManager) lm->OnMapLoadedSuccess();
+  refs().levelManager->OnMapLoadedSuccess();
 }
 
 void MapController::HideMap() {
@@ -362,9 +360,8 @@ void MapController::BuildMap(const MapDesign& design) {
   // The map takes drags anywhere on it, over points and paths too.
   map.setHitShape(
       engine::HitShape::rectangle({engine::kWorldWidth, design.height}, {0, design.height / 2}));
-  map.setHandlerOwner(owner());
-  map.onDrag([this](const engine::PointerEventData& e) { camera_->OnDrag(e.delta.y); });
-  map.onEndDrag([this](const engine::PointerEventData&) { camera_->OnRelease(); });
+  onDrag(map, {.drag = [this](const engine::PointerEventData& e) { camera_->OnDrag(e.delta.y); },
+               .end = [this](const engine::PointerEventData&) { camera_->OnRelease(); }});
   map.setAsFirstSibling();
   engine::Node& backdrop = map.createChild("Backdrop");
   for (int k = 0; k * kBackdropTile < design.height + kBackdropTile; ++k)
@@ -411,9 +408,8 @@ void MapController::BuildPoint(engine::Node& parent, MapPoint& p) {
                   p.pointDetails.buttonSprite.empty() ? "PointPlate" : p.pointDetails.buttonSprite,
                   kPlateSize, p.position);
   n.setTag(std::string(TagsAndPrefs::Points));
-  n.setHandlerOwner(owner());
   MapPoint* raw = &p;
-  n.onTap([this, raw](const engine::PointerEventData&) { userClick_->CheckClickResult(*raw); });
+  onTap(n, [this, raw](const engine::PointerEventData&) { userClick_->CheckClickResult(*raw); });
   p.node = &n;
   engine::Node& item = n.createChild("Item");
   item.setPosition(kItemOffset);
@@ -422,9 +418,8 @@ void MapController::BuildPoint(engine::Node& parent, MapPoint& p) {
     engine::Node& machine = ui::picture(
         n, "Machine", MachineSprite(p.pointDetails.puzzleType, p.pointDetails.puzzleDifficulty),
         kMachineSize, kMachineOffset);
-    machine.setHandlerOwner(owner());
-    machine.onTap(
-        [this, raw](const engine::PointerEventData&) { userClick_->CheckClickResult(*raw); });
+    onTap(machine,
+          [this, raw](const engine::PointerEventData&) { userClick_->CheckClickResult(*raw); });
     p.machine = &machine;
   }
 }
@@ -502,8 +497,7 @@ void MapController::SetMapDataAfterWinState(int claimedStarNumber, int claimedSt
   if (claimedStarNumber > claimedStarBefore) {
     const int gained = claimedStarNumber - claimedStarBefore;
     if (MapData* entry = mapData()) entry->claimedStars += gained;
-    if (ProgressData* progress = refs().progressManager)
-      progress->AddClaimedStarToStairsProgressData(gained);
+    refs().progressManager->AddClaimedStarToStairsProgressData(gained);
   }
   SavePointData();
 }
@@ -631,9 +625,7 @@ int MapController::FindSecretItemID() const {
   return chosen;
 }
 
-void MapController::LoadPuzzleGame(MapPoint& p) {
-  if (LevelManager* lm = refs().levelManager) lm->LoadPuzzleGame(p.loaded());
-}
+void MapController::LoadPuzzleGame(MapPoint& p) { refs().levelManager->LoadPuzzleGame(p.loaded()); }
 
 bool MapController::connectedToInternet() const {
   return ServiceManager::refrence && ServiceManager::refrence->connectedToInternet;

@@ -33,7 +33,7 @@ class NormalDiceRefillPopup;
 class CoinRefillPopup;
 class ActivateMachinePopup;
 
-class MapController : public Screen, public MapScreen {
+class MapController : public Screen, public MapFlowInterface {
  public:
   // Piece placement.
   static constexpr float kPieceOffsetY = 0.4f;
@@ -46,7 +46,7 @@ class MapController : public Screen, public MapScreen {
   MapController(ShellContext context, engine::Layer& mapLayer, MapsAndStairs maps);
   ~MapController() override;
 
-  // ---- what the flow asks (MapScreen)
+  // ---- what the flow asks (MapFlowInterface)
   void SetUpMap(int mapIndex) override { SetupMap(mapIndex); }
   void HideMap() override;
   void DestroyMap() override;

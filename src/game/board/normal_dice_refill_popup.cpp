@@ -26,15 +26,9 @@ NormalDiceRefillPopup::NormalDiceRefillPopup(ShellContext context, PopupManager&
   panel_->onBack = [this] { CloseRefillPopup(); };
 }
 
-void NormalDiceRefillPopup::ShowRefillPopup() {
-  popups_.ShowTransparentBackground(0);
-  popups_.ShowPanel(*panel_);
-}
+void NormalDiceRefillPopup::ShowRefillPopup() { popups_.Push(*panel_); }
 
-void NormalDiceRefillPopup::CloseRefillPopup() {
-  popups_.HidePanel(*panel_);
-  popups_.HideTransparentBackground();
-}
+void NormalDiceRefillPopup::CloseRefillPopup() { popups_.Pop(*panel_); }
 
 void NormalDiceRefillPopup::ChargeDiceWithCoin() {
   auto openCoinNotice = [this] { map_.coinRefillPopup().ShowRefillPopup(); };

@@ -70,9 +70,9 @@ void OnPointEnter::Give(MapPoint& point, std::string_view itemName, int amount) 
   point.pointInformation.pointCondition.condition = Condition::Achieved;
   RewardBatch batch;
   batch.Add(item->PlayerAsset, amount);
-  PopupManager* popups = refs().popupManager;
-  if (popups && popups->HasItemCollectPopup()) {
-    popups->ShowCollectItemPopup(batch, "Map");
+  PopupManager& popups = *refs().popupManager;
+  if (popups.HasItemCollectPopup()) {
+    popups.ShowCollectItemPopup(batch, "Map");
     return;
   }
   // Without the collection popup the point would empty and the item be lost: credit it here.
@@ -98,16 +98,15 @@ void OnPointEnter::GiveUserChest(MapPoint& p, std::string_view chestName) { Give
 
 bool OnPointEnter::PuzzleCanStart(const MapPoint& point) const {
   const PuzzleType type = point.pointDetails.puzzleType;
-  LevelManager* lm = refs().levelManager;
-  if (lm && lm->HasBoard(type)) return true;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.HasBoard(type)) return true;
   HandyLogger::Reference().Log(
       "No board is registered for " + std::string(toString(type)) + "; the player stays on the map",
       "red");
-  if (LoadingAndErrorPopups* popups = refs().loadingAndErrorPopups)
-    popups->ShowErrorMessage(
-        "بازی «" + std::string(PuzzleTitle(type)) +
-        "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
-        "کنی.");
+  refs().loadingAndErrorPopups->ShowErrorMessage(
+      "بازی «" + std::string(PuzzleTitle(type)) +
+      "» هنوز آماده نیست؛ به‌زودی می‌توانی آن را بازی "
+      "کنی.");
   return false;
 }
 
@@ -165,7 +164,7 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
         ShowPuzzleMenu(point);
       } else {
         lm.LoadPuzzleGame(point.loaded());
-        if (UI_HUD* hud = refs().HUD_Manager) hud->HideBottomIndicators();
+        refs().HUD_Manager->HideBottomIndicators();
       }
       break;
     }
@@ -187,61 +186,22 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
 
 void OnPointEnter::ActivatePortal() {
   map_.TeleportToNearestCheckPoint();
-  LevelManager* lm = refs().levelManager;
-  if (lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Map_05) ++map_.portalTraps;
+  if (TutorialPhaseIs(TutorialPhase::Map_05)) ++map_.portalTraps;
 }
 
 void OnPointEnter::ShowPuzzleMenu(MapPoint& point) {
-  if (PopupManager* popups = refs().popupManager) popups->ShowEnterPuzzlePopup(point.loaded());
+  refs().popupManager->ShowEnterPuzzlePopup(point.loaded());
 }
 
 void OnPointEnter::CheckForTutorialActions(MapPoint& point) {
-  LevelManager* lm = refs().levelManager;
-  TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-  if (!lm || !lm->isTutorialPhase || !tutorial) return;
+  LevelManager& lm = *refs().levelManager;
+  if (!lm.isTutorialPhase) return;
   log("Check for tutorial actions");
-  const ItemType type = point.pointDetails.itemType;
   const int amount = point.pointDetails.ItemAmount;
-  const bool action = type == ItemType::TutorialActionPoint;
-  switch (lm->tutorialPhase) {
-    case TutorialPhase::VP_02:
-      if (action && amount == 0) {
-        tutorial->IncreaseAndSetActiveTutorial();
-        tutorial->IncreaseTutorialStep();
-      }
-      break;
-    case TutorialPhase::Map_04:
-      if (type == ItemType::Puzzle && point.pointDetails.levelNumber == 3) {
-        tutorial->IncreaseTutorialStep();
-      } else if (action && amount == 0) {
-        tutorial->IncreaseAndSetActiveTutorial();
-      } else if (action && amount == 2) {
-        point.pointDetails.itemType = ItemType::EmptyPoint;
-        if (MapPoint* button = map_.FindPointByObjectName("Level_Button_07"))
-          if (button->preDefineDice) button->preDefineDice->Passed = true;
-        tutorial->IncreaseTutorialStep();
-      } else if (action && amount == 1) {
-        point.pointDetails.itemType = ItemType::EmptyPoint;
-        tutorial->IncreaseTutorialStep();
-      } else if (type == ItemType::BagOfCoin) {
-        tutorial->IncreaseTutorialStep();
-      }
-      break;
-    case TutorialPhase::Map_05:
-      if (action && amount == 1) tutorial->IncreaseTutorialStep();
-      break;
-    case TutorialPhase::Map_06:
-      if (action && amount == 2 && tutorial->Step == 0)
-        tutorial->IncreaseTutorialStep();
-      else if (action && amount == 1 && tutorial->Step == 1)
-        tutorial->IncreaseTutorialStep();
-      break;
-    default:
-      break;
-  }
+  TellTutorial(tutorial::PointEntered{point, map_});
   if (point.pointDetails.itemType == ItemType::TutorialActionPoint && amount == 0) {
-    if (StairsScreen* stairs = refs().towerAndStairHandler) stairs->IncreaseCurrentStair();
-    lm->LoadLevelSelection();
+    if (StairsFlowInterface* stairs = refs().towerAndStairHandler) stairs->IncreaseCurrentStair();
+    lm.LoadLevelSelection();
     log("Load Stair And Scape VocabDoor");
   }
 }

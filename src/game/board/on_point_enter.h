@@ -27,7 +27,8 @@ class OnPointEnter {
   void ActivatePortal();
   void ShowPuzzleMenu(MapPoint& point);
   void CheckForTutorialActions(MapPoint& point);
-  // False (and an error box naming it) when the puzzle's board is not built yet.
+  // False (and an error box naming it) when no board is registered for the
+  // puzzle's type.
   bool PuzzleCanStart(const MapPoint& point) const;
 
   static std::string_view ItemTypeName(ItemType type);

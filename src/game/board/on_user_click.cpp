@@ -14,11 +14,11 @@ namespace kalvor {
 namespace {}  // namespace
 
 bool OnUserClick::TouchesAllowed() const {
-  LevelManager* lm = refs().levelManager;
-  if (!lm || lm->loadingState() != LoadingState::MapLoaded) return false;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.loadingState() != LoadingState::MapLoaded) return false;
   if (map_.dice().busy()) return false;
-  PopupManager* popups = refs().popupManager;
-  return !(popups && popups->IsAnyPopupActive());
+  PopupManager& popups = *refs().popupManager;
+  return !popups.IsAnyPopupActive();
 }
 
 void OnUserClick::CheckClickResult(MapPoint& point) {
@@ -46,11 +46,6 @@ void OnUserClick::CheckClickResult(MapPoint& point) {
   CheckTutorialsActions();
 }
 
-void OnUserClick::CheckTutorialsActions() {
-  LevelManager* lm = refs().levelManager;
-  TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-  if (!lm || !lm->isTutorialPhase || !tutorial) return;
-  if (lm->tutorialPhase == TutorialPhase::Stairs_01) tutorial->IncreaseTutorialStep();
-}
+void OnUserClick::CheckTutorialsActions() { TellTutorial(tutorial::PointTapped{}); }
 
 }  // namespace kalvor

@@ -7,7 +7,7 @@
 
 #include "engine/files.h"
 #include "engine/json_record.h"
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 
 namespace kalvor {
 
@@ -186,7 +186,7 @@ const VocabDB* GameContent::WordsOfLength(int length) const {
 std::filesystem::path ContentLoader::DefaultContentDir() {
   auto lookup = FindContentDir();
   if (lookup.found()) return lookup.dir;
-  engine::log::write(lookup.error);
+  HandyLogger::Reference().Log(lookup.error);
   return lookup.tried.empty() ? std::filesystem::path("content") : lookup.tried.front();
 }
 

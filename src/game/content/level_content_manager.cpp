@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/analytics.h"
-#include "engine/log.h"
 #include "game/core/analytics_ids.h"
+#include "game/core/handy_logger.h"
 #include "game/core/platform.h"
 #include "game/core/randomizer.h"
 #include "game/records/progress_data.h"
@@ -59,7 +59,7 @@ std::vector<std::string> LevelContentManager::LoadContent(const std::filesystem:
   auto levels = ContentLoader::LoadVocabPassData(contentDir);
   vocabPassData = std::move(levels.value);
   errors.insert(errors.end(), levels.errors.begin(), levels.errors.end());
-  for (const auto& e : errors) engine::log::write("Content error: " + e);
+  for (const auto& e : errors) HandyLogger::Reference().Log("Content error: " + e);
   return errors;
 }
 
@@ -151,10 +151,10 @@ std::vector<VocabDB::Vocabulary> LevelContentManager::Draw(const std::vector<Voc
     int take = count;
     if (size < count) {
       // A content error: play with the words there are rather than stop the game.
-      engine::log::write("Content error: " + std::to_string(count) + " words of " +
-                         std::to_string(vocabLength) + " letters, grade " +
-                         VocabDifficultyName(static_cast<VocabDifficulty>(grade)) + ", " + variant +
-                         " were asked for; the content has only " + std::to_string(size));
+      HandyLogger::Reference().Log(
+          "Content error: " + std::to_string(count) + " words of " + std::to_string(vocabLength) +
+          " letters, grade " + VocabDifficultyName(static_cast<VocabDifficulty>(grade)) + ", " +
+          variant + " were asked for; the content has only " + std::to_string(size));
       take = size;
     }
     for (int position : Randomizer::CreateUniqueRandomInts(0, size, take))
@@ -175,14 +175,14 @@ std::optional<VocabPassData::Content> LevelContentManager::GetVocabPassContent(i
     for (const auto& level : vocabPassData.preMadeLevels) {
       if (level.levelID == levelID) return level;
     }
-    engine::log::write("Content error: no pre-made VocabPass level has levelID " +
-                       std::to_string(levelID));
+    HandyLogger::Reference().Log("Content error: no pre-made VocabPass level has levelID " +
+                                 std::to_string(levelID));
     return std::nullopt;
   }
   if (levelID < 0 || levelID >= static_cast<int>(vocabPassData.randomLevels.size())) {
-    engine::log::write("Content error: there is no random VocabPass level at position " +
-                       std::to_string(levelID) + " (" +
-                       std::to_string(vocabPassData.randomLevels.size()) + " levels)");
+    HandyLogger::Reference().Log("Content error: there is no random VocabPass level at position " +
+                                 std::to_string(levelID) + " (" +
+                                 std::to_string(vocabPassData.randomLevels.size()) + " levels)");
     return std::nullopt;
   }
   return vocabPassData.randomLevels[static_cast<std::size_t>(levelID)];
@@ -192,9 +192,10 @@ std::optional<VocabPassData::Content> LevelContentManager::TakeRandomLevel(int i
                                                                            PointDetails& details,
                                                                            const char* why) {
   if (id < 0 || id >= static_cast<int>(vocabPassData.randomLevels.size())) {
-    engine::log::write(std::string("Content error: the ") + why + " VocabPass level " +
-                       std::to_string(id) + " is not among the " +
-                       std::to_string(vocabPassData.randomLevels.size()) + " random levels");
+    HandyLogger::Reference().Log(std::string("Content error: the ") + why + " VocabPass level " +
+                                 std::to_string(id) + " is not among the " +
+                                 std::to_string(vocabPassData.randomLevels.size()) +
+                                 " random levels");
     return std::nullopt;
   }
   details.levelId = id;
@@ -208,7 +209,7 @@ std::optional<VocabPassData::Content> LevelContentManager::TakeRandomLevel(int i
 std::optional<VocabPassData::Content> LevelContentManager::ChooseVocabPassLevel(
     const LoadedPoint& point, int mapID, ProgressData& progress) {
   if (!point.isSet()) {
-    engine::log::write("VocabPass level choice: no point is loaded");
+    HandyLogger::Reference().Log("VocabPass level choice: no point is loaded");
     return std::nullopt;
   }
   PointDetails& details = *point.pointDetails;
@@ -223,8 +224,8 @@ std::optional<VocabPassData::Content> LevelContentManager::ChooseVocabPassLevel(
   if (progress.VpPointIsInProgress()) {
     const int id = progress.GetVocabPassInProgressID();
     if (auto level = TakeRandomLevel(id, details, "saved")) return level;
-    engine::log::write("VocabPass level choice: the saved level of " +
-                       describePoint(info, details) + " is gone; choosing a new one");
+    HandyLogger::Reference().Log("VocabPass level choice: the saved level of " +
+                                 describePoint(info, details) + " is gone; choosing a new one");
   }
 
   const std::vector<int> used = progress.GetVocabPassSolvedIDs();
@@ -249,10 +250,10 @@ std::optional<VocabPassData::Content> LevelContentManager::ChooseVocabPassLevel(
     id = available[static_cast<std::size_t>(
         Randomizer::GetRandomInt(0, static_cast<int>(available.size())))];
   } else {
-    engine::log::write("There is no available content here, try to reuse data");
+    HandyLogger::Reference().Log("There is no available content here, try to reuse data");
     if (candidates.empty()) {
-      engine::log::write("Content error: no prepared VocabPass level fits " +
-                         describePoint(info, details));
+      HandyLogger::Reference().Log("Content error: no prepared VocabPass level fits " +
+                                   describePoint(info, details));
       return std::nullopt;
     }
     again = true;

@@ -1,18 +1,18 @@
 #pragma once
 
-// What the game flow asks of screens that later subsystems build: the map
-// screen with its dice, and the stairs screen. Each registers itself in the
-// registry when it is made; until then the flow runs without them (and says
-// so in the log).
+// What the game flow asks of the map and the stairs: interfaces, not screens.
+// MapController and TowerAndStairHandler implement them and sit in the
+// registry; the flow (level manager, popups) talks to them through these
+// alone, and tests put stand-ins in their place.
 
 #include "game/board/loaded_point.h"
 
 namespace kalvor {
 
 // The board map of the current stair, with the dice flags the back key reads.
-class MapScreen {
+class MapFlowInterface {
  public:
-  virtual ~MapScreen() = default;
+  virtual ~MapFlowInterface() = default;
   // Builds and shows the map of index `mapIndex` (stair number - 1); calls the
   // level manager's OnMapLoadedSuccess once it is on view.
   virtual void SetUpMap(int mapIndex) = 0;
@@ -37,9 +37,9 @@ class MapScreen {
 };
 
 // The palace towers and stairs.
-class StairsScreen {
+class StairsFlowInterface {
  public:
-  virtual ~StairsScreen() = default;
+  virtual ~StairsFlowInterface() = default;
   virtual void ShowStairs() = 0;
   virtual void HideStairs() = 0;
   // Moves the player one stair up (the door was won).

@@ -2,6 +2,11 @@
 
 // The developers' debug logger. Everything goes to the engine's debug log
 // (stderr and <data dir>/debug.log, secrets masked); nothing here reaches the player.
+//
+// Game code (src/game) logs through HandyLogger: Log(text) for a line,
+// Log(text, "red") for a fault, and ShowLog silences the game's lines at
+// once. engine::log::write is the engine's and the front end's route, and
+// the sink this one writes into.
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #include "game/core/handy_tools.h"
 
-#include "engine/log.h"
 #include "engine/persian_calendar.h"
+#include "game/core/handy_logger.h"
 
 namespace kalvor {
 
@@ -13,7 +13,7 @@ engine::Parsed<engine::WallTime> HandyTools::PersianDateToGlobal(std::string_vie
                                                                  std::string_view timeText) {
   auto result = engine::persianDateTimeFromTexts(dateText, timeText);
   if (!result) {
-    engine::log::write("HandyTools.PersianDateToGlobal: " + result.error);
+    HandyLogger::Reference().Log("HandyTools.PersianDateToGlobal: " + result.error);
   }
   return result;
 }

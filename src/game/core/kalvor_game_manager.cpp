@@ -25,10 +25,8 @@ namespace {
 void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 void LogRed(std::string_view text) { HandyLogger::Reference().Log(text, "red"); }
 
-ReferencesManager* Registry() { return ReferencesManager::Reference; }
-
 void ShowFirstEntryPopup() {
-  if (Registry() && refs().firstEntryPopup) {
+  if (refs().firstEntryPopup) {
     refs().firstEntryPopup->Show();
   } else {
     LogRed("No first-entry popup to show: the player cannot make an account");
@@ -154,20 +152,19 @@ void KalvorGameManager::TryToLoginUser() {
 }
 
 void KalvorGameManager::OnUserLoggedIn() {
-  const int phase =
-      Registry() && refs().levelManager ? static_cast<int>(refs().levelManager->tutorialPhase) : 0;
+  const int phase = static_cast<int>(refs().levelManager->tutorialPhase);
   if (phase > static_cast<int>(TutorialPhase::Door)) {
     EnableOnlineMode();
     return;
   }
-  if (Registry() && refs().mainMenuUI) refs().mainMenuUI->HideMachineButton();
+  refs().mainMenuUI->HideMachineButton();
   EnableOfflineMode();
 }
 
 void KalvorGameManager::OnUserFailedToLogin() { EnableOfflineMode(); }
 
 void KalvorGameManager::OnCreateUserFailed() {
-  if (Registry() && refs().enterReferralPopup) {
+  if (refs().enterReferralPopup) {
     refs().enterReferralPopup->ShowErrorBox();
   } else {
     LogRed("The account was not created and there is no referral popup to say so");
@@ -181,9 +178,7 @@ bool KalvorGameManager::FirstMode(std::string_view asked) {
   return false;
 }
 
-void KalvorGameManager::HideSplash() {
-  if (Registry() && refs().loadingAndErrorPopups) refs().loadingAndErrorPopups->HideSplashScreen();
-}
+void KalvorGameManager::HideSplash() { refs().loadingAndErrorPopups->HideSplashScreen(); }
 
 void KalvorGameManager::EnableOnlineMode() {
   if (!FirstMode("EnableOnlineMode")) return;

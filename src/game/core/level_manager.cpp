@@ -37,8 +37,7 @@ constexpr std::string_view kNoStairsYet = "پله‌های کاخ هنوز آم�
 
 void tellMissing(std::string_view what, std::string_view message) {
   HandyLogger::Reference().Log("No " + std::string(what) + " screen is registered", "red");
-  if (LoadingAndErrorPopups* popups = ReferencesManager::Reference->loadingAndErrorPopups)
-    popups->ShowErrorMessage(message);
+  refs().loadingAndErrorPopups->ShowErrorMessage(message);
 }
 
 }  // namespace
@@ -93,11 +92,11 @@ void LevelManager::Start() {
                            "no such tutorial phase or step", false);
     _tutorialProgress = TutorialProgress{};
   }
-  TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-  if (tutorial) tutorial->PrepareTutorialStep();
+  TutorialAndDialogManager& tutorial = *refs().tutorialAndDialogManager;
+  tutorial.PrepareTutorialStep();
   isTutorialPhase = _tutorialProgress.is_complete == 0;
   tutorialPhase = static_cast<TutorialPhase>(_tutorialProgress.tutorial_level);
-  if (tutorial) tutorial->Step = _tutorialProgress.tutorial_step;
+  tutorial.Step = _tutorialProgress.tutorial_step;
 }
 
 void LevelManager::SaveTutorialProgress(int tutorialStep, bool isCompleted) {
@@ -118,46 +117,46 @@ void LevelManager::setLoadingState(LoadingState state) {
 }
 
 void LevelManager::LoadingActions() {
-  UI_HUD* hud = refs().HUD_Manager;
-  MapScreen* map = refs().mapController;
-  StairsScreen* stairs = refs().towerAndStairHandler;
-  MainMenuUI* menu = refs().mainMenuUI;
+  UI_HUD& hud = *refs().HUD_Manager;
+  MapFlowInterface* map = refs().mapController;
+  StairsFlowInterface* stairs = refs().towerAndStairHandler;
+  MainMenuUI& menu = *refs().mainMenuUI;
   switch (_loadingState) {
     case LoadingState::Loading:
-      if (hud) hud->HideTopIndicators();
+      hud.HideTopIndicators();
       break;
     case LoadingState::MainMenuLoaded:
-      if (hud) hud->ShowTopIndicators();
+      hud.ShowTopIndicators();
       if (stairs) stairs->HideStairs();
       if (map) map->DestroyMap();
       loadedPoint = {};  // its records went with the map
-      if (hud) hud->ShowAllEvents();
-      if (menu) menu->ShowMachineParticles();
+      hud.ShowAllEvents();
+      menu.ShowMachineParticles();
       break;
     case LoadingState::MiniGameLoaded:
-      if (hud) hud->ShowTopIndicators();
-      if (hud) hud->HideBottomIndicators();
+      hud.ShowTopIndicators();
+      hud.HideBottomIndicators();
       // The event badges belong to the main menu; on a board they would
       // cover its controls (a player in the first tutorial levels comes
       // here from the menu without passing the stairs, which hide them).
-      if (hud) hud->HideAllEvents();
+      hud.HideAllEvents();
       if (map) map->HideMap();
-      if (PopupManager* popups = refs().popupManager) popups->HideTransparentBackground();
+      refs().popupManager->HideTransparentBackground();
       break;
     case LoadingState::MapLoaded:
       if (stairs) stairs->HideStairs();
-      if (hud) hud->ShowTopIndicators();
-      if (hud) hud->ShowBottomIndicators();
-      if (hud) hud->HideAllEvents();
+      hud.ShowTopIndicators();
+      hud.ShowBottomIndicators();
+      hud.HideAllEvents();
       break;
     case LoadingState::StairsLoaded:
-      if (hud) hud->ShowTopIndicators();
-      if (hud) hud->HideBottomIndicators();
-      if (menu) menu->HideMachineParticles();
+      hud.ShowTopIndicators();
+      hud.HideBottomIndicators();
+      menu.HideMachineParticles();
       if (stairs) stairs->ShowStairs();
       if (map) map->DestroyMap();
       loadedPoint = {};
-      if (hud) hud->HideAllEvents();
+      hud.HideAllEvents();
       break;
   }
   SetMiniGameLoadingStates();
@@ -175,14 +174,13 @@ void LevelManager::SetMiniGameLoadingStates() {
 engine::Routine LevelManager::FadeBetweenCanvases(engine::Layer* destination,
                                                   std::function<void(bool)> result) {
   ++fadesRunning_;
-  if (SoundManager* sound = refs().soundManager) {
-    if (destination == canvases_.mainMenuCanvas || destination == canvases_.levelSelectionCanvas)
-      sound->ChangeMusic(MusicStages::MainAndStairs);
-    else if (destination == canvases_.mapCanvas)
-      sound->ChangeMusic(MusicStages::Map);
-    else
-      sound->ChangeMusic(MusicStages::Puzzle);
-  }
+  SoundManager& sound = *refs().soundManager;
+  if (destination == canvases_.mainMenuCanvas || destination == canvases_.levelSelectionCanvas)
+    sound.ChangeMusic(MusicStages::MainAndStairs);
+  else if (destination == canvases_.mapCanvas)
+    sound.ChangeMusic(MusicStages::Map);
+  else
+    sound.ChangeMusic(MusicStages::Puzzle);
   if (engine::Layer* from = activeCanvas) {
     // The board that was on view has been left: it runs nothing from here.
     for (Slot& s : slots_)
@@ -194,10 +192,10 @@ engine::Routine LevelManager::FadeBetweenCanvases(engine::Layer* destination,
   bool withOverlay = false;
   for (const Slot& s : slots_)
     if (s.layer == destination) withOverlay = MiniGameKindOf(s.type).loadingOverlay;
-  LoadingAndErrorPopups* loading = refs().loadingAndErrorPopups;
+  LoadingAndErrorPopups& loading = *refs().loadingAndErrorPopups;
   if (withOverlay && destination) {
     log("Loading : " + destination->name());
-    if (loading) loading->ShowLoadingMessage("");
+    loading.ShowLoadingMessage("");
   }
   co_await engine::Wait{kBetweenSeconds};
   if (destination) {
@@ -205,7 +203,7 @@ engine::Routine LevelManager::FadeBetweenCanvases(engine::Layer* destination,
     destination->setVisible(true);
     co_await own(tweens().fade(destination->root(), 1, kFadeInSeconds));
   }
-  if (loading) loading->CloseLoadingScreen();
+  loading.CloseLoadingScreen();
   --fadesRunning_;
   if (result) result(true);
 }
@@ -314,21 +312,19 @@ void LevelManager::OnMiniGameFaded(PuzzleType type) {
 // ---- map, main menu, stairs
 
 void LevelManager::HideMap() {
-  if (MapScreen* map = refs().mapController) map->HideMap();
+  if (MapFlowInterface* map = refs().mapController) map->HideMap();
 }
 
 void LevelManager::SetStairPosition(int towerIndex, int stairIndex, int stairNumber) {
-  if (ProgressData* progress = refs().progressManager)
-    progress->SetTowerAndStairIndex(towerIndex, stairIndex, stairNumber);
+  refs().progressManager->SetTowerAndStairIndex(towerIndex, stairIndex, stairNumber);
 }
 
 void LevelManager::LoadMapScene() {
-  if (StairsScreen* stairs = refs().towerAndStairHandler) stairs->HideStairs();
+  if (StairsFlowInterface* stairs = refs().towerAndStairHandler) stairs->HideStairs();
   CrossFade(canvases_.mapCanvas, [this](bool) {
     scene().input().setMultiTouch(true);
-    const int stair =
-        refs().progressManager ? refs().progressManager->playerProgress.CurrentStairNumber : 1;
-    MapScreen* map = refs().mapController;
+    const int stair = refs().progressManager->playerProgress.CurrentStairNumber;
+    MapFlowInterface* map = refs().mapController;
     if (map) map->SetUpMap(stair - 1);
     ResetBoards();
     if (!map) {
@@ -336,17 +332,13 @@ void LevelManager::LoadMapScene() {
       LoadMainMenu();
       return;
     }
-    if (!isTutorialPhase) return;
-    TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-    if (!tutorial) return;
-    if (tutorialPhase == TutorialPhase::Map_03) tutorial->IncreaseTutorialStep();
-    if (tutorialPhase == TutorialPhase::LeaderBoardsAndEvents) tutorial->SetTutorialStepTo(1);
+    TellTutorial(tutorial::ScreenShown{tutorial::Shown::Map});
   });
 }
 
 void LevelManager::OnMapLoadedSuccess() {
   setLoadingState(LoadingState::MapLoaded);
-  if (MapScreen* map = refs().mapController) map->EnableCameraDrag(true);
+  if (MapFlowInterface* map = refs().mapController) map->EnableCameraDrag(true);
 }
 
 engine::Routine LevelManager::LoadMainMenuRoutine() {
@@ -361,15 +353,15 @@ void LevelManager::LoadLevelSelection() {
   log("Loading Towers And tutorial_level : " + std::to_string(_tutorialProgress.tutorial_level));
   if (isTutorialPhase) {
     const int level = _tutorialProgress.tutorial_level;
-    TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
+    TutorialAndDialogManager& tutorial = *refs().tutorialAndDialogManager;
     if (level <= 4) {
       SetStairPosition(0, 0, 1);
       LoadMapScene();
       return;
     }
     if (level == 9 && _loadingState == LoadingState::MainMenuLoaded) {
-      const int step = tutorial ? tutorial->Step : 0;
-      if (tutorial) tutorial->DoNotShowBlackBackground();
+      const int step = tutorial.Step;
+      tutorial.DoNotShowBlackBackground();
       if (step == 1)
         SetStairPosition(0, 2, 3);
       else
@@ -379,7 +371,7 @@ void LevelManager::LoadLevelSelection() {
       return;
     }
     if (tutorialPhase == TutorialPhase::Door) {
-      if (tutorial) tutorial->IncreaseAndSetActiveTutorial();
+      TellTutorial(tutorial::StairsRequested{});
       LoadMainMenu();
       HideMap();
       return;
@@ -409,7 +401,7 @@ void LevelManager::GiveUp() {
 
 void LevelManager::ActivateMachine() {
   // No map, no point to start: the ticket is not taken for nothing.
-  MapScreen* map = refs().mapController;
+  MapFlowInterface* map = refs().mapController;
   if (!map) return;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) return;
@@ -421,22 +413,21 @@ void LevelManager::ActivateMachine() {
 void LevelManager::BackButtonPressed() {
   if (_loadingState == LoadingState::Loading) return;
   if (IsGuidedTutorialPhase(phaseNumber(tutorialPhase))) return;
-  PopupManager* popups = refs().popupManager;
-  if (!popups) return;
+  PopupManager& popups = *refs().popupManager;
   switch (_loadingState) {
     case LoadingState::StairsLoaded:
-      popups->ShowExitStairsPopup();
+      popups.ShowExitStairsPopup();
       break;
     case LoadingState::MainMenuLoaded:
-      popups->ShowExitGamePopup();
+      popups.ShowExitGamePopup();
       break;
     case LoadingState::MapLoaded: {
-      MapScreen* map = refs().mapController;
-      if (map && !map->PieceIsMoving() && map->PlayerCanRollUpDice()) popups->ShowExitMapPopup();
+      MapFlowInterface* map = refs().mapController;
+      if (map && !map->PieceIsMoving() && map->PlayerCanRollUpDice()) popups.ShowExitMapPopup();
       break;
     }
     case LoadingState::MiniGameLoaded:
-      popups->ShowExitMiniGamePopup();
+      popups.ShowExitMiniGamePopup();
       break;
     case LoadingState::Loading:
       break;

@@ -66,7 +66,7 @@ class LevelManager : public Screen {
   void LoadSodoko(LoadedPoint point);
   void LoadThreeLetter(LoadedPoint point);
   // Whether a board builder is registered for the type (the map keeps the
-  // player on the map for a puzzle whose board is not built yet).
+  // player on the map for a puzzle type without one).
   bool HasBoard(PuzzleType type) const;
   // The board under a mini-game's layer, if one is loaded.
   MiniGameBoard* board(PuzzleType type) const;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/log.h"
 #include "game/core/flow_interfaces.h"
+#include "game/core/handy_logger.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
@@ -44,7 +44,7 @@ void MiniGameBoard::addLateUpdate(engine::Loop::Hook hook) {
 
 void MiniGameBoard::Finish(MiniGameResult result, engine::Routine closing) {
   if (finished_) {
-    engine::log::write(
+    HandyLogger::Reference().Log(
         "MiniGameBoard: the game was already finished; the second result is ignored");
     return;
   }
@@ -59,20 +59,20 @@ void MiniGameBoard::Finish(MiniGameResult result, engine::Routine closing) {
     else if (const auto* item = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Star))
       ItemManager::IncreaseWithoutUpdateUI(item->PlayerAsset, stars, k.sourceLabel);
     else
-      engine::log::write(std::string(k.sourceLabel) +
-                         ": no \"Star\" asset; the stars are not credited");
+      HandyLogger::Reference().Log(std::string(k.sourceLabel) +
+                                   ": no \"Star\" asset; the stars are not credited");
   }
-  if (MapScreen* map = refs().mapController)
+  if (MapFlowInterface* map = refs().mapController)
     map->SetMapDataAfterWinState(result.starsClaimed, result.starsBefore, result.starTotal);
   else
-    engine::log::write(std::string(k.sourceLabel) +
-                       ": no map screen is registered; the win is not booked on a map");
+    HandyLogger::Reference().Log(std::string(k.sourceLabel) +
+                                 ": no map screen is registered; the win is not booked on a map");
   start(FinishAfter(result, std::move(closing)));
 }
 
 engine::Routine MiniGameBoard::FinishAfter(MiniGameResult result, engine::Routine closing) {
   co_await std::move(closing);
-  if (PopupManager* popups = refs().popupManager) popups->ShowVictoryPopup(result);
+  refs().popupManager->ShowVictoryPopup(result);
 }
 
 }  // namespace kalvor

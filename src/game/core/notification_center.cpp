@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 
 namespace kalvor {
 
@@ -71,7 +71,7 @@ void NotificationCenter::AddObserver(NotificationObserver& observer, std::string
 void NotificationCenter::AddObserver(NotificationObserver& observer, std::string_view name,
                                      const void* /*sender*/) {
   if (name.empty()) {
-    engine::log::write("Null name specified for notification in AddObserver.");
+    HandyLogger::Reference().Log("Null name specified for notification in AddObserver.");
     return;
   }
   auto it = notifications_.find(name);
@@ -91,6 +91,52 @@ void NotificationCenter::RemoveObserver(NotificationObserver& observer, std::str
   if (list.empty()) notifications_.erase(it);
 }
 
+void NotificationCenter::Remove(std::string_view name, const Entry& entry) {
+  const auto it = notifications_.find(name);
+  if (it == notifications_.end()) return;
+  auto& list = it->second;
+  std::erase_if(list, [&](const Entry& e) { return e.is(entry); });
+  if (list.empty()) notifications_.erase(it);
+}
+
+NotificationCenter::Subscription NotificationCenter::Subscribe(NotificationObserver& observer,
+                                                               std::string_view name) {
+  Subscription s;
+  AddObserver(observer, name);
+  if (name.empty()) return s;
+  s.center_ = this;
+  s.name_ = std::string(name);
+  s.observer_ = &observer;
+  s.token_ = observer.token_;
+  return s;
+}
+
+NotificationCenter::Subscription::Subscription(Subscription&& other) noexcept
+    : center_(std::exchange(other.center_, nullptr)),
+      name_(std::move(other.name_)),
+      observer_(std::exchange(other.observer_, nullptr)),
+      token_(std::move(other.token_)) {}
+
+NotificationCenter::Subscription& NotificationCenter::Subscription::operator=(
+    Subscription&& other) noexcept {
+  if (this != &other) {
+    reset();
+    center_ = std::exchange(other.center_, nullptr);
+    name_ = std::move(other.name_);
+    observer_ = std::exchange(other.observer_, nullptr);
+    token_ = std::move(other.token_);
+  }
+  return *this;
+}
+
+void NotificationCenter::Subscription::reset() {
+  NotificationCenter* center = std::exchange(center_, nullptr);
+  // By address and token: the observer may be gone already.
+  if (center) center->Remove(name_, Entry{observer_, token_});
+  observer_ = nullptr;
+  token_.reset();
+}
+
 void NotificationCenter::PostNotification(const void* aSender, std::string_view aName) {
   PostNotification(aSender, aName, std::any{});
 }
@@ -106,12 +152,12 @@ void NotificationCenter::PostNotification(const void* aSender, std::string_view 
 
 void NotificationCenter::PostNotification(const Notification& aNotification) {
   if (aNotification.name.empty()) {
-    engine::log::write("Null name sent to PostNotification.");
+    HandyLogger::Reference().Log("Null name sent to PostNotification.");
     return;
   }
   const auto found = notifications_.find(aNotification.name);
   if (found == notifications_.end()) {
-    engine::log::write("Notify list not found in PostNotification.");
+    HandyLogger::Reference().Log("Notify list not found in PostNotification.");
     return;
   }
   // Walk a copy: handlers may add, remove or post; that takes effect from the next post.

@@ -65,7 +65,30 @@ class NotificationObserver {
 };
 
 class NotificationCenter {
+  struct Entry;
+
  public:
+  // One observer listed for one name, taken off the list when the handle
+  // goes (or is reset), whether or not the observer is still alive.
+  class Subscription {
+   public:
+    Subscription() = default;
+    ~Subscription() { reset(); }
+    Subscription(Subscription&& other) noexcept;
+    Subscription& operator=(Subscription&& other) noexcept;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    void reset();
+    bool active() const { return center_ != nullptr; }
+
+   private:
+    friend class NotificationCenter;
+    NotificationCenter* center_ = nullptr;
+    std::string name_;
+    NotificationObserver* observer_ = nullptr;
+    std::weak_ptr<int> token_;
+  };
+
   // The single bus of the game, created on first use; it outlives every scene.
   static NotificationCenter& DefaultCenter();
 
@@ -77,6 +100,9 @@ class NotificationCenter {
   // The sender is accepted and not used.
   void AddObserver(NotificationObserver& observer, std::string_view name, const void* sender);
   void RemoveObserver(NotificationObserver& observer, std::string_view name);
+  // AddObserver with a handle that undoes it: the way screens and their parts
+  // listen (Screen::observe keeps the handles of a screen).
+  [[nodiscard]] Subscription Subscribe(NotificationObserver& observer, std::string_view name);
 
   void PostNotification(const void* aSender, std::string_view aName);
   void PostNotification(const void* aSender, std::string_view aName, std::any aData);
@@ -94,6 +120,8 @@ class NotificationCenter {
     bool is(const NotificationObserver& o) const;
     bool is(const Entry& other) const;
   };
+
+  void Remove(std::string_view name, const Entry& entry);
 
   std::map<std::string, std::vector<Entry>, std::less<>> notifications_;
 };

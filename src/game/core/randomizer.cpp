@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/log.h"
 #include "engine/random.h"
+#include "game/core/handy_logger.h"
 #include "game/core/platform.h"
 
 namespace kalvor {
@@ -21,7 +21,7 @@ engine::Random& source() {
   static bool warned = false;
   if (!warned) {
     warned = true;
-    engine::log::write(
+    HandyLogger::Reference().Log(
         "Randomizer: no random service set; drawing from a source of the fixed seed " +
         std::to_string(Randomizer::kFallbackSeed));
   }
@@ -44,9 +44,9 @@ int Randomizer::GetRandomInt(int startNumber, int endNumber,
   }
   if (remaining.empty()) {
     // A caller fault; a number of the range keeps the caller's indexing valid.
-    engine::log::write("Randomizer.GetRandomInt: no number of [" + std::to_string(startNumber) +
-                       ", " + std::to_string(endNumber) +
-                       ") is left after the exceptions; drawing from the whole range");
+    HandyLogger::Reference().Log("Randomizer.GetRandomInt: no number of [" +
+                                 std::to_string(startNumber) + ", " + std::to_string(endNumber) +
+                                 ") is left after the exceptions; drawing from the whole range");
     return GetRandomInt(startNumber, endNumber);
   }
   return remaining[static_cast<std::size_t>(GetRandomInt(0, static_cast<int>(remaining.size())))];
@@ -60,10 +60,10 @@ std::vector<int> Randomizer::CreateUniqueRandomInts(int startNumber, int endNumb
       std::max<std::int64_t>(0, static_cast<std::int64_t>(endNumber) - startNumber);
   if (totalNumber > span) {
     // Redrawing could never finish: give every number of the range instead.
-    engine::log::write("Randomizer.CreateUniqueRandomInts: asked for " +
-                       std::to_string(totalNumber) + " distinct numbers of [" +
-                       std::to_string(startNumber) + ", " + std::to_string(endNumber) +
-                       "), which holds only " + std::to_string(span) + "; returning all of them");
+    HandyLogger::Reference().Log(
+        "Randomizer.CreateUniqueRandomInts: asked for " + std::to_string(totalNumber) +
+        " distinct numbers of [" + std::to_string(startNumber) + ", " + std::to_string(endNumber) +
+        "), which holds only " + std::to_string(span) + "; returning all of them");
     totalNumber = static_cast<int>(span);
   }
   result.reserve(static_cast<std::size_t>(totalNumber));

@@ -1,15 +1,21 @@
 #pragma once
 
 // The scene-wide registry: every main controller reaches the others through
-// ReferencesManager::Reference. Game fills it before any start step runs and
-// empties it when it goes; links to screens that are not built yet are null.
+// refs(), the one way in. Game fills it before any start step runs and
+// empties it when it goes. The links Game sets for its whole life are never
+// null while a game runs: use them without a check. The map, dice and stairs
+// links may be null (a test game puts stand-ins there or leaves one out: the
+// flow says so in the log), and the account popups' and coordinator's links
+// go first at the end of a game.
+
+#include <cassert>
 
 namespace kalvor {
 
 class LevelManager;
 class MainMenuUI;
-class MapScreen;
-class StairsScreen;
+class MapFlowInterface;
+class StairsFlowInterface;
 class PopupManager;
 class LevelContentManager;
 class ProgressData;
@@ -34,27 +40,30 @@ class ReferencesManager {
   // Set by Game for its whole life.
   static ReferencesManager* Reference;
 
+  // Set by Game for its whole life.
   LevelManager* levelManager = nullptr;
   MainMenuUI* mainMenuUI = nullptr;
-  MapScreen* mapController = nullptr;
-  // The dice flags live with the map screen until the board splits them out.
-  MapScreen* diceController = nullptr;
-  void* mapUiManager = nullptr;  // the map's own interface (the board's)
   PopupManager* popupManager = nullptr;
   LevelContentManager* contentManager = nullptr;
   ProgressData* progressManager = nullptr;
   UI_HUD* HUD_Manager = nullptr;
-  StairsScreen* towerAndStairHandler = nullptr;
   SoundManager* soundManager = nullptr;
-  // Supplied by the scene.
-  void* mapObjects = nullptr;
   engine::Camera* VirtualCamera = nullptr;
   TutorialAndDialogManager* tutorialAndDialogManager = nullptr;
-  // The shell's own single instances.
   LoadingAndErrorPopups* loadingAndErrorPopups = nullptr;
   UI_SideMenu* sideMenu = nullptr;
+
+  // May be null (stand-ins in tests).
+  MapFlowInterface* mapController = nullptr;
+  // The dice flags live with the map screen until the board splits them out.
+  MapFlowInterface* diceController = nullptr;
+  void* mapUiManager = nullptr;  // the map's own interface (the board's)
+  StairsFlowInterface* towerAndStairHandler = nullptr;
+  // Supplied by the scene.
+  void* mapObjects = nullptr;
   ItemManager* itemManager = nullptr;
-  // The start-up coordinator and the account popups.
+  // The start-up coordinator and the account popups: null once they go, first
+  // at the end of a game.
   KalvorGameManager* gameManager = nullptr;
   FirstEntryPopup* firstEntryPopup = nullptr;
   EnterReferralPopup* enterReferralPopup = nullptr;
@@ -63,6 +72,12 @@ class ReferencesManager {
 };
 
 // The registry of the running game.
-inline ReferencesManager& refs() { return *ReferencesManager::Reference; }
+inline ReferencesManager& refs() {
+  assert(ReferencesManager::Reference && "the registry is read with no game running");
+  return *ReferencesManager::Reference;
+}
+// Whether a game runs. Only the request runner (driven alone by tests and the
+// fuzz targets) and the tutorial hooks it calls run without one.
+inline bool registryReady() { return ReferencesManager::Reference != nullptr; }
 
 }  // namespace kalvor

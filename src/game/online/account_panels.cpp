@@ -61,22 +61,7 @@ std::string PersianLetters(std::string_view text) {
 
 bool LongEnough(std::string_view text) { return LetterCount(Trimmed(text)) > kTooShortLetters; }
 
-LoadingAndErrorPopups* Loading() {
-  return ReferencesManager::Reference ? ReferencesManager::Reference->loadingAndErrorPopups
-                                      : nullptr;
-}
-
-void ReleasePanels(const engine::NodeRef& popupLayer, PopupManager& popups,
-                   std::span<PopupManager::Panel* const> panels, bool wasShown) {
-  if (!popupLayer) return;
-  for (PopupManager::Panel* p : panels) {
-    if (!p) continue;
-    p->back.reset();
-    p->onBack = nullptr;
-    if (engine::Node* n = p->root.get()) n->destroy();
-  }
-  if (wasShown) popups.HideTransparentBackground();
-}
+LoadingAndErrorPopups* Loading() { return refs().loadingAndErrorPopups; }
 
 void DropFocus(ui::TextBox& box) {
   if (!box.focused()) return;

@@ -4,7 +4,6 @@
 // cleaned, and how one of their panels is laid out (frame, title ribbon,
 // message), so that every account panel looks and reads alike.
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,12 +36,6 @@ bool LongEnough(std::string_view text);
 
 // The loading overlay of the running game; null while none runs.
 LoadingAndErrorPopups* Loading();
-
-// The panels of a popup that goes: gone for good with their back keys, and
-// the dark background off when one was open. Nothing when the popup layer
-// went first (the popup manager held the panels).
-void ReleasePanels(const engine::NodeRef& popupLayer, PopupManager& popups,
-                   std::span<PopupManager::Panel* const> panels, bool wasShown);
 
 // Letters typed while a panel pops out go nowhere.
 void DropFocus(ui::TextBox& box);

@@ -20,10 +20,8 @@ constexpr std::string_view kConfirmText = "ثبت";
 }  // namespace
 
 struct EnterNamePopup::Impl {
-  Impl(PopupManager& p, Actions a)
-      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
-  PopupManager& popups;
-  engine::NodeRef popupLayer;
+  Impl(PopupManager& p, Actions a) : group(p), actions(std::move(a)) {}
+  PopupManager::PanelGroup group;
   Actions actions;
   PopupManager::Panel* panel = nullptr;
   std::unique_ptr<ui::TextBox> box;
@@ -37,6 +35,7 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, Actio
                                {kTitle, "ProfileIcon", kIconSize, kMessage});
   // The tutorial waits for a name: the back key does not dismiss it.
   m.panel->onBack = [] {};
+  m.group.Add(*m.panel);
   engine::Node& root = *m.panel->root.get();
   m.box = std::make_unique<ui::TextBox>(root, "NameBox", kHint, account::kBoxSize,
                                         engine::Vec2{0, account::kInputBoxY}, owner());
@@ -60,19 +59,14 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, Actio
         [confirm](const engine::PointerEventData&) { confirm(); });
 }
 
-EnterNamePopup::~EnterNamePopup() {
-  Impl& m = *impl_;
-  PopupManager::Panel* const panels[] = {m.panel};
-  account::ReleasePanels(m.popupLayer, m.popups, panels, m.open);
-}
+EnterNamePopup::~EnterNamePopup() { impl_->group.Release(); }
 
 void EnterNamePopup::Show() {
   Impl& m = *impl_;
   // The name the player already has, to keep or change.
   if (const PlayerInventory* inv = PlayerInventory::refrence)
     m.box->setText(inv->profileData.response.name.value_or(""));
-  m.popups.ShowTransparentBackground(0);
-  m.popups.ShowPanel(*m.panel);
+  m.group.Show(*m.panel);
   m.open = true;
   m.box->focus();
 }
@@ -82,8 +76,7 @@ void EnterNamePopup::Hide() {
   if (!m.open) return;
   m.open = false;
   account::DropFocus(*m.box);
-  m.popups.HidePanel(*m.panel);
-  m.popups.HideTransparentBackground();
+  m.group.Close();
 }
 
 bool EnterNamePopup::shown() const { return impl_->open; }

@@ -31,10 +31,8 @@ constexpr std::string_view kOkText = "باشه";
 }  // namespace
 
 struct EnterReferralPopup::Impl {
-  Impl(PopupManager& p, Actions a)
-      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
-  PopupManager& popups;
-  engine::NodeRef popupLayer;
+  Impl(PopupManager& p, Actions a) : group(p), actions(std::move(a)) {}
+  PopupManager::PanelGroup group;
   Actions actions;
   PopupManager::Panel* input = nullptr;
   PopupManager::Panel* error = nullptr;
@@ -44,12 +42,8 @@ struct EnterReferralPopup::Impl {
   bool errorOpen = false;
 
   void open(bool showError) {
-    popups.ShowTransparentBackground(0);
-    PopupManager::Panel& out = showError ? *input : *error;
-    PopupManager::Panel& in = showError ? *error : *input;
-    popups.HidePanel(out);
     // Last on the layer: over the loading overlay a failed request leaves up.
-    popups.ShowPanel(in);
+    group.Show(showError ? *error : *input);
     inputOpen = !showError;
     errorOpen = showError;
     if (inputOpen) box->focus();
@@ -68,10 +62,8 @@ struct EnterReferralPopup::Impl {
     // The dark background is someone else's when this popup showed nothing.
     if (!inputOpen && !errorOpen) return;
     account::DropFocus(*box);
-    popups.HidePanel(*input);
-    popups.HidePanel(*error);
+    group.Close();
     inputOpen = errorOpen = false;
-    popups.HideTransparentBackground();
   }
 };
 
@@ -120,16 +112,14 @@ EnterReferralPopup::EnterReferralPopup(ShellContext context, PopupManager& popup
   m.error = &account::AddPanel(popups, "ReferralErrorPanel", account::kNoticeHeight,
                                {kErrorTitle, "AccountAlert", kBadgeSize, kErrorMessage});
   m.error->onBack = [this] { Show(); };
+  m.group.Add(*m.input);
+  m.group.Add(*m.error);
   tap(account::AddButton(*m.error->root.get(), "ReferralErrorClose", kOkText,
                          {0, account::kNoticeButtonY}),
       [this] { Show(); });
 }
 
-EnterReferralPopup::~EnterReferralPopup() {
-  Impl& m = *impl_;
-  PopupManager::Panel* const panels[] = {m.input, m.error};
-  account::ReleasePanels(m.popupLayer, m.popups, panels, shown());
-}
+EnterReferralPopup::~EnterReferralPopup() { impl_->group.Release(); }
 
 void EnterReferralPopup::Show() {
   if (engine::Node* close = impl_->closeButton.get()) close->setActive(static_cast<bool>(back));

@@ -58,9 +58,9 @@ std::size_t index(FirstEntryPopup::Panel p) { return static_cast<std::size_t>(p)
 
 struct FirstEntryPopup::Impl {
   Impl(PopupManager& p, Actions a)
-      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
-  PopupManager& popups;
+      : popupLayer(&p.layer().root()), group(p), actions(std::move(a)) {}
   engine::NodeRef popupLayer;
+  PopupManager::PanelGroup group;
   Actions actions;
   std::array<PopupManager::Panel*, kPanels> panels{};
   std::optional<Panel> open;
@@ -71,7 +71,7 @@ struct FirstEntryPopup::Impl {
 
   PopupManager::Panel& panel(Panel p) { return *panels[index(p)]; }
   void popOut() {
-    if (open) popups.HidePanel(panel(*open));
+    group.HideShown();
     open.reset();
     account::DropFocus(*emailBox);
     account::DropFocus(*codeBox);
@@ -100,6 +100,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Act
     auto& p = account::AddPanel(popups, "FirstEntryNewGamePanel", kNewGameHeight,
                                 {kNewGameTitle, "Hat", kHatSize, kNewGameMessage});
     m.panels[index(Panel::NewGame)] = &p;
+    m.group.Add(p);
     p.onBack = [] {};
     engine::Node& root = *p.root.get();
     tap(ui::button(root, "FirstEntryNewGame", "MenuButton_Gold", account::kWideButtonSize,
@@ -112,6 +113,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Act
           // The referral popup takes over the dark background.
           i.popOut();
           i.actions.openReferral();
+          i.group.Close();
         });
     tap(ui::button(root, "FirstEntryRecoveryButton", "MenuButton", account::kWideButtonSize,
                    kRecoveryPosition, kRecoveryText,
@@ -125,6 +127,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Act
     auto& p = account::AddPanel(popups, "FirstEntryRecoveryPanel", account::kInputHeight,
                                 {kRecoveryTitle, "AccountEnvelope", kLetterSize, kRecoveryMessage});
     m.panels[index(Panel::Recovery)] = &p;
+    m.group.Add(p);
     p.onBack = [this] { ShowPanel(Panel::NewGame); };
     engine::Node& root = *p.root.get();
     m.emailBox =
@@ -154,6 +157,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Act
     auto& p = account::AddPanel(popups, "FirstEntryEnterCodePanel", account::kInputHeight,
                                 {kEnterCodeTitle, "AccountKey", kLetterSize, kEnterCodeMessage});
     m.panels[index(Panel::EnterCode)] = &p;
+    m.group.Add(p);
     p.onBack = [this] { ShowPanel(Panel::Recovery); };
     engine::Node& root = *p.root.get();
     m.codeBox = std::make_unique<ui::TextBox>(root, "RecoveryCodeBox", kCodeHint, account::kBoxSize,
@@ -201,6 +205,7 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Act
     auto& p = account::AddPanel(popups, n.name, account::kNoticeHeight,
                                 {n.title, n.icon, kBadgeSize, n.message});
     m.panels[index(n.panel)] = &p;
+    m.group.Add(p);
     p.onBack = n.close;
     tap(account::AddButton(*p.root.get(), n.buttonName, n.button, {0, account::kNoticeButtonY}),
         [this, panel = n.panel, close = n.close] {
@@ -211,9 +216,8 @@ FirstEntryPopup::FirstEntryPopup(ShellContext context, PopupManager& popups, Act
 
 FirstEntryPopup::~FirstEntryPopup() {
   Impl& m = *impl_;
-  const bool wasShown = shown() || m.waiting;
   if (m.popupLayer) m.stopWaiting();
-  account::ReleasePanels(m.popupLayer, m.popups, m.panels, wasShown);
+  m.group.Release();
 }
 
 void FirstEntryPopup::Show() { ShowPanel(Panel::NewGame); }
@@ -223,9 +227,8 @@ void FirstEntryPopup::ShowPanel(Panel panel) {
   // A reply has come: the panel that shows it sits over the overlay.
   m.stopWaiting();
   if (m.open && *m.open != panel) m.popOut();
-  m.popups.ShowTransparentBackground(0);
   m.open = panel;
-  m.popups.ShowPanel(m.panel(panel));
+  m.group.Show(m.panel(panel));
   if (panel == Panel::Recovery) m.emailBox->focus();
   if (panel == Panel::EnterCode) m.codeBox->focus();
 }
@@ -236,7 +239,7 @@ void FirstEntryPopup::Hide() {
   if (!m.open && !m.waiting) return;
   m.stopWaiting();
   m.popOut();
-  m.popups.HideTransparentBackground();
+  m.group.Close();
 }
 
 bool FirstEntryPopup::shown() const { return impl_->open.has_value(); }

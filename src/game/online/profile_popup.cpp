@@ -50,9 +50,10 @@ std::size_t index(ProfilePopup::Panel p) { return static_cast<std::size_t>(p); }
 
 struct ProfilePopup::Impl {
   Impl(PopupManager& p, Actions a)
-      : popups(p), popupLayer(&p.layer().root()), actions(std::move(a)) {}
+      : popups(p), popupLayer(&p.layer().root()), group(p), actions(std::move(a)) {}
   PopupManager& popups;
   engine::NodeRef popupLayer;
+  PopupManager::PanelGroup group;
   Actions actions;
   std::array<PopupManager::Panel*, kPanels> panels{};
   std::optional<Panel> open;
@@ -64,7 +65,7 @@ struct ProfilePopup::Impl {
 
   PopupManager::Panel& panel(Panel p) { return *panels[index(p)]; }
   void popOut() {
-    if (open) popups.HidePanel(panel(*open));
+    group.HideShown();
     open.reset();
     account::DropFocus(*emailBox);
   }
@@ -73,23 +74,20 @@ struct ProfilePopup::Impl {
     popups.SetRaised(true);
   }
   void show(Panel p) {
-    if (open && *open != p) popOut();
-    popups.ShowTransparentBackground(0);
+    if (open && *open != p) account::DropFocus(*emailBox);
     open = p;
     // Last on the layer: over the loading overlay the save left up.
-    popups.ShowPanel(panel(p));
+    group.Show(panel(p));
   }
   // Nothing of this popup is left on screen.
   void close() {
-    // The dark background is someone else's when this popup showed nothing.
-    const bool had = open || overlay;
     popOut();
     if (overlay)
       if (LoadingAndErrorPopups* l = account::Loading()) l->CloseLoadingScreen();
     overlay = false;
     if (raised) popups.SetRaised(false);
     raised = false;
-    if (had) popups.HideTransparentBackground();
+    group.Close();
   }
 };
 
@@ -104,6 +102,7 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, Actions a
     auto& p = account::AddPanel(popups, "ProfileSaveAccountPanel", kSaveHeight,
                                 {kSaveTitle, "AccountEnvelope", kLetterSize, kSaveMessage});
     m.panels[index(Panel::SaveAccount)] = &p;
+    m.group.Add(p);
     p.onBack = [this] { impl_->close(); };
     engine::Node& root = *p.root.get();
     m.userId = &ui::label(root, "ProfileUserId", kUserIdPrefix, {0, kUserIdY},
@@ -154,6 +153,7 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, Actions a
     auto& p = account::AddPanel(popups, n.name, account::kNoticeHeight,
                                 {n.title, n.icon, kBadgeSize, n.message});
     m.panels[index(n.panel)] = &p;
+    m.group.Add(p);
     p.onBack = n.close;
     tap(account::AddButton(*p.root.get(), n.buttonName, kOkText, {0, account::kNoticeButtonY}),
         [this, panel = n.panel, close = n.close] {
@@ -166,7 +166,7 @@ ProfilePopup::~ProfilePopup() {
   Impl& m = *impl_;
   // Its overlay, raised layer and background go with it.
   if (m.popupLayer && (shown() || m.overlay || m.raised)) m.close();
-  account::ReleasePanels(m.popupLayer, m.popups, m.panels, false);
+  m.group.Release();
 }
 
 void ProfilePopup::Show() {

@@ -121,17 +121,15 @@ bool Refused(std::string_view reply) {
   return json && json->is_object() && json->contains("error");
 }
 
-ReferencesManager* Registry() { return ReferencesManager::Reference; }
-
-KalvorGameManager* Coordinator() { return Registry() ? refs().gameManager : nullptr; }
+// The runner also runs alone (tests, fuzz targets): no game, no registry.
+KalvorGameManager* Coordinator() { return registryReady() ? refs().gameManager : nullptr; }
 
 int TutorialPhaseNumber() {
-  return Registry() && refs().levelManager ? static_cast<int>(refs().levelManager->tutorialPhase)
-                                           : 0;
+  return registryReady() ? static_cast<int>(refs().levelManager->tutorialPhase) : 0;
 }
 
 void ShowFirstEntryPanel(FirstEntryPopup::Panel panel) {
-  if (Registry() && refs().firstEntryPopup) {
+  if (registryReady() && refs().firstEntryPopup) {
     refs().firstEntryPopup->ShowPanel(panel);
   } else {
     LogRed("No first-entry popup for the recovery's answer");
@@ -139,7 +137,7 @@ void ShowFirstEntryPanel(FirstEntryPopup::Panel panel) {
 }
 
 void ShowProfilePanel(ProfilePopup::Panel panel) {
-  if (Registry() && refs().profilePopup) {
+  if (registryReady() && refs().profilePopup) {
     refs().profilePopup->ShowPanel(panel);
   } else {
     LogRed("No profile popup for the profile's answer");
@@ -208,9 +206,9 @@ void ServiceManager::CreateUser(bool referralCodeIncluded) {
       return;
     }
     store->SavePlayerProfile(*created);
-    if (Registry()) {
-      if (refs().mainMenuUI) refs().mainMenuUI->SetUserName(Text(created->response.username));
-      if (refs().loadingAndErrorPopups) refs().loadingAndErrorPopups->CloseLoadingScreen();
+    if (registryReady()) {
+      refs().mainMenuUI->SetUserName(Text(created->response.username));
+      refs().loadingAndErrorPopups->CloseLoadingScreen();
       if (refs().firstEntryPopup && refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
     }
     KalvorGameManager* coordinator = Coordinator();
@@ -296,10 +294,7 @@ void ServiceManager::UpdatePlayerProfile() {
       ShowProfilePanel(ProfilePopup::Panel::SaveError);
       return;
     }
-    if (TutorialPhaseNumber() == static_cast<int>(TutorialPhase::LeaderBoardsAndEvents) &&
-        Registry() && refs().tutorialAndDialogManager) {
-      refs().tutorialAndDialogManager->IncreaseTutorialStep();
-    }
+    TellTutorial(tutorial::ProfileUpdated{});
     PlayerInventory* records = PlayerInventory::refrence;
     if (records && !Text(records->profileData.response.email).empty()) SetUserProgressData(true);
   };
@@ -495,7 +490,7 @@ void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
       records->LoadPlayerInventory();
       records->LoadPlayerProfile();
     }
-    if (Registry() && refs().progressManager) refs().progressManager->LoadStairsProgressData();
+    if (registryReady()) refs().progressManager->LoadStairsProgressData();
     ShowFirstEntryPanel(FirstEntryPopup::Panel::RecoveryComplete);
   };
   engine::Routine request = DoRequest("user_game_progress", "user_id=" + std::to_string(userID),

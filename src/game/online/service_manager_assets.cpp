@@ -193,8 +193,7 @@ void ServiceManager::OnAddAssetListToUserSuccess(const std::string& serverData) 
 }
 
 void ServiceManager::OnAddAssetListToUserError() {
-  if (ReferencesManager::Reference && refs().loadingAndErrorPopups)
-    refs().loadingAndErrorPopups->CloseLoadingScreen();
+  if (registryReady()) refs().loadingAndErrorPopups->CloseLoadingScreen();
   LogGreen(kSyncFailed);
 }
 

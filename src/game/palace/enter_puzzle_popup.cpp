@@ -131,7 +131,7 @@ bool EnterPuzzlePopup::CheckDoorStatus(int mapID) {
 void EnterPuzzlePopup::EnterPuzzle() {
   if (!open()) return;
   const LoadedPoint point = point_;
-  if (LevelManager* lm = refs().levelManager) lm->LoadPuzzleGame(point);
+  refs().levelManager->LoadPuzzleGame(point);
   DoNotShowEnterPuzzleMenu();
 }
 
@@ -140,7 +140,7 @@ void EnterPuzzlePopup::DoNotShowEnterPuzzleMenu() {
   closing_ = true;
   back_.reset();
   if (sendBack_) {
-    if (MapScreen* map = refs().mapController)
+    if (MapFlowInterface* map = refs().mapController)
       map->MovePlayerToStartPoint();
     else
       HandyLogger::Reference().Log("No map to send the piece back on", "red");
@@ -151,7 +151,7 @@ void EnterPuzzlePopup::DoNotShowEnterPuzzleMenu() {
     if (engine::Node* r = root_.get()) r->setActive(false);
     closing_ = false;
   });
-  if (PopupManager* popups = refs().popupManager) popups->HideEnterPuzzlePopup();
+  refs().popupManager->HideEnterPuzzlePopup();
 }
 
 }  // namespace kalvor

@@ -21,8 +21,8 @@ PalaceControllers::PalaceControllers(Game& game, const std::filesystem::path& co
   enterPuzzle_ = std::make_unique<EnterPuzzlePopup>(context, game.popupManager(), game.backKeys());
   itemCollect_ = std::make_unique<ItemCollectPopup>(context, game.popupManager(), game.backKeys());
   if (debugPanels)
-    stairTest_ =
-        std::make_unique<StairTest>(context, flow.canvases().mainMenuCanvas->root(), *stairs_);
+    stairJumpPanel_ =
+        std::make_unique<StairJumpPanel>(context, flow.canvases().mainMenuCanvas->root(), *stairs_);
   game.references().towerAndStairHandler = stairs_.get();
   game.popupManager().SetItemCollectPopup(itemCollect_.get());
   game.popupManager().SetEnterPuzzlePopup(enterPuzzle_.get());
@@ -33,7 +33,7 @@ PalaceControllers::~PalaceControllers() {
   if (refs.towerAndStairHandler == stairs_.get()) refs.towerAndStairHandler = nullptr;
   game_.popupManager().SetItemCollectPopup(nullptr);
   game_.popupManager().SetEnterPuzzlePopup(nullptr);
-  stairTest_.reset();
+  stairJumpPanel_.reset();
   itemCollect_.reset();
   enterPuzzle_.reset();
   stairs_.reset();

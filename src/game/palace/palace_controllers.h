@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "game/palace/enter_puzzle_popup.h"
-#include "game/palace/stair_test.h"
+#include "game/palace/stair_jump_panel.h"
 #include "game/palace/tower_and_stair_handler.h"
 #include "game/rewards/item_collect_popup.h"
 
@@ -26,14 +26,14 @@ class PalaceControllers {
   TowerAndStairHandler& stairs() { return *stairs_; }
   EnterPuzzlePopup& enterPuzzle() { return *enterPuzzle_; }
   ItemCollectPopup& itemCollect() { return *itemCollect_; }
-  StairTest* stairTest() { return stairTest_.get(); }
+  StairJumpPanel* stairJumpPanel() { return stairJumpPanel_.get(); }
 
  private:
   Game& game_;
   std::unique_ptr<TowerAndStairHandler> stairs_;
   std::unique_ptr<EnterPuzzlePopup> enterPuzzle_;
   std::unique_ptr<ItemCollectPopup> itemCollect_;
-  std::unique_ptr<StairTest> stairTest_;
+  std::unique_ptr<StairJumpPanel> stairJumpPanel_;
 };
 
 }  // namespace kalvor

@@ -127,15 +127,13 @@ void TowerAndStairHandler::SpawnTowers() {
   const std::vector<MapData> sorted = SortedMapEntries(ReadMapRecord(*services().prefs));
   const int n = CurrentStairNumber(sorted);
   const int towerIndex = TowerIndexOfStair(n);
-  ProgressData* progress = refs().progressManager;
-  if (progress) {
-    progress->playerProgress.CurrentStairNumber = n;
-    progress->playerProgress.CurrentTowerIndex = towerIndex;
-  }
+  ProgressData& progress = *refs().progressManager;
+  progress.playerProgress.CurrentStairNumber = n;
+  progress.playerProgress.CurrentTowerIndex = towerIndex;
   const int first = std::max(0, towerIndex - 1);
   for (int i = first; i < first + 3; ++i) AddTower(i);
 
-  const PlayerProgress record = progress ? progress->playerProgress : PlayerProgress{};
+  const PlayerProgress record = progress.playerProgress;
   for (Stair& s : _stairs) ApplyLook(s, LookOfStair(s.stairNumber, n, record, sorted), record);
 
   ComputeBounds();
@@ -271,8 +269,8 @@ void TowerAndStairHandler::ComputeBounds() {
 }
 
 const TowerAndStairHandler::Stair* TowerAndStairHandler::GetCurrentStairTransform() const {
-  const ProgressData* progress = refs().progressManager;
-  const int n = progress ? progress->playerProgress.CurrentStairNumber : 1;
+  const ProgressData& progress = *refs().progressManager;
+  const int n = progress.playerProgress.CurrentStairNumber;
   return stair(n);
 }
 
@@ -284,9 +282,7 @@ void TowerAndStairHandler::SetStairsCameraBound() {
   cameraMove_ = own(tweens().move(camera_.node(), {0, std::clamp(height, botBound, topBound)},
                                   kCameraMoveSeconds))
                     .setEase(engine::Ease::OutQuad);
-  const LevelManager* lm = refs().levelManager;
-  if (lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Stairs_01)
-    start(CameraAgain());
+  if (dialogs_.IsPhase(TutorialPhase::Stairs_01)) start(CameraAgain());
 }
 
 engine::Routine TowerAndStairHandler::CameraAgain() {
@@ -326,9 +322,8 @@ bool TowerAndStairHandler::PositionOfStair(int stairNumber, int& towerIndex,
 }
 
 void TowerAndStairHandler::IncreaseCurrentStair() {
-  ProgressData* progress = refs().progressManager;
-  if (!progress) return;
-  PlayerProgress& p = progress->playerProgress;
+  ProgressData& progress = *refs().progressManager;
+  PlayerProgress& p = progress.playerProgress;
   Log("============> Increasing Stair Index <==============");
   services().analytics->designEvent("Finished_Maps:" + AnalyticsIds::Number(p.CurrentStairNumber),
                                     std::nullopt);
@@ -345,28 +340,27 @@ void TowerAndStairHandler::IncreaseCurrentStair() {
     ++p.CurrentStairIndex;
     Log("Last puzzle solved, there is no level to solve, wait fot update please");
   }
-  progress->SetTowerAndStairIndex();
+  progress.SetTowerAndStairIndex();
 }
 
 void TowerAndStairHandler::CorrectPlayerStars() {
-  ProgressData* progress = refs().progressManager;
+  ProgressData& progress = *refs().progressManager;
   const MapsAndTowersData record = ReadMapRecord(*services().prefs);
   int sum = 0;
   for (const MapData& m : record.MapData) {
     sum += std::min(m.claimedStars, m.maxStars);
-    if (!progress) continue;
-    for (auto& e : progress->playerProgress.StairsProgressDatas)
+    for (auto& e : progress.playerProgress.StairsProgressDatas)
       if (e.StairNumber == m.mapId && e.ClaimedStar > m.claimedStars)
         e.ClaimedStar = m.claimedStars;
   }
-  if (progress) progress->SaveStairsProgress();
+  progress.SaveStairsProgress();
   ItemManager::CorrectAmountOfStars(sum);
 }
 
 void TowerAndStairHandler::CheckStairNumberForVotePopup() {
   if (services().prefs->getInt(TagsAndPrefs::ThePlayerVoted, 0) == 1) return;
-  const ProgressData* progress = refs().progressManager;
-  const int n = progress ? progress->playerProgress.CurrentStairNumber : 1;
+  const ProgressData& progress = *refs().progressManager;
+  const int n = progress.playerProgress.CurrentStairNumber;
   if (std::find(std::begin(kVoteStairs), std::end(kVoteStairs), n) != std::end(kVoteStairs))
     vote_->ShowVotePopup();
 }
@@ -374,23 +368,21 @@ void TowerAndStairHandler::CheckStairNumberForVotePopup() {
 // ---- the door
 
 void TowerAndStairHandler::OnDoorTouched(int stairNumber) {
-  LevelManager* lm = refs().levelManager;
-  if (!lm || lm->loadingState() != LoadingState::StairsLoaded) return;
+  LevelManager& lm = *refs().levelManager;
+  if (lm.loadingState() != LoadingState::StairsLoaded) return;
   if (popups_.IsAnyPopupActive() || dialogs_.dialogBox().open()) return;
   const Stair* s = stair(stairNumber);
   if (!s) return;
   // Without a map screen the count is unknown: the flow says what is missing.
-  if (const MapScreen* map = refs().mapController) {
+  if (const MapFlowInterface* map = refs().mapController) {
     if (stairNumber - 1 >= map->GetMapsCount()) {
       endStair_.ShowLastStairDialog();
       return;
     }
   }
-  if (ProgressData* progress = refs().progressManager)
-    progress->SetTowerAndStairIndex(s->towerNumber - 1, s->index, s->stairNumber);
-  lm->LoadMapScene();
-  if (lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::Stairs_01)
-    dialogs_.IncreaseTutorialStep();
+  refs().progressManager->SetTowerAndStairIndex(s->towerNumber - 1, s->index, s->stairNumber);
+  lm.LoadMapScene();
+  dialogs_.Tell(tutorial::DoorTouched{stairNumber});
 }
 
 }  // namespace kalvor

@@ -21,7 +21,7 @@ namespace kalvor {
 
 class TutorialAndDialogManager;
 
-class TowerAndStairHandler : public Screen, public StairsScreen {
+class TowerAndStairHandler : public Screen, public StairsFlowInterface {
  public:
   static constexpr double kSpawnToCameraSeconds = 0.75;
   static constexpr double kCameraToEnableSeconds = 0.5;
@@ -50,7 +50,7 @@ class TowerAndStairHandler : public Screen, public StairsScreen {
                        TutorialAndDialogManager& dialogs);
   ~TowerAndStairHandler() override;
 
-  // StairsScreen
+  // StairsFlowInterface
   void ShowStairs() override;
   void HideStairs() override;
   void IncreaseCurrentStair() override;

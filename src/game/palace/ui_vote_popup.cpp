@@ -69,8 +69,7 @@ void UIVotePopup::ShowVotePopup() {
 
 void UIVotePopup::PopIn() {
   if (open()) return;
-  popups_.ShowTransparentBackground(0);
-  popups_.ShowPanel(panel_);
+  popups_.Push(panel_);
 }
 
 void UIVotePopup::OnRateClicked() {
@@ -90,8 +89,7 @@ void UIVotePopup::OnRateClicked() {
 
 void UIVotePopup::OnLaterClicked() {
   if (!open()) return;
-  popups_.HideTransparentBackground();
-  popups_.HidePanel(panel_);
+  popups_.Pop(panel_);
 }
 
 }  // namespace kalvor

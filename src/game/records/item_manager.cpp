@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/analytics.h"
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 #include "game/core/platform.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
@@ -25,8 +25,8 @@ constexpr std::array<std::string_view, 5> kEventCounters{
 PlayerInventory* store(const char* operation) {
   auto* inventory = PlayerInventory::refrence;
   if (inventory == nullptr) {
-    engine::log::write(std::string("ItemManager.") + operation +
-                       ": no records store; nothing changed");
+    HandyLogger::Reference().Log(std::string("ItemManager.") + operation +
+                                 ": no records store; nothing changed");
   }
   return inventory;
 }
@@ -53,8 +53,9 @@ UnbalancedData::Data& appendLedgerEntry(PlayerInventory& inventory, int assetId,
 InventoryData::Data* inventoryEntry(const GameAssetData::GameAsset& item, const char* operation) {
   auto* entry = AssetFinder::FindPlayerItemByID(item.id);
   if (entry == nullptr) {
-    engine::log::write(std::string("ItemManager.") + operation + ": no inventory entry for asset " +
-                       std::to_string(item.id) + "; nothing changed");
+    HandyLogger::Reference().Log(std::string("ItemManager.") + operation +
+                                 ": no inventory entry for asset " + std::to_string(item.id) +
+                                 "; nothing changed");
   }
   return entry;
 }
@@ -161,7 +162,8 @@ void ItemManager::CorrectAmountOfStars(int amount) {
   if (inventory == nullptr) return;
   auto* star = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Star);
   if (star == nullptr) {
-    engine::log::write("ItemManager.CorrectAmountOfStars: no \"Star\" entry; nothing changed");
+    HandyLogger::Reference().Log(
+        "ItemManager.CorrectAmountOfStars: no \"Star\" entry; nothing changed");
     return;
   }
   star->Quantity = amount;
@@ -180,7 +182,7 @@ void ItemManager::AddEventsItemsBalance(int itemId, int amount) {
   if (auto* entry = ledgerEntry(*inventory, itemId)) {
     entry->qty += amount;
     entry->qty_used += amount;
-    engine::log::write(
+    HandyLogger::Reference().Log(
         "Event Item : " + std::to_string(itemId) + " added : " + std::to_string(amount) +
         " increased to : " + std::to_string(entry->qty) + " : " + std::to_string(entry->qty_used));
   } else {
@@ -195,8 +197,8 @@ void ItemManager::ClearEventItemsBalanceAfterSync(int currentEventID) {
   for (const auto name : kEventCounters) {
     const auto* counter = AssetFinder::FindPlayerItemByName(name);
     if (counter == nullptr) {
-      engine::log::write("ItemManager.ClearEventItemsBalanceAfterSync: no \"" + std::string(name) +
-                         "\" entry; skipped");
+      HandyLogger::Reference().Log("ItemManager.ClearEventItemsBalanceAfterSync: no \"" +
+                                   std::string(name) + "\" entry; skipped");
       continue;
     }
     const int id = counter->PlayerAsset.id;

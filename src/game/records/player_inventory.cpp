@@ -6,7 +6,6 @@
 
 #include "engine/device_bridge.h"
 #include "engine/json_record.h"
-#include "engine/log.h"
 #include "engine/prefs_store.h"
 #include "game/core/handy_logger.h"
 #include "game/core/platform.h"
@@ -85,7 +84,7 @@ UnbalancedData::RootObject freshLedger() { return UnbalancedData::RootObject{}; 
 
 PlayerInventory::PlayerInventory() {
   if (refrence != nullptr && refrence != this) {
-    engine::log::write("A newer PlayerInventory replaces the running one");
+    HandyLogger::Reference().Log("A newer PlayerInventory replaces the running one");
   }
   refrence = this;
   if (auto* store = prefs()) {
@@ -121,7 +120,7 @@ void PlayerInventory::LoadPlayerInventory() {
     // Not stored until the first save.
     inventoryData = DefaultInventory();
   } else if (read.value.data.empty()) {
-    engine::log::write("Stored inventory has no entries; using the default inventory");
+    HandyLogger::Reference().Log("Stored inventory has no entries; using the default inventory");
     inventoryData = DefaultInventory();
   } else {
     inventoryData = std::move(read.value);
@@ -143,7 +142,7 @@ void PlayerInventory::LoadPlayerInventory() {
     for (const auto& item : kItems) {
       auto* entry = entryWithId(inventoryData, item.id);
       if (entry == nullptr || entry->PlayerAsset.name == item.name) continue;
-      engine::log::write(
+      HandyLogger::Reference().Log(
           "Stored inventory entry of asset " + std::to_string(item.id) + " was named " +
           (entry->PlayerAsset.name ? "\"" + *entry->PlayerAsset.name + "\"" : std::string("null")) +
           "; it is \"" + std::string(item.name) + "\" again");
@@ -151,7 +150,8 @@ void PlayerInventory::LoadPlayerInventory() {
     }
     for (const auto& item : kItems) {
       if (holdsName(inventoryData, item.name)) continue;
-      engine::log::write("Stored inventory lacked \"" + std::string(item.name) + "\"; added at 0");
+      HandyLogger::Reference().Log("Stored inventory lacked \"" + std::string(item.name) +
+                                   "\"; added at 0");
       inventoryData.data.push_back(makeEntry(item));
     }
   }
@@ -172,7 +172,8 @@ void PlayerInventory::SavePlayerInventory() {
   if (!ledger.empty()) group.push_back({TagsAndPrefs::UnbalancedData, ledger});
   group.push_back({TagsAndPrefs::inventoryData, inventory});
   if (!store->setStrings(group)) {
-    engine::log::write("SavePlayerInventory: inventory and ledger not saved; the stored ones stay");
+    HandyLogger::Reference().Log(
+        "SavePlayerInventory: inventory and ledger not saved; the stored ones stay");
   }
 }
 
@@ -195,7 +196,8 @@ void PlayerInventory::SavePlayerProfile(const ProfileData::RootObject& record) {
   std::string deviceId = device != nullptr ? device->deviceId() : std::string();
   if (deviceId.empty()) {
     // The account was made with the same empty identifier: keep its record all the same.
-    engine::log::write("SavePlayerProfile: no device identifier; the password is left empty");
+    HandyLogger::Reference().Log(
+        "SavePlayerProfile: no device identifier; the password is left empty");
   }
   profileData.response.password = std::move(deviceId);
   SavePlayerProfile();
@@ -237,8 +239,8 @@ bool PlayerInventory::LoadGameAssetData(std::string_view text) {
   // The server's catalogue. Its pictures and composite requests belong to the online services.
   auto parsed = engine::parseRecord<GameAssetData::Root>(text);
   if (!parsed) {
-    engine::log::write("Game asset catalogue does not parse: " + parsed.error +
-                       "; the catalogue stays as it was");
+    HandyLogger::Reference().Log("Game asset catalogue does not parse: " + parsed.error +
+                                 "; the catalogue stays as it was");
     return false;
   }
   gameAssetData = std::move(*parsed);
@@ -251,13 +253,13 @@ bool PlayerInventory::LoadGameAssetData(std::string_view text) {
 void PlayerInventory::LoadCompositeData(int compositeID, std::string_view text, bool isSecretItem) {
   auto parsed = engine::parseRecord<CompositeData::Root>(text);
   if (!parsed) {
-    engine::log::write("Composite " + std::to_string(compositeID) +
-                       " does not parse: " + parsed.error + "; it has no contents");
+    HandyLogger::Reference().Log("Composite " + std::to_string(compositeID) +
+                                 " does not parse: " + parsed.error + "; it has no contents");
     return;
   }
   if (compositeData.count(compositeID) != 0) {
-    engine::log::write("Composite " + std::to_string(compositeID) +
-                       " arrived twice; kept the first");
+    HandyLogger::Reference().Log("Composite " + std::to_string(compositeID) +
+                                 " arrived twice; kept the first");
     return;
   }
   compositeData.emplace(compositeID, std::move(*parsed));
@@ -269,7 +271,7 @@ void PlayerInventory::AddSecretItems(int id) { secretItemsID.push_back(id); }
 void PlayerInventory::SetFriendList(std::string_view text) {
   auto parsed = engine::parseRecord<FriendsData::RootObject>(text);
   if (!parsed) {
-    engine::log::write("Friend list does not parse: " + parsed.error);
+    HandyLogger::Reference().Log("Friend list does not parse: " + parsed.error);
     return;
   }
   friendsData = std::move(*parsed);
@@ -289,7 +291,7 @@ void PlayerInventory::SaveServerMessages(std::string_view text) {
     if (parsed) {
       received = std::move(*parsed);
     } else {
-      engine::log::write("Received server messages do not parse: " + parsed.error);
+      HandyLogger::Reference().Log("Received server messages do not parse: " + parsed.error);
     }
   }
   if (merged.response.empty()) {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/json_record.h"
-#include "engine/log.h"
 #include "engine/prefs_store.h"
+#include "game/core/handy_logger.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/stored_record.h"
 
@@ -41,7 +41,7 @@ ProgressData::ProgressData(const LoadedPoint* loadedPoint) : loadedPoint_(loaded
 
 ProgressData::PointKey ProgressData::loadedPoint(const char* caller) const {
   if (loadedPoint_ == nullptr || !loadedPoint_->isSet()) {
-    engine::log::write(std::string("ProgressData.") + caller + ": no point is loaded");
+    HandyLogger::Reference().Log(std::string("ProgressData.") + caller + ": no point is loaded");
     return {};
   }
   return {loadedPoint_->pointInformation->mapId, loadedPoint_->pointInformation->pointId,
@@ -57,15 +57,15 @@ void ProgressData::LoadStairsProgressData() {
 }
 
 void ProgressData::SetTowerAndStairIndex() {
-  engine::log::write(
+  HandyLogger::Reference().Log(
       "Change Tower And Stair to tower : " + std::to_string(playerProgress.CurrentTowerIndex) +
       " and stair : " + std::to_string(playerProgress.CurrentStairNumber));
   SaveStairsProgress();
 }
 
 void ProgressData::SetTowerAndStairIndex(int towerIndex, int stairIndex, int stairNumber) {
-  engine::log::write("Change Tower And Stair to tower : " + std::to_string(towerIndex) +
-                     " and stair : " + std::to_string(stairNumber));
+  HandyLogger::Reference().Log("Change Tower And Stair to tower : " + std::to_string(towerIndex) +
+                               " and stair : " + std::to_string(stairNumber));
   playerProgress.CurrentTowerIndex = towerIndex;
   playerProgress.CurrentStairIndex = stairIndex;
   playerProgress.CurrentStairNumber = stairNumber;
@@ -73,29 +73,30 @@ void ProgressData::SetTowerAndStairIndex(int towerIndex, int stairIndex, int sta
 }
 
 void ProgressData::SetStairTotalStar(int stairNumber, int totalStar) {
-  engine::log::write("Set Stair Total Star");
+  HandyLogger::Reference().Log("Set Stair Total Star");
   auto& stairs = playerProgress.StairsProgressDatas;
   const auto it = std::find_if(stairs.begin(), stairs.end(), [stairNumber](const auto& s) {
     return s.StairNumber == stairNumber;
   });
   if (it != stairs.end()) {
-    engine::log::write("Old Level");
+    HandyLogger::Reference().Log("Old Level");
     it->TotalStar = totalStar;
   } else {
-    engine::log::write("New Level");
+    HandyLogger::Reference().Log("New Level");
     stairs.push_back(StairsProgressData{stairNumber, totalStar, 0});
   }
 }
 
 void ProgressData::AddClaimedStarToStairsProgressData(int starAmount) {
   const int current = playerProgress.CurrentStairNumber;
-  engine::log::write("Try to find stair number " + std::to_string(current));
+  HandyLogger::Reference().Log("Try to find stair number " + std::to_string(current));
   auto& stairs = playerProgress.StairsProgressDatas;
   const auto it = std::find_if(stairs.begin(), stairs.end(),
                                [current](const auto& s) { return s.StairNumber == current; });
   if (it == stairs.end()) {
-    engine::log::write("Stair " + std::to_string(current) +
-                       " has no progress entry (its map was not loaded); stars not added");
+    HandyLogger::Reference().Log(
+        "Stair " + std::to_string(current) +
+        " has no progress entry (its map was not loaded); stars not added");
     return;
   }
   // Refused once the stair is full; the sum itself may pass the total.
@@ -124,8 +125,9 @@ int ProgressData::GetVocabPassInProgressID() {
   auto list = readVpUsedHints();
   const auto point = loadedPoint("GetVocabPassInProgressID");
   if (const auto* entry = entryFor(list, point.mapId, point.pointId)) return entry->LevelID;
-  engine::log::write("GetVocabPassInProgressID: map " + std::to_string(point.mapId) + " point " +
-                     std::to_string(point.pointId) + " has no VocabPass record");
+  HandyLogger::Reference().Log("GetVocabPassInProgressID: map " + std::to_string(point.mapId) +
+                               " point " + std::to_string(point.pointId) +
+                               " has no VocabPass record");
   return -1;
 }
 
@@ -152,7 +154,7 @@ VP_UsedHintsData& ProgressData::LoadVpUsedHintsData() {
 
 void ProgressData::SaveVPUsedHintData(const VP_UsedHintsData& usedHintsData) {
   const auto point = loadedPoint("SaveVPUsedHintData");
-  engine::log::write("Level is : " + std::to_string(point.levelId));
+  HandyLogger::Reference().Log("Level is : " + std::to_string(point.levelId));
   const auto it =
       std::find_if(VpUsedHintsDatas.begin(), VpUsedHintsDatas.end(), [&](const auto& e) {
         return e.MapId == point.mapId && e.PointId == point.pointId && e.LevelID == point.levelId;
@@ -169,7 +171,7 @@ WakpadProgressData& ProgressData::LoadWakpadProgressData() {
   WakpadProgressDatas.clear();
   if (auto* store = prefs()) {
     const std::string text = store->getString(TagsAndPrefs::WakpadProgressData);
-    engine::log::write("Loading : " + text);
+    HandyLogger::Reference().Log("Loading : " + text);
     WakpadProgressDatas =
         stored::parseStored<WakpadProgressList>(*store, TagsAndPrefs::WakpadProgressData, text)
             .value;

@@ -1,6 +1,6 @@
 #include "game/records/stored_record.h"
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 #include "game/core/platform.h"
 
 namespace kalvor::stored {
@@ -13,7 +13,7 @@ constexpr int kMaxCopies = 9;
 engine::PrefsStore* platformPrefs(std::string_view owner) {
   auto* store = platform().prefs;
   if (store == nullptr) {
-    engine::log::write(std::string(owner) + ": no prefs store; nothing is read or kept");
+    HandyLogger::Reference().Log(std::string(owner) + ": no prefs store; nothing is read or kept");
   }
   return store;
 }
@@ -33,8 +33,8 @@ void keepUnreadable(engine::PrefsStore& prefs, std::string_view key, std::string
     if (secret) prefs.markSecret(backup);
     if (!prefs.hasKey(backup)) break;
     if (prefs.getString(backup) == text) {
-      engine::log::write("Stored \"" + std::string(key) +
-                         "\" is still unreadable; its copy is in \"" + backup + "\"");
+      HandyLogger::Reference().Log("Stored \"" + std::string(key) +
+                                   "\" is still unreadable; its copy is in \"" + backup + "\"");
       return;
     }
   }
@@ -44,7 +44,7 @@ void keepUnreadable(engine::PrefsStore& prefs, std::string_view key, std::string
   if (!secret) line += ": " + std::string(error);
   line += kept ? "; kept under \"" + backup + "\", starting from a fresh record"
                : "; could not keep a copy under \"" + backup + "\", starting from a fresh record";
-  engine::log::write(line);
+  HandyLogger::Reference().Log(line);
 }
 
 }  // namespace kalvor::stored

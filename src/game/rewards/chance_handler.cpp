@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/log.h"
 #include "engine/random.h"
+#include "game/core/handy_logger.h"
 #include "game/core/platform.h"
 
 namespace kalvor {
@@ -20,7 +20,7 @@ double ChanceHandler::RatioSum() const {
 void ChanceHandler::Execute() {
   if (Parameters.empty()) return;
   if (random_ == nullptr) {
-    engine::log::write("ChanceHandler: no random source; nothing drawn");
+    HandyLogger::Reference().Log("ChanceHandler: no random source; nothing drawn");
     return;
   }
   double x = random_->unit() * RatioSum();

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/rewards/chance_handler.h"
@@ -26,8 +26,8 @@ class ChestBuilder {
   ChestBuilder& add(Item item) {
     const auto* entry = AssetFinder::FindPlayerItemByName(item.name);
     if (entry == nullptr) {
-      engine::log::write("Chest " + std::to_string(chestId_) + ": no inventory item \"" +
-                         std::string(item.name) + "\"; left out");
+      HandyLogger::Reference().Log("Chest " + std::to_string(chestId_) + ": no inventory item \"" +
+                                   std::string(item.name) + "\"; left out");
       return *this;
     }
     CompositeData::Composite member;

@@ -345,13 +345,13 @@ void ItemCollectPopup::OnCollectButtonClicked() {
 engine::Routine ItemCollectPopup::Collect() {
   engine::Node& collect = *collect_.get();
   own(tweens().scale(collect, 0, kCollectGrowSeconds));
-  const UI_HUD* hud = refs().HUD_Manager;
+  const UI_HUD& hud = *refs().HUD_Manager;
   const std::vector<std::pair<int, int>> amounts = claimedItemsAmount;
   bool goldenPin = false, ticket = false;
   for (const auto& [id, amount] : amounts) {
     if (RewardItem* view = claimedItems[id]) {
       engine::Node& node = view->node();
-      Vec2 to = hud ? hud->GetItemDestinationPosition(id) : kFallbackDestination;
+      Vec2 to = hud.GetItemDestinationPosition(id);
       if (to.y < 0) to = kFallbackDestination;
       own(tweens().jump(node, to, kJumpHeight, 1, kJumpSeconds));
       own(tweens().scale(node, 0, kFlightShrinkSeconds)).onComplete([ref = engine::NodeRef(&node)] {
@@ -376,38 +376,20 @@ engine::Routine ItemCollectPopup::Collect() {
   _revealedItems.clear();
   views_.clear();
 
-  LevelManager* lm = refs().levelManager;
-  if (lm && lm->loadingState() == LoadingState::MiniGameLoaded) {
+  LevelManager& lm = *refs().levelManager;
+  if (lm.loadingState() == LoadingState::MiniGameLoaded) {
     const PuzzleType type =
-        lm->loadedPoint.pointDetails ? lm->loadedPoint.pointDetails->puzzleType : PuzzleType::None;
+        lm.loadedPoint.pointDetails ? lm.loadedPoint.pointDetails->puzzleType : PuzzleType::None;
     const MiniGameKind& kind = MiniGameKindOf(type);
     if (kind.victoryRoute == VictoryRoute::CollectionThenStairs) {
-      lm->LoadLevelSelection();
+      lm.LoadLevelSelection();
     } else {
       if (kind.returnWaitSeconds > 0) co_await engine::Wait{kind.returnWaitSeconds};
-      lm->LoadMapScene();
+      lm.LoadMapScene();
     }
   }
   Finish();
-  if (lm && lm->isTutorialPhase) {
-    TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager;
-    switch (lm->tutorialPhase) {
-      case TutorialPhase::Map_02:
-        if (tutorial) tutorial->IncreaseTutorialStep();
-        break;
-      case TutorialPhase::Map_04:
-        if (tutorial && goldenPin) tutorial->IncreaseTutorialStep();
-        break;
-      case TutorialPhase::Map_06:
-        if (tutorial && ticket) tutorial->IncreaseTutorialStep();
-        break;
-      case TutorialPhase::MagicMachine:
-        Log("WE must increase tutorial level");
-        break;
-      default:
-        break;
-    }
-  }
+  TellTutorial(tutorial::ItemsCollected{goldenPin, ticket});
 }
 
 void ItemCollectPopup::Close() {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 #include "game/core/mini_game_kinds.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -20,8 +20,8 @@ void addNamed(RewardBatch& batch, std::string_view name, int amount) {
   if (!asset)
     if (const auto* item = AssetFinder::FindPlayerItemByName(name)) asset = &item->PlayerAsset;
   if (!asset) {
-    engine::log::write("LevelCompleteReward: no \"" + std::string(name) +
-                       "\" asset; that reward is left out");
+    HandyLogger::Reference().Log("LevelCompleteReward: no \"" + std::string(name) +
+                                 "\" asset; that reward is left out");
     return;
   }
   batch.Add(*asset, amount);
@@ -66,10 +66,7 @@ RewardBatch LevelCompleteReward::GetRewardsAmount(const PointDetails& details,
       addNamed(levelRewardItems, reward.chest, 1);
       break;
     case RewardRule::CoinsAndChestForNewStars: {
-      ProgressData* progress =
-          ReferencesManager::Reference ? ReferencesManager::Reference->progressManager : nullptr;
-      if (!progress) break;
-      const WakpadProgressData& record = progress->LoadWakpadProgressData();
+      const WakpadProgressData& record = refs().progressManager->LoadWakpadProgressData();
       if (record.MapId != information.mapId || record.PointId != information.pointId) break;
       if (record.ClaimedStar > record.PreviousClaimedStar) {
         addNamed(levelRewardItems, TagsAndPrefs::Coin, perCount * rewardCount);

@@ -85,14 +85,13 @@ void RewardItem::IncreaseItemAmountText(int amount) {
 }
 
 engine::Routine RewardItem::Ticks(int units) {
-  SoundManager* sound =
-      ReferencesManager::Reference ? ReferencesManager::Reference->soundManager : nullptr;
+  SoundManager& sound = *refs().soundManager;
   co_await engine::Wait{kTickDelay};
   for (int i = 0; i < std::min(units, kMaxTicks); ++i) {
-    if (sound) sound->PlayAddScoreLoop();
+    sound.PlayAddScoreLoop();
     co_await engine::Wait{kTickGap};
   }
-  if (sound) sound->PlayAddScoreEndLoop();
+  sound.PlayAddScoreEndLoop();
 }
 
 }  // namespace kalvor

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
@@ -19,8 +19,6 @@ namespace kalvor {
 namespace {
 
 using engine::Vec2;
-
-ReferencesManager* registry() { return ReferencesManager::Reference; }
 
 // Layout (local to the popup's centre, canvas units, y up).
 constexpr Vec2 kPopupPosition{540, 960};
@@ -115,13 +113,14 @@ VictoryPopup::Box* VictoryPopup::shownBox() {
 }
 
 void VictoryPopup::ShowStar(int starNumber, int claimedStarBefore, int totalStar) {
-  ShowResult(registry()->levelManager->LoadedResult(starNumber, claimedStarBefore, totalStar));
+  ShowResult(refs().levelManager->LoadedResult(starNumber, claimedStarBefore, totalStar));
 }
 
 void VictoryPopup::ShowResult(const MiniGameResult& result) {
   if (open_) {
     // One result at a time: a second call would pay the coins again.
-    engine::log::write("VictoryPopup: a result is already on view; the second one is ignored");
+    HandyLogger::Reference().Log(
+        "VictoryPopup: a result is already on view; the second one is ignored");
     return;
   }
   open_ = true;
@@ -136,28 +135,26 @@ void VictoryPopup::ShowResult(const MiniGameResult& result) {
   if (engine::Node* t = title_.get())
     ui::setLabelText(*t, titleTexts[static_cast<std::size_t>(Randomizer::GetRandomInt(0, 3))]);
   rewards_ = reward_.GetRewardsAmount(result);
-  const ReferencesManager* rm = registry();
   coinsPaid_ = false;
   animatorEnabled = true;
   StarsCount = n;
   ShowHorns = false;
   back_ = backKeys_.push([] {});
-  SoundManager* sound = rm ? rm->soundManager : nullptr;
+  SoundManager& sound = *refs().soundManager;
   if (totalStar == 3) {
-    if (rm && rm->progressManager) {
-      WakpadProgressData& record = rm->progressManager->LoadWakpadProgressData();
-      record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
-      record.ClaimedStar = 0;
-      rm->progressManager->SaveWakpadProgressData(record);
-    }
+    ProgressData& progress = *refs().progressManager;
+    WakpadProgressData& record = progress.LoadWakpadProgressData();
+    record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
+    record.ClaimedStar = 0;
+    progress.SaveWakpadProgressData(record);
     shownTotal_ = 3;
-    if (sound) sound->PlayTreeStarWinSound();
+    sound.PlayTreeStarWinSound();
   } else if (totalStar == 1) {
     shownTotal_ = 1;
-    if (sound) sound->PlayOneStarWinSound();
+    sound.PlayOneStarWinSound();
   } else {
     shownTotal_ = 5;
-    if (sound) sound->PlayFiveStarWinSound();
+    sound.PlayFiveStarWinSound();
   }
   Box* box = shownBox();
   box->node->setActive(true);
@@ -166,8 +163,7 @@ void VictoryPopup::ShowResult(const MiniGameResult& result) {
 }
 
 void VictoryPopup::ShowOneStar(Slot& slot) {
-  const ReferencesManager* rm = registry();
-  if (rm && rm->soundManager) rm->soundManager->PlayClaimingStar();
+  refs().soundManager->PlayClaimingStar();
   engine::Node* glow = slot.glow.get();
   if (glow) glow->setActive(true);
   own(tweens().delay(delayForReplaceArt)).onComplete([glow = slot.glow, art = slot.art] {
@@ -199,11 +195,9 @@ engine::Routine VictoryPopup::StarSequence(int n, int b, int total) {
 engine::Routine VictoryPopup::MoveStarsToIndicator(int n, int b, int total) {
   co_await engine::Wait{kBeforeFlightWait};
   Box* box = shownBox();
-  const ReferencesManager* rm = registry();
-  UI_HUD* hud = rm ? rm->HUD_Manager : nullptr;
   const auto* star = assetNamed(TagsAndPrefs::Star);
   const int starId = star ? star->id : 0;
-  const Vec2 destination = hud ? hud->GetItemDestinationPosition(starId) : Vec2{540, 1850};
+  const Vec2 destination = refs().HUD_Manager->GetItemDestinationPosition(starId);
   auto& t = tweens();
   for (int i = 0; i < static_cast<int>(box->slots.size()); ++i) {
     Slot& slot = box->slots[static_cast<std::size_t>(i)];
@@ -219,9 +213,9 @@ engine::Routine VictoryPopup::MoveStarsToIndicator(int n, int b, int total) {
     if (total == 1)
       if (engine::Node* frame = slot.frame.get()) own(t.fade(*frame, 0, kFlightSeconds));
   }
-  if (b < n && hud) {
+  if (b < n) {
     const int balance = balanceOf(TagsAndPrefs::Star);
-    hud->IncreaseIndicatorById(starId, balance - (n - b), balance);
+    refs().HUD_Manager->IncreaseIndicatorById(starId, balance - (n - b), balance);
   }
   co_await engine::Wait{kAfterFlightWait};
   co_await CoinsAndChests();
@@ -270,11 +264,9 @@ engine::Routine VictoryPopup::CoinsAndChests() {
     coinItems.push_back(&item);
   }
   if (!coinItems.empty()) co_await engine::Wait{kCoinShowWait};
-  const ReferencesManager* rm = registry();
-  UI_HUD* hud = rm ? rm->HUD_Manager : nullptr;
   const auto* coin = assetNamed(TagsAndPrefs::Coin);
   const Vec2 destination =
-      hud && coin ? hud->GetItemDestinationPosition(coin->id) : Vec2{540, 1850};
+      coin ? refs().HUD_Manager->GetItemDestinationPosition(coin->id) : Vec2{540, 1850};
   for (engine::NodeRef& ref : coinItems) {
     engine::Node* item = ref.get();
     if (!item) continue;
@@ -285,18 +277,16 @@ engine::Routine VictoryPopup::CoinsAndChests() {
   }
   PayCoins();
   co_await engine::Wait{kAfterCoinsWait};
-  LevelManager* lm = rm ? rm->levelManager : nullptr;
-  PopupManager* popups = rm ? rm->popupManager : nullptr;
+  LevelManager& lm = *refs().levelManager;
+  PopupManager& popups = *refs().popupManager;
   const VictoryRoute route = kind().victoryRoute;
   if (route == VictoryRoute::Map || route == VictoryRoute::Stairs) {
     CloseVictoryPopup();
-    if (lm) {
-      if (route == VictoryRoute::Map)
-        lm->LoadMapScene();
-      else
-        lm->LoadLevelSelection();
-    }
-    if (popups) popups->HideVictoryPopup();
+    if (route == VictoryRoute::Map)
+      lm.LoadMapScene();
+    else
+      lm.LoadLevelSelection();
+    popups.HideVictoryPopup();
     co_return;
   }
   for (const auto& [asset, amount] : rewards_.items) {
@@ -308,7 +298,7 @@ engine::Routine VictoryPopup::CoinsAndChests() {
   }
   co_await engine::Wait{kChestWait};
   lastAnimatorState = "PopOut";
-  if (popups) popups->ShowCollectItemPopup(rewards_, kind().sourceLabel);
+  popups.ShowCollectItemPopup(rewards_, kind().sourceLabel);
   co_await engine::Wait{kCloseAfterCollect};
   CloseVictoryPopup();
 }

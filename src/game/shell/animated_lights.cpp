@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 
 namespace kalvor {
 
@@ -89,7 +89,7 @@ void AnimatedLights::ChangeLightColor() {
 void AnimatedLights::ChangeLightColor(int colorIndex, float delay) {
   SetUp();
   if (colorIndex < 0 || colorIndex >= kLightColorCount) {
-    engine::log::write("AnimatedLights: no light colour " + std::to_string(colorIndex));
+    HandyLogger::Reference().Log("AnimatedLights: no light colour " + std::to_string(colorIndex));
     return;
   }
   lightColor = static_cast<LightColor>(colorIndex);

@@ -1,5 +1,8 @@
 #include "game/shell/popup_manager.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "engine/loop/tweener.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
@@ -44,10 +47,21 @@ constexpr std::string_view kNo = "نه";
 constexpr std::string_view kContinue = "ادامه";
 constexpr std::string_view kGiveUp = "تسلیم";
 
+// The popups also run over a registry of their own without a HUD (the
+// account popups' teardown test builds them alone).
+UI_HUD* hudOrNull() { return refs().HUD_Manager; }
+
 }  // namespace
 
+struct PopupManager::Slot::Stack {
+  PopupManager* manager = nullptr;  // null while the manager goes
+  std::vector<std::uint64_t> ids;
+  std::uint64_t next = 1;
+};
+
 PopupManager::PopupManager(ShellContext context, BackKeys& backKeys)
-    : Screen(context), backKeys_(backKeys) {
+    : Screen(context), backKeys_(backKeys), stack_(std::make_shared<Slot::Stack>()) {
+  stack_->manager = this;
   layer_ = &addLayer("LoadingAndPopups", engine::Space::Canvas, LayerOrder::LoadingAndPopups);
   engine::Node& bg = ui::screenFill(layer_->root(), "TransparentBlackBackground", ui::kDim, true);
   bg.setAlpha(0);
@@ -56,29 +70,26 @@ PopupManager::PopupManager(ShellContext context, BackKeys& backKeys)
 
   BuildQuestion(
       exitGame_, "ExitGamePopup", kExitGameTitle, kExitGameQuestion, kYes, kNo,
-      [] {
-        if (LevelManager* lm = refs().levelManager) lm->QuitGame();
-      },
-      [this] { HideExitGamePopup(); });
+      [] { refs().levelManager->QuitGame(); }, [this] { HideExitGamePopup(); });
   BuildQuestion(
       exitStairs_, "ExitStairsPopup", kExitStairsTitle, kExitStairsQuestion, kYes, kNo,
       [this] {
         HideExitStairsPopup();
-        if (LevelManager* lm = refs().levelManager) lm->LoadMainMenu();
+        refs().levelManager->LoadMainMenu();
       },
       [this] { HideExitStairsPopup(); });
   BuildQuestion(
       exitMap_, "ExitMapPopup", kExitMapTitle, kExitMapQuestion, kYes, kNo,
       [this] {
         HideExitMapPopup(false);
-        if (LevelManager* lm = refs().levelManager) lm->LoadLevelSelection();
+        refs().levelManager->LoadLevelSelection();
       },
       [this] { HideExitMapPopup(true); });
   BuildQuestion(
       exitMiniGame_, "ExitMiniGamePopup", kExitMiniGameTitle, kExitMiniGameQuestion, kYes, kNo,
       [this] {
         HideExitMiniGamePopup();
-        if (LevelManager* lm = refs().levelManager) lm->LoadMapScene();
+        refs().levelManager->LoadMapScene();
       },
       [this] { HideExitMiniGamePopup(); });
   BuildQuestion(
@@ -86,11 +97,11 @@ PopupManager::PopupManager(ShellContext context, BackKeys& backKeys)
       kGiveUp,
       [this] {
         HideUnfinishedLevelPopup();
-        if (LevelManager* lm = refs().levelManager) lm->ContinueGame();
+        refs().levelManager->ContinueGame();
       },
       [this] {
         HideUnfinishedLevelPopup();
-        if (LevelManager* lm = refs().levelManager) lm->GiveUp();
+        refs().levelManager->GiveUp();
       });
 }
 
@@ -99,39 +110,86 @@ void PopupManager::SetRaised(bool raised) {
       sortingOrder(raised ? LayerOrder::LoadingAndPopupsRaised : LayerOrder::LoadingAndPopups));
 }
 
-// ---- the dark background
+// ---- the popup stack
 
-bool PopupManager::IsAnyPopupActive() const {
-  const engine::Node* bg = background_.get();
-  return bg && bg->activeSelf();
+PopupManager::Slot::Slot(Slot&& other) noexcept
+    : stack_(std::move(other.stack_)), id_(std::exchange(other.id_, 0)) {}
+
+PopupManager::Slot& PopupManager::Slot::operator=(Slot&& other) noexcept {
+  if (this != &other) {
+    // The new place first: handing one place to the next never lets the
+    // background go between them.
+    Slot old(std::move(*this));
+    stack_ = std::move(other.stack_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
 }
 
-void PopupManager::ShowTransparentBackground(double waitTime) {
+void PopupManager::Slot::reset() {
+  std::shared_ptr<Stack> stack = stack_.lock();
+  stack_.reset();
+  const std::uint64_t id = std::exchange(id_, 0);
+  if (!stack || id == 0) return;
+  if (std::erase(stack->ids, id) == 0) return;
+  if (stack->ids.empty() && stack->manager) stack->manager->BackgroundOff();
+}
+
+bool PopupManager::Slot::active() const {
+  std::shared_ptr<Stack> stack = stack_.lock();
+  return stack && id_ != 0 && std::ranges::find(stack->ids, id_) != stack->ids.end();
+}
+
+PopupManager::~PopupManager() { stack_->manager = nullptr; }
+
+PopupManager::Slot PopupManager::Push(double waitTime) {
+  Slot slot;
+  slot.stack_ = stack_;
+  slot.id_ = stack_->next++;
+  stack_->ids.push_back(slot.id_);
+  if (stack_->ids.size() == 1) BackgroundOn(waitTime);
+  return slot;
+}
+
+std::size_t PopupManager::depth() const { return stack_->ids.size(); }
+
+bool PopupManager::IsAnyPopupActive() const { return background_->activeSelf(); }
+
+void PopupManager::ShowTransparentBackground(double waitTime) { bare_.push_back(Push(waitTime)); }
+
+void PopupManager::HideTransparentBackground() {
+  stack_->ids.clear();
+  bare_.clear();
+  BackgroundOff();
+}
+
+// ---- the dark background
+
+void PopupManager::BackgroundOn(double waitTime) {
   backgroundIn_.stop();
   backgroundIn_ = start(BackgroundIn(waitTime));
 }
 
 engine::Routine PopupManager::BackgroundIn(double waitTime) {
-  engine::Node* bg = background_.get();
-  if (!bg) co_return;
+  engine::Node& bg = *background_.get();
   backgroundFade_.kill();
-  bg->setActive(true);
-  // Above every panel built so far: the open popup is raised above it below.
-  bg->setAsFirstSibling();
+  bg.setActive(true);
+  // Behind every panel: the open ones are raised above it.
+  bg.setAsFirstSibling();
   if (waitTime > 0) co_await engine::Wait{waitTime};
-  backgroundFade_ = own(tweens().fade(*bg, kBackgroundAlpha, kBackgroundFadeInSeconds));
-  if (UI_HUD* hud = refs().HUD_Manager) hud->HideIndicatorsForPopup();
+  backgroundFade_ = own(tweens().fade(bg, kBackgroundAlpha, kBackgroundFadeInSeconds));
+  if (UI_HUD* hud = hudOrNull()) hud->HideIndicatorsForPopup();
 }
 
-void PopupManager::HideTransparentBackground() {
+void PopupManager::BackgroundOff() {
   backgroundIn_.stop();
   enterPuzzleAfter_.stop();
-  engine::Node* bg = background_.get();
-  if (!bg || !bg->activeSelf()) return;
+  engine::Node& bg = *background_.get();
+  if (!bg.activeSelf()) return;
   backgroundFade_.kill();
-  backgroundFade_ = own(tweens().fade(*bg, 0, kBackgroundFadeOutSeconds).onComplete([this] {
-    if (engine::Node* b = background_.get()) b->setActive(false);
-    UI_HUD* hud = refs().HUD_Manager;
+  backgroundFade_ = own(tweens().fade(bg, 0, kBackgroundFadeOutSeconds).onComplete([this] {
+    background_->setActive(false);
+    UI_HUD* hud = hudOrNull();
     LevelManager* lm = refs().levelManager;
     if (!hud || !lm) return;
     if (lm->loadingState() == LoadingState::MainMenuLoaded) {
@@ -155,7 +213,17 @@ PopupManager::Panel& PopupManager::AddPanel(std::string name, engine::Vec2 size)
   return panel;
 }
 
-void PopupManager::ShowPanel(Panel& panel) {
+void PopupManager::Push(Panel& panel, double waitTime) {
+  if (!panel.slot.active()) panel.slot = Push(waitTime);
+  RaisePanel(panel);
+}
+
+void PopupManager::Pop(Panel& panel) {
+  DropPanel(panel);
+  panel.slot.reset();
+}
+
+void PopupManager::RaisePanel(Panel& panel) {
   engine::Node* root = panel.root.get();
   if (!root) return;
   root->setAsLastSibling();
@@ -165,7 +233,7 @@ void PopupManager::ShowPanel(Panel& panel) {
   });
 }
 
-void PopupManager::HidePanel(Panel& panel) {
+void PopupManager::DropPanel(Panel& panel) {
   panel.back.reset();
   engine::Node* root = panel.root.get();
   if (!root || !root->activeSelf()) return;
@@ -175,6 +243,46 @@ void PopupManager::HidePanel(Panel& panel) {
 bool PopupManager::IsOpen(const Panel& panel) const {
   const engine::Node* root = panel.root.get();
   return root && root->activeSelf() && panel.back.active();
+}
+
+// ---- popups of several panels
+
+PopupManager::PanelGroup::~PanelGroup() { slot_.reset(); }
+
+void PopupManager::PanelGroup::Add(Panel& panel) { panels_.push_back(&panel); }
+
+void PopupManager::PanelGroup::Show(Panel& panel) {
+  if (!slot_.active()) slot_ = popups_.Push();
+  if (shown_ && shown_ != &panel) popups_.DropPanel(*shown_);
+  shown_ = &panel;
+  popups_.RaisePanel(panel);
+}
+
+void PopupManager::PanelGroup::HideShown() {
+  if (shown_) popups_.DropPanel(*shown_);
+  shown_ = nullptr;
+}
+
+void PopupManager::PanelGroup::Close() {
+  HideShown();
+  slot_.reset();
+}
+
+void PopupManager::PanelGroup::Release() {
+  shown_ = nullptr;
+  // The manager may have gone first, with the panels it held.
+  if (!layer_) {
+    slot_.reset();
+    panels_.clear();
+    return;
+  }
+  for (Panel* p : panels_) {
+    p->back.reset();
+    p->onBack = nullptr;
+    if (engine::Node* n = p->root.get()) n->destroy();
+  }
+  panels_.clear();
+  slot_.reset();
 }
 
 void PopupManager::BuildQuestion(Panel& panel, std::string name, std::string_view title,
@@ -211,37 +319,45 @@ void missing(std::string_view popup) {
 
 void PopupManager::ShowCollectItemPopup(RewardBatch items, std::string_view source) {
   if (!itemCollect_) return missing("item collection");
-  ShowTransparentBackground(0);  // hides the indicators for the popup at once
+  const bool over = depth() > 0;
+  // A batch that follows another keeps the background; the victory popup
+  // hands its place to the chests it pays.
+  collect_ = Push(0);
+  victorySlot_.reset();
+  // Every indicator hides for the collection, over another popup too.
+  if (over)
+    if (UI_HUD* hud = hudOrNull()) hud->HideIndicatorsForPopup();
   itemCollect_->ShowRewardsToPlayer(std::move(items), std::string(source));
 }
 
-void PopupManager::HideCollectItemPopup() { start(BackgroundOffAfter(0.5)); }
+void PopupManager::HideCollectItemPopup() { start(BackgroundOffAfter(std::move(collect_), 0.5)); }
 
-engine::Routine PopupManager::BackgroundOffAfter(double seconds) {
+engine::Routine PopupManager::BackgroundOffAfter(Slot slot, double seconds) {
   co_await engine::Wait{seconds};
-  HideTransparentBackground();
+  slot.reset();
 }
 
 void PopupManager::ShowEnterPuzzlePopup(LoadedPoint point) {
   if (!enterPuzzle_) return missing("enter puzzle");
   enterPuzzleAfter_.stop();
+  enterPuzzleSlot_ = Push(0.25);
   enterPuzzleAfter_ = start(EnterPuzzleAfter(point));
 }
 
 engine::Routine PopupManager::EnterPuzzleAfter(LoadedPoint point) {
-  ShowTransparentBackground(0.25);
   co_await engine::Wait{0.5};
   if (enterPuzzle_) enterPuzzle_->ShowEnterPuzzleMenu(point);
 }
 
 void PopupManager::HideEnterPuzzlePopup() {
-  HideTransparentBackground();
-  if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
+  enterPuzzleAfter_.stop();
+  enterPuzzleSlot_.reset();
+  if (UI_HUD* hud = hudOrNull()) hud->ShowBottomIndicators();
 }
 
 void PopupManager::ShowVictoryPopup(const MiniGameResult& result) {
   if (!victory_) return missing("victory");
-  ShowTransparentBackground(0);
+  victorySlot_ = Push(0);
   victory_->ShowResult(result);
 }
 
@@ -251,60 +367,34 @@ void PopupManager::ShowVictoryPopup(int claimedStarNumber, int claimedStarBefore
       refs().levelManager->LoadedResult(claimedStarNumber, claimedStarBefore, totalLevelStar));
 }
 
-void PopupManager::HideVictoryPopup() { HideTransparentBackground(); }
+void PopupManager::HideVictoryPopup() { victorySlot_.reset(); }
 
 // ---- the popups of the game flow
 
-void PopupManager::ShowExitMiniGamePopup() {
-  ShowTransparentBackground(0);
-  ShowPanel(exitMiniGame_);
-}
-void PopupManager::HideExitMiniGamePopup() {
-  HideTransparentBackground();
-  HidePanel(exitMiniGame_);
-}
+void PopupManager::ShowExitMiniGamePopup() { Push(exitMiniGame_); }
+void PopupManager::HideExitMiniGamePopup() { Pop(exitMiniGame_); }
 
-void PopupManager::ShowExitMapPopup() {
-  ShowTransparentBackground(0);
-  ShowPanel(exitMap_);
-}
+void PopupManager::ShowExitMapPopup() { Push(exitMap_); }
 void PopupManager::HideExitMapPopup(bool cancelled) {
-  HideTransparentBackground();
-  HidePanel(exitMap_);
+  Pop(exitMap_);
   if (cancelled)
-    if (UI_HUD* hud = refs().HUD_Manager) hud->ShowBottomIndicators();
+    if (UI_HUD* hud = hudOrNull()) hud->ShowBottomIndicators();
 }
 
-void PopupManager::ShowExitStairsPopup() {
-  ShowTransparentBackground(0);
-  ShowPanel(exitStairs_);
-}
-void PopupManager::HideExitStairsPopup() {
-  HideTransparentBackground();
-  HidePanel(exitStairs_);
-}
+void PopupManager::ShowExitStairsPopup() { Push(exitStairs_); }
+void PopupManager::HideExitStairsPopup() { Pop(exitStairs_); }
 
-void PopupManager::ShowExitGamePopup() {
-  ShowTransparentBackground(0);
-  ShowPanel(exitGame_);
-}
-void PopupManager::HideExitGamePopup() {
-  HideTransparentBackground();
-  HidePanel(exitGame_);
-}
+void PopupManager::ShowExitGamePopup() { Push(exitGame_); }
+void PopupManager::HideExitGamePopup() { Pop(exitGame_); }
 
 void PopupManager::ShowUnfinishedLevelPopup() {
   const auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) {
-    if (LevelManager* lm = refs().levelManager) lm->GiveUp();
+    refs().levelManager->GiveUp();
     return;
   }
-  ShowTransparentBackground(0);
-  ShowPanel(unfinished_);
+  Push(unfinished_);
 }
-void PopupManager::HideUnfinishedLevelPopup() {
-  HideTransparentBackground();
-  HidePanel(unfinished_);
-}
+void PopupManager::HideUnfinishedLevelPopup() { Pop(unfinished_); }
 
 }  // namespace kalvor

@@ -18,6 +18,7 @@
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/services.h"
+#include "game/core/notification_center.h"
 #include "game/shell/layer_order.h"
 
 namespace kalvor {
@@ -61,6 +62,17 @@ class Screen {
   }
   // Handlers of a node: tap, with the node's handlers bound to this screen.
   engine::Node& onTap(engine::Node& node, engine::PointerHandler handler);
+  // The drag handlers of a node (any may be left empty), bound the same way.
+  struct DragHandlers {
+    engine::PointerHandler begin = {};
+    engine::PointerHandler drag = {};
+    engine::PointerHandler end = {};
+    engine::PointerHandler drop = {};  // another node's drag let go over this one
+  };
+  engine::Node& onDrag(engine::Node& node, DragHandlers handlers);
+  // An observer (this screen or one of its parts) listens to a name of the
+  // default bus until the screen goes.
+  void observe(NotificationObserver& observer, std::string_view name);
   void addUpdate(engine::Loop::Hook hook) { context_.loop.addUpdate(owner_, std::move(hook)); }
   void addLateUpdate(engine::Loop::Hook hook) {
     context_.loop.addLateUpdate(owner_, std::move(hook));
@@ -71,6 +83,7 @@ class Screen {
   engine::OwnerToken owner_;
   std::vector<std::string> layers_;
   std::vector<engine::NodeRef> roots_;
+  std::vector<NotificationCenter::Subscription> subscriptions_;
 };
 
 }  // namespace kalvor

@@ -11,7 +11,7 @@
 
 namespace kalvor {
 
-struct MapStandIn : MapScreen {
+struct MapStandIn : MapFlowInterface {
   LevelManager* levelManager = nullptr;  // told when the map is on view
   std::vector<int> setUps;
   int hidden = 0;
@@ -43,7 +43,7 @@ struct MapStandIn : MapScreen {
   void MovePlayerToStartPoint() override { ++sentBack; }
 };
 
-struct StairsStandIn : StairsScreen {
+struct StairsStandIn : StairsFlowInterface {
   int shown = 0;
   int hidden = 0;
   int raised = 0;

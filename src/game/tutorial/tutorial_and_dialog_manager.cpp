@@ -21,6 +21,8 @@ int phaseOf(const LevelManager& lm) { return static_cast<int>(lm.tutorialPhase);
 }  // namespace
 
 TutorialAndDialogManager::TutorialAndDialogManager(ShellContext context) : Screen(context) {
+  for (std::size_t p = 0; p < listeners_.size(); ++p)
+    listeners_[p] = DefaultPhaseListener(static_cast<TutorialPhase>(p));
   engine::Layer& layer = addLayer("Tutorial", engine::Space::Canvas, LayerOrder::Tutorial);
   engine::Node& backdrop =
       ui::screenFill(layer.root(), "TutorialBackdrop", {0, 0, 0, kBackdropAlpha}, true);
@@ -35,6 +37,33 @@ TutorialAndDialogManager::TutorialAndDialogManager(ShellContext context) : Scree
   finger_ = std::make_unique<PointerFingerAnimations>(context, layer.root());
   dialog_ = std::make_unique<DialogAnimationHandler>(context, layer.root(),
                                                      [this] { OnContinueButtonClicked(); });
+}
+
+void TutorialAndDialogManager::Tell(const TutorialEvent& event) {
+  const LevelManager& lm = *refs().levelManager;
+  const auto phase = static_cast<std::size_t>(lm.tutorialPhase);
+  if (phase >= listeners_.size() || !listeners_[phase]) return;
+  listeners_[phase](TutorialMoment{event, *this, lm.isTutorialPhase});
+}
+
+bool TutorialAndDialogManager::IsPhase(TutorialPhase phase) const {
+  const LevelManager& lm = *refs().levelManager;
+  return lm.isTutorialPhase && lm.tutorialPhase == phase;
+}
+
+void TutorialAndDialogManager::SetPhaseListener(TutorialPhase phase,
+                                                TutorialPhaseListener listener) {
+  const auto p = static_cast<std::size_t>(phase);
+  if (p < listeners_.size()) listeners_[p] = std::move(listener);
+}
+
+void TellTutorial(const TutorialEvent& event) {
+  // The request runner tells too, and tests and the fuzz targets run it alone.
+  if (registryReady()) refs().tutorialAndDialogManager->Tell(event);
+}
+
+bool TutorialPhaseIs(TutorialPhase phase) {
+  return registryReady() && refs().tutorialAndDialogManager->IsPhase(phase);
 }
 
 TutorialAndDialogManager::~TutorialAndDialogManager() {
@@ -89,16 +118,13 @@ void TutorialAndDialogManager::OnContinueButtonClicked() {
 }
 
 void TutorialAndDialogManager::CheckForTutorialLevel() {
-  LevelManager* lm = refs().levelManager;
-  if (!lm) return;
-  const int index = phaseOf(*lm) - 1;
+  LevelManager& lm = *refs().levelManager;
+  const int index = phaseOf(lm) - 1;
   if (index >= 0 && index < static_cast<int>(tutorials.size()) && tutorials[index])
     tutorials[index]->SetEnabled(true);
 }
 
-void TutorialAndDialogManager::Save() {
-  if (LevelManager* lm = refs().levelManager) lm->SaveTutorialProgress(Step, false);
-}
+void TutorialAndDialogManager::Save() { refs().levelManager->SaveTutorialProgress(Step, false); }
 
 void TutorialAndDialogManager::IncreaseTutorialStep() {
   ++Step;
@@ -111,42 +137,40 @@ void TutorialAndDialogManager::SetTutorialStepTo(int step) {
 }
 
 void TutorialAndDialogManager::IncreaseAndSetActiveTutorial() {
-  LevelManager* lm = refs().levelManager;
-  if (!lm) return;
+  LevelManager& lm = *refs().levelManager;
   Step = 0;
-  const int phase = phaseOf(*lm);
+  const int phase = phaseOf(lm);
   const int current = phase - 1;
   if (current >= 0 && current < static_cast<int>(tutorials.size()) && tutorials[current])
     tutorials[current]->SetEnabled(false);
   if (phase >= static_cast<int>(TutorialPhase::Last)) return;
   if (phase >= 0 && phase < static_cast<int>(tutorials.size()) && tutorials[phase])
     tutorials[phase]->SetEnabled(true);
-  lm->tutorialPhase = static_cast<TutorialPhase>(phase + 1);
-  lm->SaveTutorialProgress(0, false);
+  lm.tutorialPhase = static_cast<TutorialPhase>(phase + 1);
+  lm.SaveTutorialProgress(0, false);
 }
 
 TutorialPhaseScript* TutorialAndDialogManager::GetActiveTutorial() {
-  LevelManager* lm = refs().levelManager;
-  if (!lm) return nullptr;
-  const int index = phaseOf(*lm);
+  LevelManager& lm = *refs().levelManager;
+  const int index = phaseOf(lm);
   return index >= 0 && index < static_cast<int>(tutorials.size()) ? tutorials[index].get()
                                                                   : nullptr;
 }
 
 int TutorialAndDialogManager::totalStairsInCurrentTower() const {
-  LevelManager* lm = refs().levelManager;
-  return lm && IsGuidedTutorialPhase(phaseOf(*lm)) ? kTutorialStairsPerTower : 0;
+  LevelManager& lm = *refs().levelManager;
+  return IsGuidedTutorialPhase(phaseOf(lm)) ? kTutorialStairsPerTower : 0;
 }
 
 void TutorialAndDialogManager::PrepareTutorialStep() { start(Prepare()); }
 
 engine::Routine TutorialAndDialogManager::Prepare() {
   co_await engine::Until{[] {
-    LevelManager* lm = refs().levelManager;
-    return lm && lm->loadingState() == LoadingState::MainMenuLoaded;
+    LevelManager& lm = *refs().levelManager;
+    return lm.loadingState() == LoadingState::MainMenuLoaded;
   }};
   LevelManager& lm = *refs().levelManager;
-  ProgressData* progress = refs().progressManager;
+  ProgressData& progress = *refs().progressManager;
   bool offerPoint = false;
   switch (lm.tutorialPhase) {
     case TutorialPhase::Map_02:
@@ -159,15 +183,15 @@ engine::Routine TutorialAndDialogManager::Prepare() {
       break;
     case TutorialPhase::Map_04:
       if (Step > 1) {
-        if (progress) progress->SetTowerAndStairIndex(0, 1, 2);
+        progress.SetTowerAndStairIndex(0, 1, 2);
         lm.LoadMapScene();
       }
       offerPoint = true;
       break;
     case TutorialPhase::Door:
       DoNotShowBlackBackground();
-      if (progress) progress->SetTowerAndStairIndex(0, 3, 4);
-      if (MapScreen* map = refs().mapController) map->HideMap();
+      progress.SetTowerAndStairIndex(0, 3, 4);
+      if (MapFlowInterface* map = refs().mapController) map->HideMap();
       lm.LoadMapScene();
       break;
     default:
@@ -175,10 +199,10 @@ engine::Routine TutorialAndDialogManager::Prepare() {
   }
   if (!offerPoint) co_return;
   co_await engine::Until{[] {
-    LevelManager* l = refs().levelManager;
-    return l && l->loadingState() == LoadingState::MapLoaded;
+    LevelManager& l = *refs().levelManager;
+    return l.loadingState() == LoadingState::MapLoaded;
   }};
-  if (MapScreen* map = refs().mapController) map->RunCurrentPointAction();
+  if (MapFlowInterface* map = refs().mapController) map->RunCurrentPointAction();
 }
 
 void TutorialAndDialogManager::ShowBlackBackground() {

@@ -3,8 +3,10 @@
 // TutorialAndDialogManager: the chain of tutorial phases and the step counter
 // inside the current phase. The phase and step are stored with the tutorial
 // progress record, so a player who leaves mid-tutorial resumes where they
-// were. Other parts advance the step at the moments a phase waits for.
+// were. Feature code tells it what happened (Tell, or TellTutorial in
+// tutorial_hooks.h); the listener of the phase in force moves the step.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "game/tutorial/dialog_animation_handler.h"
 #include "game/tutorial/pointer_finger_animations.h"
 #include "game/tutorial/speakers.h"
+#include "game/tutorial/tutorial_hooks.h"
+#include "game/tutorial/tutorial_phase_listeners.h"
 
 namespace kalvor {
 
@@ -60,6 +64,13 @@ class TutorialAndDialogManager : public Screen {
   // Waits for the main menu, then puts the screen back where the phase needs
   // it (phases 7 and 10) and offers the interrupted point again.
   void PrepareTutorialStep();
+  // What happened, for the listener of the phase in force.
+  void Tell(const TutorialEvent& event);
+  // True while the tutorial runs and `phase` is the one in force.
+  bool IsPhase(TutorialPhase phase) const;
+  // A phase script takes over (or adds to) what its phase listens to.
+  void SetPhaseListener(TutorialPhase phase, TutorialPhaseListener listener);
+  // The step and phase counters: for the phase listeners and scripts only.
   void IncreaseTutorialStep();
   void SetTutorialStepTo(int step);
   void IncreaseAndSetActiveTutorial();
@@ -98,6 +109,7 @@ class TutorialAndDialogManager : public Screen {
   void OpenDialog(Speakers speaker, std::string text, bool lastDialog, bool showBlackBackground,
                   bool standPositionIsRight);
 
+  std::array<TutorialPhaseListener, static_cast<std::size_t>(TutorialPhase::Last) + 1> listeners_;
   engine::NodeRef blackBackground_;
   engine::NodeRef blockRaycast_;
   bool answered_ = false;  // the box on screen was answered (taps count once)

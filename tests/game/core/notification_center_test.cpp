@@ -294,5 +294,28 @@ TEST(NotificationObserverHandlers, NamedHandlerRunsAndOtherNamesAreNotHandled) {
   EXPECT_EQ(board.disables, 1);
 }
 
+TEST_F(NotificationCenterTest, ASubscriptionUndoesItselfEvenAfterItsObserverWent) {
+  Probe a("a", journal);
+  {
+    NotificationCenter::Subscription s = center.Subscribe(a, "Ping");
+    NotificationCenter::Subscription moved = std::move(s);
+    EXPECT_FALSE(s.active());
+    center.PostNotification(nullptr, "Ping");
+    EXPECT_EQ(journal, (std::vector<std::string>{"a:Ping"}));
+  }
+  EXPECT_FALSE(center.HasName("Ping"));
+  // An observer gone before its handle: the handle still takes the entry off,
+  // and an observer later at the same address keeps its own.
+  auto b = std::make_unique<Probe>("b", journal);
+  NotificationCenter::Subscription late = center.Subscribe(*b, "Ping");
+  b.reset();
+  Probe c("c", journal);
+  center.AddObserver(c, "Ping");
+  late.reset();
+  EXPECT_EQ(center.ObserverCount("Ping"), 1u);
+  center.PostNotification(nullptr, "Ping");
+  EXPECT_EQ(journal.back(), "c:Ping");
+}
+
 }  // namespace
 }  // namespace kalvor

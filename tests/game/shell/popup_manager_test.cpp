@@ -140,5 +140,85 @@ TEST_F(PopupManagerTest, PopupsOfMissingScreensOpenNothing) {
   EXPECT_FALSE(popups().IsAnyPopupActive());
 }
 
+// The stack: two panels over each other, then a popup of several panels.
+TEST_F(PopupManagerTest, TheStackHoldsTheBackgroundAndGivesTheBackKeyToTheTopPanel) {
+  onMap();
+  std::vector<std::string> backs;
+  PopupManager::Panel& below = popups().AddPanel("StackBelow", {600, 600});
+  PopupManager::Panel& above = popups().AddPanel("StackAbove", {400, 400});
+  below.onBack = [&] { backs.push_back("below"); };
+  above.onBack = [&] { backs.push_back("above"); };
+  popups().Push(below);
+  popups().Push(above);
+  EXPECT_EQ(popups().depth(), 2u);
+  driver->back();
+  EXPECT_EQ(backs, (std::vector<std::string>{"above"}));
+  // The top panel goes: the one below keeps the background and takes the key.
+  popups().Pop(above);
+  driver->tick(1);
+  EXPECT_EQ(popups().depth(), 1u);
+  EXPECT_TRUE(popups().IsAnyPopupActive());
+  EXPECT_TRUE(popups().IsOpen(below));
+  EXPECT_TRUE(onScreen().empty()) << "the indicators wait for the last popup";
+  driver->back();
+  EXPECT_EQ(backs, (std::vector<std::string>{"above", "below"}));
+  // The last one takes the background away and the map's indicators come back.
+  popups().Pop(below);
+  EXPECT_EQ(popups().depth(), 0u);
+  driver->tick(0.4);
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  EXPECT_EQ(onScreen().size(), 6u);
+  // A pop of a panel that is not open changes nothing.
+  popups().Pop(below);
+  EXPECT_EQ(popups().depth(), 0u);
+}
+
+TEST_F(PopupManagerTest, APopupOfSeveralPanelsHoldsOnePlaceWhileItSwitchesAndWaits) {
+  PopupManager::Panel& first = popups().AddPanel("GroupFirst", {600, 600});
+  PopupManager::Panel& second = popups().AddPanel("GroupSecond", {600, 600});
+  int secondBacks = 0;
+  second.onBack = [&] { ++secondBacks; };
+  {
+    PopupManager::PanelGroup group(popups());
+    group.Add(first);
+    group.Add(second);
+    group.Show(first);
+    group.Show(second);
+    EXPECT_EQ(popups().depth(), 1u);
+    driver->tick(0.5);
+    EXPECT_FALSE(driver->find("#GroupFirst")->activeSelf());
+    EXPECT_TRUE(popups().IsOpen(second));
+    driver->back();
+    EXPECT_EQ(secondBacks, 1);
+    // Waiting for a reply: no panel, the background stays.
+    group.HideShown();
+    driver->tick(1);
+    EXPECT_TRUE(popups().IsAnyPopupActive());
+    EXPECT_EQ(group.shown(), nullptr);
+    group.Show(first);
+    // The popup goes: its panels go with it, and the background.
+    group.Release();
+    EXPECT_EQ(popups().depth(), 0u);
+    EXPECT_EQ(driver->find("#GroupFirst"), nullptr);
+  }
+  driver->tick(0.4);
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+}
+
+TEST_F(PopupManagerTest, HidingTheBackgroundEmptiesTheStack) {
+  popups().ShowExitGamePopup();
+  popups().ShowTransparentBackground(0);
+  EXPECT_EQ(popups().depth(), 2u);
+  popups().HideTransparentBackground();
+  EXPECT_EQ(popups().depth(), 0u);
+  driver->tick(0.4);
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  // The exit popup's own hide finds its place gone and still closes it.
+  popups().HideExitGamePopup();
+  driver->tick(1);
+  EXPECT_FALSE(driver->find("#ExitGamePopup")->activeSelf());
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+}
+
 }  // namespace
 }  // namespace kalvor

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/scene/scene_driver.h"
 #include "game/shell/back_keys.h"
@@ -96,6 +98,41 @@ TEST_F(ScreenTest, HandlersOfAScreenEndWithItEvenOnANodeItDoesNotOwn) {
   while (driver.beforeFrame()) loop.step(engine::kFrame60);
   loop.step(engine::kFrame60);
   EXPECT_EQ(calls, 1);
+}
+
+// Drags and bus observers are bound like taps: they end with the screen.
+TEST_F(ScreenTest, DragsAndBusObserversOfAScreenEndWithIt) {
+  engine::Node& strip = canvas.root().createChild("Strip");
+  strip.setPosition({540, 960});
+  strip.setSize({400, 400});
+  strip.setHitShape(engine::HitShape::rectangle());
+  std::vector<std::string> seen;
+  struct Dragger : Screen, NotificationObserver {
+    Dragger(ShellContext c, engine::Node& n, std::vector<std::string>& seen) : Screen(c) {
+      onDrag(n, {.begin = [&seen](const engine::PointerEventData&) { seen.push_back("begin"); },
+                 .end = [&seen](const engine::PointerEventData&) { seen.push_back("end"); }});
+      SetHandler("ScreenTestPing", [&seen] { seen.push_back("ping"); });
+      observe(*this, "ScreenTestPing");
+    }
+  };
+  auto dragAcross = [&] {
+    engine::SceneDriver driver(scene);
+    driver.dragBetween({440, 960}, {640, 960});
+    while (driver.beforeFrame()) loop.step(engine::kFrame60);
+    loop.step(engine::kFrame60);
+  };
+  NotificationCenter& bus = NotificationCenter::DefaultCenter();
+  {
+    Dragger dragger(context, strip, seen);
+    dragAcross();
+    bus.PostNotification(nullptr, "ScreenTestPing");
+    EXPECT_EQ(seen, (std::vector<std::string>{"begin", "end", "ping"}));
+    EXPECT_EQ(bus.ObserverCount("ScreenTestPing"), 1u);
+  }
+  EXPECT_EQ(bus.ObserverCount("ScreenTestPing"), 0u) << "the screen's subscription undid itself";
+  dragAcross();
+  bus.PostNotification(nullptr, "ScreenTestPing");
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST(BackKeysTest, TheTopMostLiveRegistrationTakesTheKey) {

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "engine/analytics.h"
-#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/utf8.h"
 #include "game/core/analytics_ids.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
-#include "game/core/platform.h"
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -20,6 +18,7 @@
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_hooks.h"
 
 namespace kalvor {
 
@@ -82,11 +81,6 @@ constexpr std::string_view kNoLevelText =
 constexpr std::array<std::pair<float, double>, 5> kSwing{
     {{18, 0.3}, {6, 0.2}, {14, 0.15}, {12, 0.15}, {10, 0.1}}};
 
-bool inTutorialPhase(TutorialPhase phase) {
-  const LevelManager* lm = refs().levelManager;
-  return lm && lm->isTutorialPhase && lm->tutorialPhase == phase;
-}
-
 std::string levelIds(const LoadedPoint& point, std::string_view between) {
   if (!point.pointDetails) return {};
   return "Level_" + AnalyticsIds::Number(point.pointDetails->levelNumber) + std::string(between) +
@@ -94,7 +88,7 @@ std::string levelIds(const LoadedPoint& point, std::string_view between) {
 }
 
 // The hints pay from the coin balance; short of coins they open the offer.
-Hints_Vocab::Setup hintPurse(std::function<void()> showCoinRefill) {
+Hints_Vocab::Setup hintPurse(std::function<void()> showCoinRefill, engine::Analytics& analytics) {
   Hints_Vocab::Setup setup;
   auto notice = [show = std::move(showCoinRefill)] {
     if (show)
@@ -108,18 +102,10 @@ Hints_Vocab::Setup hintPurse(std::function<void()> showCoinRefill) {
   };
   setup.pay = [notice](int price) { return ItemManager::PayOrNotice(price, "VocabDoor", notice); };
   setup.showCoinNotice = notice;
-  setup.designEvent = [](std::string_view id) {
-    if (engine::Analytics* analytics = platform().analytics) analytics->designEvent(id);
-  };
-  setup.playHintCategory = [] {
-    if (SoundManager* s = refs().soundManager) s->PlayVocabDoorHintCategorySound();
-  };
-  setup.playHintCategoryEnd = [] {
-    if (SoundManager* s = refs().soundManager) s->PlayVocabDoorHintCategoryEndSound();
-  };
-  setup.playHintPlace = [] {
-    if (SoundManager* s = refs().soundManager) s->PlayVocabDoorHintPlaceSound();
-  };
+  setup.designEvent = [&analytics](std::string_view id) { analytics.designEvent(id); };
+  setup.playHintCategory = [] { refs().soundManager->PlayVocabDoorHintCategorySound(); };
+  setup.playHintCategoryEnd = [] { refs().soundManager->PlayVocabDoorHintCategoryEndSound(); };
+  setup.playHintPlace = [] { refs().soundManager->PlayVocabDoorHintPlaceSound(); };
   return setup;
 }
 
@@ -138,7 +124,8 @@ VocabDoorBoard::VocabDoorBoard(ShellContext context, engine::Node& layerRoot, Lo
       loader(setup.sets ? *setup.sets : std::vector<VocabDoor>{}),
       controller(loader),
       dragAndDrop(controller, context.loop, owner()),
-      hints(controller, context.loop, owner(), hintPurse(setup.showCoinRefill)),
+      hints(controller, context.loop, owner(),
+            hintPurse(setup.showCoinRefill, *context.services.analytics)),
       details(point),
       showCoinRefill_(std::move(setup.showCoinRefill)) {
   loader.randomVocabulary = setup.randomVocabulary;
@@ -155,7 +142,7 @@ VocabDoorBoard::VocabDoorBoard(ShellContext context, engine::Node& layerRoot, Lo
   }
   buildTiles();
   reportStart();
-  if (SoundManager* s = sound()) s->PlayVocabDoorStartMachineSound();
+  sound().PlayVocabDoorStartMachineSound();
   start(SlideIn());
   start(VizierPath());
   start(IdleLights());
@@ -163,7 +150,7 @@ VocabDoorBoard::VocabDoorBoard(ShellContext context, engine::Node& layerRoot, Lo
 
 VocabDoorBoard::~VocabDoorBoard() = default;
 
-SoundManager* VocabDoorBoard::sound() const { return refs().soundManager; }
+SoundManager& VocabDoorBoard::sound() const { return *refs().soundManager; }
 
 engine::Node* VocabDoorBoard::tileNode(int tile) const {
   if (tile < 0 || tile >= VocabLoader::kWords) return nullptr;
@@ -197,8 +184,7 @@ void VocabDoorBoard::buildScene() {
   engine::Node& r = root();
   engine::Node& area = ui::screenFill(r, "VdDropArea", kBackground, true);
   // A word dropped anywhere but on a word goes back where it was picked up.
-  area.onDrop([this](const engine::PointerEventData&) { dragAndDrop.DropOutside(); });
-  area.setHandlerOwner(owner());
+  onDrag(area, {.drop = [this](const engine::PointerEventData&) { dragAndDrop.DropOutside(); }});
   dropArea_ = &area;
   ui::picture(r, "VdBehindDoors", "LightGlow", kBehindGlowSize, {540, 960});
   engine::Node& doors = r.createChild("VdDoors");
@@ -224,7 +210,7 @@ void VocabDoorBoard::buildScene() {
                           kClueHintText, hintStyle);
   onTap(clue, [this](const engine::PointerEventData&) {
     if (!ready_) return;
-    if (inTutorialPhase(TutorialPhase::Door))
+    if (TutorialPhaseIs(TutorialPhase::Door))
       hints.ShowClueForTutorial();
     else
       hints.ShowClue();
@@ -261,7 +247,7 @@ void VocabDoorBoard::buildWindow(int w) {
 
 bool VocabDoorBoard::deal() {
   hints.ResetHints();
-  const bool tutorial = inTutorialPhase(TutorialPhase::Door);
+  const bool tutorial = TutorialPhaseIs(TutorialPhase::Door);
   const bool ok =
       tutorial ? loader.InitialTutorialLevel() : loader.InitialLevel(details.pointDetails->levelId);
   if (!ok) return false;
@@ -272,7 +258,7 @@ bool VocabDoorBoard::deal() {
 }
 
 void VocabDoorBoard::showNoLevel() {
-  engine::log::write("VocabDoor: the door has no words to deal at this point");
+  HandyLogger::Reference().Log("VocabDoor: the door has no words to deal at this point");
   ui::label(root(), "VdNoLevel", kNoLevelText, kNoLevelPosition,
             {48, ui::kIvory, 900, false, engine::TextAlign::Center});
   if (engine::Node* n = windowsHolder_.get()) n->setActive(false);
@@ -300,32 +286,34 @@ void VocabDoorBoard::buildTiles() {
 
 void VocabDoorBoard::wireTile(int k) {
   engine::Node& tile = *tiles_[static_cast<std::size_t>(k)].get();
-  tile.onBeginDrag([this, k](const engine::PointerEventData&) {
-    if (ready_) dragAndDrop.BeginDrag(k);
-  });
-  tile.onDrag([this, k](const engine::PointerEventData& e) {
-    if (!dragAndDrop.VocabSelected || dragAndDrop.selectedItem != k) return;
-    if (engine::Node* n = tileNode(k)) n->setWorldPosition(e.spacePosition);
-  });
-  tile.onEndDrag([this, k](const engine::PointerEventData&) {
-    dragAndDrop.EndDrag(k);
-    // Released over nothing that takes a drop: the word goes back.
-    if (dragAndDrop.VocabSelected && dragAndDrop.selectedItem == k) dragAndDrop.DropOutside();
-    settle(k);
-  });
-  tile.onDrop([this, k](const engine::PointerEventData&) { dragAndDrop.DropOn(k); });
-  tile.onTap([this, k](const engine::PointerEventData&) {
+  onDrag(tile, {.begin =
+                    [this, k](const engine::PointerEventData&) {
+                      if (ready_) dragAndDrop.BeginDrag(k);
+                    },
+                .drag =
+                    [this, k](const engine::PointerEventData& e) {
+                      if (!dragAndDrop.VocabSelected || dragAndDrop.selectedItem != k) return;
+                      if (engine::Node* n = tileNode(k)) n->setWorldPosition(e.spacePosition);
+                    },
+                .end =
+                    [this, k](const engine::PointerEventData&) {
+                      dragAndDrop.EndDrag(k);
+                      // Released over nothing that takes a drop: the word goes back.
+                      if (dragAndDrop.VocabSelected && dragAndDrop.selectedItem == k)
+                        dragAndDrop.DropOutside();
+                      settle(k);
+                    },
+                .drop = [this, k](const engine::PointerEventData&) { dragAndDrop.DropOn(k); }});
+  onTap(tile, [this, k](const engine::PointerEventData&) {
     if (ready_) dragAndDrop.Tap(k);
   });
-  tile.setHandlerOwner(owner());
 }
 
 void VocabDoorBoard::reportStart() {
-  engine::Analytics* analytics = platform().analytics;
-  if (!analytics || !details.isSet()) return;
-  analytics->progressionEvent(engine::ProgressionStatus::Start, "Map",
-                              AnalyticsIds::Number(details.pointInformation->mapId),
-                              levelIds(details, "_DoorId_"));
+  if (!details.isSet()) return;
+  services().analytics->progressionEvent(engine::ProgressionStatus::Start, "Map",
+                                         AnalyticsIds::Number(details.pointInformation->mapId),
+                                         levelIds(details, "_DoorId_"));
 }
 
 engine::Routine VocabDoorBoard::SlideIn() {
@@ -417,7 +405,7 @@ void VocabDoorBoard::putInSlot(int tile) {
 void VocabDoorBoard::TileSelected(int tile, bool byTap) {
   engine::Node* n = tileNode(tile);
   if (!n) return;
-  if (SoundManager* s = sound()) s->PlayDragSound();
+  sound().PlayDragSound();
   tweens().killTarget(*n);
   LetterTile look(*n, TileLook());
   if (byTap) {
@@ -460,7 +448,7 @@ void VocabDoorBoard::TileReturned(int tile) {
 }
 
 void VocabDoorBoard::TileDropped(int selected, const VocabJump& jump) {
-  if (SoundManager* s = sound()) s->PlayDropSound();
+  sound().PlayDropSound();
   if (engine::Node* n = tileNode(selected)) {
     LetterTile(*n, TileLook()).SetState(LetterTileState::Plain);
     n->setScale(1);
@@ -538,26 +526,28 @@ engine::Routine VocabDoorBoard::SolvedWindow(int window) {
   }
   if (engine::Node* r = windowNode(window))
     own(tweens().moveLocalY(*r, kDropAwayY, kDropAwaySeconds).setEase(engine::Ease::InQuad));
-  if (SoundManager* s = sound()) s->PlayVocabDoorCategorySolvedSound();
+  sound().PlayVocabDoorCategorySolvedSound();
 }
 
 void VocabDoorBoard::Won() { WonState(); }
 
 void VocabDoorBoard::WonState() {
   if (finished()) return;
-  if (engine::Analytics* analytics = platform().analytics; analytics && details.isSet()) {
-    analytics->progressionEvent(engine::ProgressionStatus::Complete, "Map",
-                                AnalyticsIds::Number(details.pointInformation->mapId),
-                                levelIds(details, "_DoorId_"));
-    analytics->designEvent("Finished_Levels:" +
-                           AnalyticsIds::Number(details.pointDetails->levelNumber));
+  if (details.isSet()) {
+    engine::Analytics& analytics = *services().analytics;
+    analytics.progressionEvent(engine::ProgressionStatus::Complete, "Map",
+                               AnalyticsIds::Number(details.pointInformation->mapId),
+                               levelIds(details, "_DoorId_"));
+    analytics.designEvent("Finished_Levels:" +
+                          AnalyticsIds::Number(details.pointDetails->levelNumber));
   }
   // The star and the booking first: the star belongs to the stair just won.
   Finish(MiniGameResult::OneStarWon(PuzzleType::VocabDoor, details, 0), WinSequence());
-  if (StairsScreen* stairs = refs().towerAndStairHandler)
+  if (StairsFlowInterface* stairs = refs().towerAndStairHandler)
     stairs->IncreaseCurrentStair();
   else
-    engine::log::write("VocabDoor: no stairs are registered; the player stays on this stair");
+    HandyLogger::Reference().Log(
+        "VocabDoor: no stairs are registered; the player stays on this stair");
 }
 
 engine::Routine VocabDoorBoard::WinSequence() {

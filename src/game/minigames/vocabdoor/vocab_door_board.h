@@ -113,7 +113,7 @@ class VocabDoorBoard : public MiniGameBoard, public VocabDoorView {
   void settle(int tile);
   void putInSlot(int tile);
   void reportStart();
-  SoundManager* sound() const;
+  SoundManager& sound() const;
 
   engine::NodeRef root_, dropArea_, doors_, doorLeft_, doorRight_, machine_, windowsHolder_,
       relativeButton_, clueButton_, vizier_, dragLayer_;

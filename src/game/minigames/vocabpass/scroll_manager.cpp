@@ -43,17 +43,13 @@ Scroll_Manager::Scroll_Manager(engine::Node& column, std::function<void()> sweep
   SetHandler(NotificationsName::ClearCenterTiles, [this] { ClearCenterTiles(); });
   SetHandler(NotificationsName::DisableEventTriggers, [this] { DisableEventTriggers(); });
   SetHandler(NotificationsName::EnableEventTriggers, [this] { EnableEventTriggers(); });
-  center.AddObserver(*this, NotificationsName::ClearCenterTiles);
-  center.AddObserver(*this, NotificationsName::DisableEventTriggers);
-  center.AddObserver(*this, NotificationsName::EnableEventTriggers);
+  for (std::string_view name :
+       {NotificationsName::ClearCenterTiles, NotificationsName::DisableEventTriggers,
+        NotificationsName::EnableEventTriggers})
+    subscriptions_.push_back(center.Subscribe(*this, name));
 }
 
-Scroll_Manager::~Scroll_Manager() {
-  auto& center = NotificationCenter::DefaultCenter();
-  center.RemoveObserver(*this, NotificationsName::ClearCenterTiles);
-  center.RemoveObserver(*this, NotificationsName::DisableEventTriggers);
-  center.RemoveObserver(*this, NotificationsName::EnableEventTriggers);
-}
+Scroll_Manager::~Scroll_Manager() = default;
 
 void Scroll_Manager::setNearestLetterIndex(int index) {
   _nearestLetterIndex = index;

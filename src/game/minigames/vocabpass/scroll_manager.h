@@ -118,6 +118,8 @@ class Scroll_Manager : public NotificationObserver {
   float moveFrom_ = 0, moveTo_ = 0, moveSeconds_ = 0, moveElapsed_ = 0;
   std::function<void()> arrived_;
   float readyIn_ = -1;  // seconds until ReadyToScroll, when starting
+  // Last: off the bus before anything above goes.
+  std::vector<NotificationCenter::Subscription> subscriptions_;
 };
 
 // The centre offset in tiles for a column of `letters` letters (the scene

@@ -4,14 +4,12 @@
 #include <cmath>
 
 #include "engine/analytics.h"
-#include "engine/log.h"
 #include "engine/utf8.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/analytics_ids.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
-#include "game/core/platform.h"
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -80,15 +78,6 @@ ColumnLayout layoutFor(int columns) {
   }
 }
 
-bool inTutorialPhase(TutorialPhase phase) {
-  const LevelManager* lm = refs().levelManager;
-  return lm && lm->isTutorialPhase && lm->tutorialPhase == phase;
-}
-
-void advanceTutorial() {
-  if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager) t->IncreaseTutorialStep();
-}
-
 void post(const void* sender, std::string_view name) {
   NotificationCenter::DefaultCenter().PostNotification(sender, name);
 }
@@ -107,12 +96,13 @@ VocabPassController::VocabPassController(ShellContext context, engine::Node& lay
     : MiniGameBoard(context), showCoinRefill(std::move(setup.showCoinRefill)) {
   if (setup.letters) alphabet = *setup.letters;
   if (alphabet.allLetters.empty())
-    engine::log::write("VocabPass: the letter table is empty; every letter of the words is drawn");
+    HandyLogger::Reference().Log(
+        "VocabPass: the letter table is empty; every letter of the words is drawn");
   details = point;
   root_ = &addRoot(layerRoot, "VocabPassBoard");
   buildScene();
   SetHandler(NotificationsName::CheckForCorrectAnswer, [this] { CheckForCorrectAnswer(); });
-  NotificationCenter::DefaultCenter().AddObserver(*this, NotificationsName::CheckForCorrectAnswer);
+  observe(*this, NotificationsName::CheckForCorrectAnswer);
   addUpdate([this](const engine::Time& time) {
     const float dt = time.delta();
     for (auto& column : scroll_Managers) column->Update(dt);
@@ -120,31 +110,30 @@ VocabPassController::VocabPassController(ShellContext context, engine::Node& lay
   });
 
   if (!details.isSet()) {
-    engine::log::write("VocabPass: the board was loaded without a point");
+    HandyLogger::Reference().Log("VocabPass: the board was loaded without a point");
     ui::label(root(), "VpNoLevel", kNoLevelText, kNoLevelPosition,
               {48, ui::kIvory, 900, false, engine::TextAlign::Center});
     return;
   }
-  if (inTutorialPhase(TutorialPhase::VP_01)) {
-    advanceTutorial();
+  const tutorial::ScreenShown shown{tutorial::Shown::MiniGame, PuzzleType::VocabPass};
+  if (TutorialPhaseIs(TutorialPhase::VP_01)) {
+    TellTutorial(shown);
     CreateTutorialMission();
   } else {
     RefreshGame();
-    if (inTutorialPhase(TutorialPhase::VP_02)) advanceTutorial();
+    TellTutorial(shown);
   }
   if (levelReady) start(hintManager->Loading());
 }
 
 VocabPassController::~VocabPassController() {
-  NotificationCenter::DefaultCenter().RemoveObserver(*this,
-                                                     NotificationsName::CheckForCorrectAnswer);
   // The columns and the row stop observing before the nodes go.
   scroll_Managers.clear();
   vpHintScrollManager.reset();
   hintManager.reset();
 }
 
-SoundManager* VocabPassController::sound() const { return refs().soundManager; }
+SoundManager& VocabPassController::sound() const { return *refs().soundManager; }
 
 engine::Node* VocabPassController::columnNode(int k) const {
   if (k < 0 || k >= static_cast<int>(columnNodes_.size())) return nullptr;
@@ -169,17 +158,20 @@ void VocabPassController::buildScene() {
   remaining_ = &ui::label(r, "VpRemaining", "", kRemainingPosition,
                           {kRemainingFontSize, ui::kIvory, 0, true, engine::TextAlign::Center});
 
-  vpHintScrollManager = std::make_unique<VP_Hint_ScrollManager>(questions, [this] {
-    if (SoundManager* s = sound()) s->PlayVocabPassHorizontalScrollViewSweep();
-  });
+  vpHintScrollManager = std::make_unique<VP_Hint_ScrollManager>(
+      questions, [this] { sound().PlayVocabPassHorizontalScrollViewSweep(); });
   hintManager = std::make_unique<VocabPass_HintManager>(*this);
 
   engine::Node& row = *vpHintScrollManager->scrollPanel.get();
   row.setHitShape(engine::HitShape::rectangle({900, 300}));
-  row.onBeginDrag([this](const engine::PointerEventData&) { vpHintScrollManager->StartDrag(); });
-  row.onDrag([this](const engine::PointerEventData& e) { vpHintScrollManager->Drag(e.delta.x); });
-  row.onEndDrag([this](const engine::PointerEventData&) { vpHintScrollManager->EndDrag(); });
-  row.setHandlerOwner(owner());
+  onDrag(
+      row,
+      {
+          .begin = [this](const engine::PointerEventData&) { vpHintScrollManager->StartDrag(); },
+          .drag =
+              [this](const engine::PointerEventData& e) { vpHintScrollManager->Drag(e.delta.x); },
+          .end = [this](const engine::PointerEventData&) { vpHintScrollManager->EndDrag(); },
+      });
 
   auto& next = ui::button(r, "VpNextBox", "VpArrow", kArrowSize, kNextPosition);
   next.setRotation(180);
@@ -217,13 +209,12 @@ int VocabPassController::computeNeeded() const {
 
 void VocabPassController::RefreshGame() {
   foundBefore.clear();
-  LevelContentManager* content = refs().contentManager;
-  ProgressData* progress = refs().progressManager;
+  LevelContentManager& content = *refs().contentManager;
+  ProgressData& progress = *refs().progressManager;
   std::optional<VocabPassData::Content> level;
-  if (content && progress)
-    level = content->ChooseVocabPassLevel(details, details.pointInformation->mapId, *progress);
+  level = content.ChooseVocabPassLevel(details, details.pointInformation->mapId, progress);
   if (!level || level->possibleVocabs.empty() || level->vocabLength <= 0) {
-    engine::log::write("VocabPass: no level can be played at this point");
+    HandyLogger::Reference().Log("VocabPass: no level can be played at this point");
     ui::label(root(), "VpNoLevel", kNoLevelText, kNoLevelPosition,
               {48, ui::kIvory, 900, false, engine::TextAlign::Center});
     return;
@@ -257,7 +248,7 @@ void VocabPassController::RefreshGame() {
   makeColumns(contentColumnSize);
   applySkin();
   machineAnimation = "VP_Top_Golden_Neon_Win_Blink";
-  if (SoundManager* s = sound()) s->PlayVocabPassStartMachineSound();
+  sound().PlayVocabPassStartMachineSound();
   levelReady = true;
   start(SetUpAfter());
 }
@@ -280,24 +271,27 @@ void VocabPassController::makeColumns(int count) {
     engine::Node& column = holder.createChild("Column");
     column.setPosition({(static_cast<float>(i) - static_cast<float>(count - 1) / 2) * pitch, 0});
     column.setHitShape(engine::HitShape::rectangle({pitch, kWindowHeight}));
-    auto manager = std::make_unique<Scroll_Manager>(column, [this] {
-      if (SoundManager* s = sound()) s->PlayVocabPassVerticalScrollViewSweep();
-    });
+    auto manager = std::make_unique<Scroll_Manager>(
+        column, [this] { sound().PlayVocabPassVerticalScrollViewSweep(); });
     manager->tileSize = tile;
     manager->tileSpacing = spacing;
     manager->windowHalfHeight = kWindowHeight / 2 - tile / 2;
     Scroll_Manager* m = manager.get();
     auto pressOffset = std::make_shared<float>(0);
-    column.onBeginDrag([m, pressOffset](const engine::PointerEventData&) {
-      *pressOffset = m->offset();
-      m->StartDrag();
-    });
-    column.onDrag([m, pressOffset](const engine::PointerEventData& e) {
-      if (!m->dragging) return;
-      m->Drag(*pressOffset + (e.canvasPosition.y - e.pressPosition.y) - m->offset());
-    });
-    column.onEndDrag([m](const engine::PointerEventData&) { m->EndDrag(); });
-    column.setHandlerOwner(owner());
+    onDrag(column,
+           {
+               .begin =
+                   [m, pressOffset](const engine::PointerEventData&) {
+                     *pressOffset = m->offset();
+                     m->StartDrag();
+                   },
+               .drag =
+                   [m, pressOffset](const engine::PointerEventData& e) {
+                     if (!m->dragging) return;
+                     m->Drag(*pressOffset + (e.canvasPosition.y - e.pressPosition.y) - m->offset());
+                   },
+               .end = [m](const engine::PointerEventData&) { m->EndDrag(); },
+           });
     made.push_back(std::move(manager));
     nodes.push_back(&column);
   }
@@ -464,8 +458,8 @@ void VocabPassController::CheckForCorrectAnswer() {
   if (counts && std::find(foundBefore.begin(), foundBefore.end(), word) == foundBefore.end()) {
     foundBefore.push_back(word);
     start(VocabFound(word));
-    if (SoundManager* s = sound()) s->PlayVocabPassCorrectAnswer();
-    if (inTutorialPhase(TutorialPhase::VP_01)) NextStepForTutorial();
+    sound().PlayVocabPassCorrectAnswer();
+    NextStepForTutorial();
   }
   if (answerNeedToPassLevel == 0 && !finished()) {
     ShowWinAnimations();
@@ -474,14 +468,13 @@ void VocabPassController::CheckForCorrectAnswer() {
 }
 
 void VocabPassController::reportWin() {
-  engine::Analytics* analytics = platform().analytics;
-  if (!analytics || !details.isSet()) return;
+  if (!details.isSet()) return;
   const PointDetails& d = *details.pointDetails;
-  analytics->progressionEvent(
+  services().analytics->progressionEvent(
       engine::ProgressionStatus::Complete, "Map",
       AnalyticsIds::Number(details.pointInformation->mapId),
       "Level_" + AnalyticsIds::Number(d.levelNumber) + "_Id_" + AnalyticsIds::Number(d.levelId));
-  analytics->designEvent("Finished_Levels:" + AnalyticsIds::Number(d.levelNumber));
+  services().analytics->designEvent("Finished_Levels:" + AnalyticsIds::Number(d.levelNumber));
 }
 
 void VocabPassController::tileEffect(VP_Tile& tile, engine::Color colour, bool whiteLetter) {
@@ -555,11 +548,11 @@ void VocabPassController::ShowWinAnimations() {
 
 engine::Routine VocabPassController::WinSequence() {
   co_await engine::Wait{kWinPauseSeconds};
-  if (SoundManager* s = sound()) s->StopMusic();
+  sound().StopMusic();
   machineAnimation = "VP_ShutDown_Machine";
   for (auto& column : scroll_Managers) {
     column->SetScrollPosOutside(-2000);
-    if (SoundManager* s = sound()) s->PlayVocabPassVerticalScrollViewSweep();
+    sound().PlayVocabPassVerticalScrollViewSweep();
     co_await engine::Wait{kColumnLeaveGap};
   }
 }
@@ -586,7 +579,7 @@ void VocabPassController::CreateTutorialMission() {
   hintManager->LoadRecord();
   makeColumns(3);
   applySkin();
-  if (SoundManager* s = sound()) s->PlayVocabPassStartMachineSound();
+  sound().PlayVocabPassStartMachineSound();
   levelReady = true;
   start(MissionAfter());
 }
@@ -622,8 +615,6 @@ void VocabPassController::SetScrollManagersForTutorial() {
   for (auto& column : scroll_Managers) column->DisableEventTriggers();
 }
 
-void VocabPassController::NextStepForTutorial() {
-  if (inTutorialPhase(TutorialPhase::VP_01)) advanceTutorial();
-}
+void VocabPassController::NextStepForTutorial() { TellTutorial(tutorial::WordFound{}); }
 
 }  // namespace kalvor

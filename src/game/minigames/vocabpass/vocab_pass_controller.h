@@ -84,7 +84,7 @@ class VocabPassController : public MiniGameBoard, public NotificationObserver {
 
   // Runs a routine bound to this board (the hint panel's sequences).
   void Launch(engine::Routine routine) { start(std::move(routine)); }
-  SoundManager* sound() const;
+  SoundManager& sound() const;
 
   // Fields of the board, read and changed by the hint panel.
   Letters alphabet;

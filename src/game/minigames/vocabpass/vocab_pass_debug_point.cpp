@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/log.h"
+#include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 
 namespace kalvor {
@@ -12,16 +12,16 @@ VocabPassDebugPoint::VocabPassDebugPoint(engine::Loop& loop, LevelManager& level
   if (!prefs || !prefs->hasKey(kPrefsKey)) return;
   auto parsed = engine::parseRecord<DebugVocabPassPointRecord>(prefs->getString(kPrefsKey));
   if (!parsed) {
-    engine::log::write("VocabPass debug point: the stored point does not parse (" + parsed.error +
-                       "); ignored");
+    HandyLogger::Reference().Log("VocabPass debug point: the stored point does not parse (" +
+                                 parsed.error + "); ignored");
     return;
   }
   point = *parsed.value;
   point.details.puzzleType = PuzzleType::VocabPass;
   armed_ = true;
-  engine::log::write("VocabPass debug point: map " + std::to_string(point.information.mapId) +
-                     " point " + std::to_string(point.information.pointId) +
-                     " opens after the main menu");
+  HandyLogger::Reference().Log(
+      "VocabPass debug point: map " + std::to_string(point.information.mapId) + " point " +
+      std::to_string(point.information.pointId) + " opens after the main menu");
   loop.addUpdate(owner_, [this, &levelManager](const engine::Time&) {
     if (loaded_ || levelManager.loadingState() != LoadingState::MainMenuLoaded ||
         levelManager.fadesRunning() != 0)

@@ -4,12 +4,10 @@
 #include <set>
 
 #include "engine/analytics.h"
-#include "engine/log.h"
 #include "engine/utf8.h"
 #include "game/core/analytics_ids.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
-#include "game/core/platform.h"
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -35,15 +33,6 @@ int letterCount(const std::string& word) {
   return static_cast<int>(engine::utf8::letterTexts(word).size());
 }
 
-bool inTutorialPhase(TutorialPhase phase) {
-  const LevelManager* lm = refs().levelManager;
-  return lm && lm->isTutorialPhase && lm->tutorialPhase == phase;
-}
-
-void advanceTutorial() {
-  if (TutorialAndDialogManager* t = refs().tutorialAndDialogManager) t->IncreaseTutorialStep();
-}
-
 }  // namespace
 
 VocabPass_HintManager::VocabPass_HintManager(VocabPassController& board) : board_(board) {}
@@ -51,9 +40,9 @@ VocabPass_HintManager::VocabPass_HintManager(VocabPassController& board) : board
 bool VocabPass_HintManager::withDescription() const { return board_.withClues(); }
 
 void VocabPass_HintManager::LoadRecord() {
-  ProgressData* progress = refs().progressManager;
-  if (!progress || !board_.details.isSet()) return;
-  _hintsData = progress->LoadVpUsedHintsData();
+  ProgressData& progress = *refs().progressManager;
+  if (!board_.details.isSet()) return;
+  _hintsData = progress.LoadVpUsedHintsData();
   const PointInformation& info = *board_.details.pointInformation;
   const int levelId = board_.details.pointDetails->levelId;
   const std::string where =
@@ -62,9 +51,9 @@ void VocabPass_HintManager::LoadRecord() {
   if (_hintsData.LevelID != levelId) {
     // The level choice fell back to another level: the old found words and
     // hints belong to a level this point no longer plays.
-    engine::log::write("VocabPass: the saved record of " + where + " names level " +
-                       std::to_string(_hintsData.LevelID) + ", the point plays level " +
-                       std::to_string(levelId) + "; the record starts afresh");
+    HandyLogger::Reference().Log("VocabPass: the saved record of " + where + " names level " +
+                                 std::to_string(_hintsData.LevelID) + ", the point plays level " +
+                                 std::to_string(levelId) + "; the record starts afresh");
     _hintsData = VP_UsedHintsData{};
     _hintsData.MapId = info.mapId;
     _hintsData.PointId = info.pointId;
@@ -101,23 +90,24 @@ void VocabPass_HintManager::LoadRecord() {
     ++it;
   }
   if (changed) {
-    engine::log::write("VocabPass: repaired the saved record of " + where);
+    HandyLogger::Reference().Log("VocabPass: repaired the saved record of " + where);
     SaveRecord();
   }
 }
 
 void VocabPass_HintManager::SaveRecord() {
-  ProgressData* progress = refs().progressManager;
-  if (!progress || !board_.details.isSet()) return;
+  ProgressData& progress = *refs().progressManager;
+  if (!board_.details.isSet()) return;
   // The progress list is read afresh at each load: the board keeps its own
   // copy and writes it into the entry of its point just before storing.
-  VP_UsedHintsData& entry = progress->LoadVpUsedHintsData();
+  VP_UsedHintsData& entry = progress.LoadVpUsedHintsData();
   if (entry.MapId != _hintsData.MapId || entry.PointId != _hintsData.PointId) {
-    engine::log::write("VocabPass: the loaded point is not this board's; the record is not saved");
+    HandyLogger::Reference().Log(
+        "VocabPass: the loaded point is not this board's; the record is not saved");
     return;
   }
   entry = _hintsData;
-  progress->SaveVPUsedHintData(entry);
+  progress.SaveVPUsedHintData(entry);
 }
 
 engine::Routine VocabPass_HintManager::Loading() {
@@ -220,14 +210,15 @@ void VocabPass_HintManager::UseLetterHint() {
   ++_hintsData.TotalUsedHintsLetter;
   RevealTile(*box, position, letters[static_cast<std::size_t>(position)]);
   SaveRecord();
-  if (SoundManager* s = board_.sound()) s->PlayVocabPassHintLetter();
+  board_.sound().PlayVocabPassHintLetter();
   if (static_cast<int>(_hintsData.UsedHintIndexes[word].size()) >= length)
     MoveColumnsToAnswerPosition(word);
-  if (inTutorialPhase(TutorialPhase::VP_02)) advanceTutorial();
-  if (engine::Analytics* analytics = platform().analytics; analytics && board_.details.isSet()) {
+  TellTutorial(tutorial::HintUsed{});
+  if (board_.details.isSet()) {
     const PointDetails& d = *board_.details.pointDetails;
-    analytics->designEvent("Hint_VocabPass:Level_" + AnalyticsIds::Number(d.levelNumber) + "_Id_" +
-                           AnalyticsIds::Number(d.levelId));
+    board_.services().analytics->designEvent("Hint_VocabPass:Level_" +
+                                             AnalyticsIds::Number(d.levelNumber) + "_Id_" +
+                                             AnalyticsIds::Number(d.levelId));
   }
 }
 

@@ -42,12 +42,11 @@ VP_Hint_ScrollManager::VP_Hint_ScrollManager(engine::Node& rowParent,
   row.setPosition({kStartOffset, 0});
   scrollPanel = &row;
   SetHandler(NotificationsName::SetBoxAsInprogress, [this] { SetBoxAsInprogress(); });
-  NotificationCenter::DefaultCenter().AddObserver(*this, NotificationsName::SetBoxAsInprogress);
+  subscription_ =
+      NotificationCenter::DefaultCenter().Subscribe(*this, NotificationsName::SetBoxAsInprogress);
 }
 
-VP_Hint_ScrollManager::~VP_Hint_ScrollManager() {
-  NotificationCenter::DefaultCenter().RemoveObserver(*this, NotificationsName::SetBoxAsInprogress);
-}
+VP_Hint_ScrollManager::~VP_Hint_ScrollManager() = default;
 
 void VP_Hint_ScrollManager::CreateQuestionBoxes(
     bool withDescription, const std::vector<std::string>& questions,

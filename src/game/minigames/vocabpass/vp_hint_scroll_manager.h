@@ -90,6 +90,7 @@ class VP_Hint_ScrollManager : public NotificationObserver {
   bool navigate(int target, bool withDescription, bool check);
 
   std::function<void()> sweepSound_;
+  NotificationCenter::Subscription subscription_;
 };
 
 }  // namespace kalvor

@@ -4,13 +4,11 @@
 #include <utility>
 
 #include "engine/analytics.h"
-#include "engine/log.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/analytics_ids.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
-#include "game/core/platform.h"
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
@@ -18,6 +16,7 @@
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_hooks.h"
 
 namespace kalvor {
 
@@ -56,12 +55,7 @@ TileLayout layoutFor(int letters) {
   }
 }
 
-bool inTutorialPhase(TutorialPhase phase) {
-  const LevelManager* lm = refs().levelManager;
-  return lm && lm->isTutorialPhase && lm->tutorialPhase == phase;
-}
-
-SoundManager* sound() { return refs().soundManager; }
+SoundManager& sound() { return *refs().soundManager; }
 
 }  // namespace
 
@@ -78,26 +72,23 @@ WakpadController::WakpadController(ShellContext context, engine::Node& layerRoot
   if (setup.letters) alphabet_ = *setup.letters;
   root_ = &addRoot(layerRoot, "WakpadBoard");
   if (!point_.isSet()) {
-    engine::log::write("Wakpad: the board was loaded without a point");
+    HandyLogger::Reference().Log("Wakpad: the board was loaded without a point");
     showNoGame(kNoGameText);
     return;
   }
   const PointDetails& details = *point_.pointDetails;
-  const bool tutorial = inTutorialPhase(TutorialPhase::Wakpad);
+  const bool tutorial = TutorialPhaseIs(TutorialPhase::Wakpad);
   const WakpadPlay::Settings settings = WakpadPlay::Settings::FromPoint(details, tutorial);
   if (settings.maxScore < 1 || settings.puzzleSize < 1) {
-    engine::log::write("Wakpad: the point asks for " + std::to_string(settings.maxScore) +
-                       " words of " + std::to_string(settings.puzzleSize) + " letters");
+    HandyLogger::Reference().Log("Wakpad: the point asks for " + std::to_string(settings.maxScore) +
+                                 " words of " + std::to_string(settings.puzzleSize) + " letters");
     showNoGame(kNoGameText);
     return;
   }
-  ProgressData* progress = refs().progressManager;
-  LevelContentManager* content = refs().contentManager;
-  WakpadProgressData record;
-  if (progress) record = progress->LoadWakpadProgressData();
-  play_ = std::make_unique<WakpadPlay>(
-      settings, content ? WakpadPlay::ContentFrom(*content) : WakpadPlay::ContentSource{}, record,
-      progress ? WakpadPlay::SaveTo(*progress) : WakpadPlay::SaveRecord{});
+  ProgressData& progress = *refs().progressManager;
+  play_ =
+      std::make_unique<WakpadPlay>(settings, WakpadPlay::ContentFrom(*refs().contentManager),
+                                   progress.LoadWakpadProgressData(), WakpadPlay::SaveTo(progress));
 
   ui_ = std::make_unique<Wakpad_UIAndEffects>(owner(), tweens(), root(), play_->timer,
                                               wakpad::SkinFor(settings.puzzleDifficulty));
@@ -139,7 +130,7 @@ WakpadController::WakpadController(ShellContext context, engine::Node& layerRoot
     onTap(*spin, [this](const engine::PointerEventData&) { SpinTitles(true); });
 
   SetHandler(NotificationsName::CheckForCorrectAnswer, [this] { CheckForCorrectAnswer(); });
-  NotificationCenter::DefaultCenter().AddObserver(*this, NotificationsName::CheckForCorrectAnswer);
+  observe(*this, NotificationsName::CheckForCorrectAnswer);
   ui_->SetAnswerSlider(play_->maxScore);
   ui_->ShowPreviousClaimedStar(play_->_progressData.PreviousClaimedStar);
   play_->FillContent();
@@ -156,15 +147,11 @@ WakpadController::WakpadController(ShellContext context, engine::Node& layerRoot
     if (play_ && play_->timer.timerDecreasing) play_->timer.AdvanceColour(time.delta());
     if (ui_) ui_->Update(time.delta());
   });
-  if (SoundManager* s = sound()) s->PlayWakpadStartMachine();
+  sound().PlayWakpadStartMachine();
   start(SetUpAfter());
 }
 
-WakpadController::~WakpadController() {
-  NotificationCenter::DefaultCenter().RemoveObserver(*this,
-                                                     NotificationsName::CheckForCorrectAnswer);
-  dragAndDrop_.reset();
-}
+WakpadController::~WakpadController() { dragAndDrop_.reset(); }
 
 void WakpadController::showNoGame(std::string_view text) {
   ui::label(root(), "WakpadNoGame", text, kNoGamePosition,
@@ -188,24 +175,26 @@ void WakpadController::buildTiles(int count) {
     engine::Node& node = *t.tile.node();
     node.setHitShape(engine::HitShape::rectangle({tileSize_, tileSize_}));
     auto pressX = std::make_shared<float>(0);
-    node.onBeginDrag(
-        [this, id, pressX, ref = engine::NodeRef(&node)](const engine::PointerEventData&) {
-          if (engine::Node* n = ref.get()) *pressX = n->position().x;
-          dragAndDrop_->BeginDrag(id);
-        });
-    node.onDrag([this, id, pressX,
-                 ref = engine::NodeRef(&node)](const engine::PointerEventData& e) {
-      engine::Node* n = ref.get();
-      if (!n || !dragAndDrop_->Drag(id)) return;
-      // Along the row only: the height stays.
-      const float half = kRowWidth / 2;
-      const float x = std::clamp(*pressX + (e.canvasPosition.x - e.pressPosition.x), -half, half);
-      n->setPosition({x, n->position().y});
-    });
-    node.onDrop([this, id](const engine::PointerEventData&) { dragAndDrop_->DropOn(id); });
-    node.onEndDrag([this, id](const engine::PointerEventData&) { dragAndDrop_->EndDrag(id); });
-    node.onTap([this, id](const engine::PointerEventData&) { dragAndDrop_->Tap(id); });
-    node.setHandlerOwner(owner());
+    const engine::NodeRef ref(&node);
+    onDrag(node,
+           {.begin =
+                [this, id, pressX, ref](const engine::PointerEventData&) {
+                  if (engine::Node* n = ref.get()) *pressX = n->position().x;
+                  dragAndDrop_->BeginDrag(id);
+                },
+            .drag =
+                [this, id, pressX, ref](const engine::PointerEventData& e) {
+                  engine::Node* n = ref.get();
+                  if (!n || !dragAndDrop_->Drag(id)) return;
+                  // Along the row only: the height stays.
+                  const float half = kRowWidth / 2;
+                  const float x =
+                      std::clamp(*pressX + (e.canvasPosition.x - e.pressPosition.x), -half, half);
+                  n->setPosition({x, n->position().y});
+                },
+            .end = [this, id](const engine::PointerEventData&) { dragAndDrop_->EndDrag(id); },
+            .drop = [this, id](const engine::PointerEventData&) { dragAndDrop_->DropOn(id); }});
+    onTap(node, [this, id](const engine::PointerEventData&) { dragAndDrop_->Tap(id); });
     tiles_.push_back(std::move(t));
   }
   placeTiles();
@@ -256,7 +245,7 @@ void WakpadController::SpinTitles(bool playerSpined) {
   if (!play_) return;
   const WakpadPlay::SpinShow show = play_->SpinTitles(playerSpined);
   if (!show.accepted) return;
-  if (SoundManager* s = sound()) s->PlayWakpadSpin();
+  sound().PlayWakpadSpin();
   start(SpinLock());
   clueRoutine_.stop();
   passRoutine_.stop();
@@ -351,10 +340,7 @@ void WakpadController::onSecondsLeft(int secondsLeft) {
 void WakpadController::timeRanOut() {
   countdown_.Stop();
   dragAndDrop_->SwitchOff();
-  if (PopupManager* popups = refs().popupManager)
-    popups->ShowUnfinishedLevelPopup();
-  else
-    ShowFinalResult();
+  refs().popupManager->ShowUnfinishedLevelPopup();
 }
 
 void WakpadController::OnContinueButtonClicked() {
@@ -363,10 +349,7 @@ void WakpadController::OnContinueButtonClicked() {
     case WakpadPlay::Continue::NotNow:
       return;
     case WakpadPlay::Continue::NoTicket:
-      if (LevelManager* lm = refs().levelManager)
-        lm->GiveUp();
-      else
-        ShowFinalResult();
+      refs().levelManager->GiveUp();
       return;
     case WakpadPlay::Continue::Continued:
       dragAndDrop_->SwitchOn();
@@ -396,7 +379,7 @@ void WakpadController::onChecked(const WakpadPlay::Check& check) {
 }
 
 engine::Routine WakpadController::SolvedEffects(bool wordsRemain) {
-  if (SoundManager* s = sound()) s->PlayWakpadCorrectAnswer();
+  sound().PlayWakpadCorrectAnswer();
   if (wordsRemain) {
     ui_->CorrectAnswerEffects(false);
     ui_->ShowCoinEffect();
@@ -456,9 +439,8 @@ void WakpadController::ShowFinalResult() {
                                ", best before " + std::to_string(result->previousStar) +
                                ", words " + std::to_string(result->score));
   if (result->firstWin)
-    if (engine::Analytics* analytics = platform().analytics)
-      analytics->designEvent("Finished_Levels:" +
-                             AnalyticsIds::Number(play_->settings().levelNumber));
+    services().analytics->designEvent("Finished_Levels:" +
+                                      AnalyticsIds::Number(play_->settings().levelNumber));
   // The stars above the best, the map's booking and the victory popup, at once.
   Finish(MiniGameResult{result->claimedStar, result->previousStar, wakpad::kStarCount,
                         result->score, point_, PuzzleType::Wakpad});

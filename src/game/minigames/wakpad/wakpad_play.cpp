@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/log.h"
 #include "engine/utf8.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
@@ -93,16 +92,16 @@ void WakpadPlay::FillContent() {
     // reports; here they are only left out.
     if (static_cast<int>(letters.size()) != settings_.puzzleSize || letters.empty() ||
         oneRepeatedLetter(letters)) {
-      engine::log::write("Wakpad: the word \"" + v.vocab + "\" cannot be played on " +
-                         std::to_string(settings_.puzzleSize) + " tiles; left out");
+      HandyLogger::Reference().Log("Wakpad: the word \"" + v.vocab + "\" cannot be played on " +
+                                   std::to_string(settings_.puzzleSize) + " tiles; left out");
       continue;
     }
     contents.push_back(std::move(v));
   }
   if (settings_.tutorial) SetTutorialContent();
   if (contents.empty())
-    engine::log::write("Wakpad: no word of " + std::to_string(settings_.puzzleSize) +
-                       " letters with a clue is there to play");
+    HandyLogger::Reference().Log("Wakpad: no word of " + std::to_string(settings_.puzzleSize) +
+                                 " letters with a clue is there to play");
 }
 
 void WakpadPlay::SetTutorialContent() {
@@ -195,8 +194,8 @@ void WakpadPlay::RandomizeTiles() {
     }
     if (outOfPlace) return;
   }
-  engine::log::write("Wakpad: the word \"" + current()->vocab +
-                     "\" has no shuffled order; it is shown as it is");
+  HandyLogger::Reference().Log("Wakpad: the word \"" + current()->vocab +
+                               "\" has no shuffled order; it is shown as it is");
 }
 
 void WakpadPlay::SetTutorialLevel() {
@@ -297,7 +296,7 @@ WakpadPlay::Continue WakpadPlay::ContinueWithTicket() {
   if (!timeUp_ || over()) return Continue::NotNow;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity <= 0) {
-    if (!ticket) engine::log::write("Wakpad: the inventory has no \"Ticket\" entry");
+    if (!ticket) HandyLogger::Reference().Log("Wakpad: the inventory has no \"Ticket\" entry");
     return Continue::NoTicket;
   }
   ItemManager::Decrease(ticket->PlayerAsset, 1, wakpad::kSourceLabel);

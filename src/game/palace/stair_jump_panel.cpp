@@ -1,4 +1,4 @@
-#include "game/palace/stair_test.h"
+#include "game/palace/stair_jump_panel.h"
 
 #include <algorithm>
 #include <string>
@@ -34,7 +34,8 @@ constexpr Vec2 kGoSize{300, 110};
 
 }  // namespace
 
-StairTest::StairTest(ShellContext context, engine::Node& parent, const TowerAndStairHandler& stairs)
+StairJumpPanel::StairJumpPanel(ShellContext context, engine::Node& parent,
+                               const TowerAndStairHandler& stairs)
     : Screen(context), stairs_(stairs) {
   engine::Node& root = addRoot(parent, "StairTest");
   engine::Node& open = ui::button(root, "StairTestButton", "Button", kOpenSize, kOpenPosition,
@@ -72,7 +73,7 @@ StairTest::StairTest(ShellContext context, engine::Node& parent, const TowerAndS
         [this](const engine::PointerEventData&) { stairs_.ShowLastStairDialogSample(); });
 }
 
-void StairTest::ShowSampleRewards() {
+void StairJumpPanel::ShowSampleRewards() {
   RewardBatch batch;
   for (auto [name, amount] : {std::pair{TagsAndPrefs::Coin, 150},
                               {TagsAndPrefs::Ticket, 2},
@@ -80,20 +81,19 @@ void StairTest::ShowSampleRewards() {
                               {TagsAndPrefs::NormalDice, 5},
                               {TagsAndPrefs::GoldenChest, 1}})
     if (auto* item = AssetFinder::FindPlayerItemByName(name)) batch.Add(item->PlayerAsset, amount);
-  if (PopupManager* popups = refs().popupManager)
-    popups->ShowCollectItemPopup(std::move(batch), ItemManager::kTestSource);
+  refs().popupManager->ShowCollectItemPopup(std::move(batch), ItemManager::kTestSource);
 }
 
-bool StairTest::panelShown() const { return panel_->activeSelf(); }
+bool StairJumpPanel::panelShown() const { return panel_->activeSelf(); }
 
-void StairTest::ShowTyped() { ui::setLabelText(*number_.get(), std::to_string(typedStair)); }
+void StairJumpPanel::ShowTyped() { ui::setLabelText(*number_.get(), std::to_string(typedStair)); }
 
-int StairTest::MaxStair() const {
-  const MapScreen* map = refs().mapController;
+int StairJumpPanel::MaxStair() const {
+  const MapFlowInterface* map = refs().mapController;
   return std::max(1, map ? map->GetMapsCount() : stairs_.designedStairCount());
 }
 
-void StairTest::SetupLevel(int typed) {
+void StairJumpPanel::SetupLevel(int typed) {
   engine::PrefsStore& prefs = *services().prefs;
   prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
   const int stair = std::clamp(typed, 1, MaxStair());
@@ -115,29 +115,25 @@ void StairTest::SetupLevel(int typed) {
   }
   HandyLogger::Reference().Log("Max stars is : " + std::to_string(maxStars) +
                                " requre Stars : " + std::to_string(requireStars));
-  if (ProgressData* progress = refs().progressManager) {
-    progress->playerProgress.CurrentStairIndex = stair - 1;
-    progress->playerProgress.CurrentStairNumber = stair;
-    progress->playerProgress.CurrentTowerIndex = (stair - 1) / 5;
-    progress->SetStairTotalStar(stair, maxStars);
-    progress->SaveStairsProgress();
-  }
+  ProgressData& progress = *refs().progressManager;
+  progress.playerProgress.CurrentStairIndex = stair - 1;
+  progress.playerProgress.CurrentStairNumber = stair;
+  progress.playerProgress.CurrentTowerIndex = (stair - 1) / 5;
+  progress.SetStairTotalStar(stair, maxStars);
+  progress.SaveStairsProgress();
   TutorialProgress reset;
   reset.is_complete = 0;
   reset.tutorial_level = static_cast<int>(TutorialPhase::Wakpad);
   reset.tutorial_step = 0;
   prefs.setString(TagsAndPrefs::TutorialProgressData, engine::toJsonText(reset));
   prefs.flush();
-  LevelManager* lm = refs().levelManager;
-  if (lm) lm->GetTutorialProgress() = reset;
-  if (TutorialAndDialogManager* tutorial = refs().tutorialAndDialogManager) {
-    tutorial->Step = 0;
-    tutorial->PrepareTutorialStep();
-  }
-  if (lm) {
-    lm->isTutorialPhase = true;
-    lm->tutorialPhase = TutorialPhase::Wakpad;
-  }
+  LevelManager& lm = *refs().levelManager;
+  lm.GetTutorialProgress() = reset;
+  TutorialAndDialogManager& tutorial = *refs().tutorialAndDialogManager;
+  tutorial.Step = 0;
+  tutorial.PrepareTutorialStep();
+  lm.isTutorialPhase = true;
+  lm.tutorialPhase = TutorialPhase::Wakpad;
   panel_->setActive(false);
 }
 
