@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
 #include "engine/persian_digits.h"
 #include "game/core/flow_interfaces.h"
+#include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/randomizer.h"
 #include "game/core/references_manager.h"
@@ -65,17 +65,19 @@ SlotController::SlotController(ShellContext context, engine::Node& layerRoot, Lo
 
   const Sodoko* puzzle = nullptr;
   if (!details_.isSet()) {
-    engine::log::write("Sudoku: the board was loaded without a point");
+    HandyLogger::Reference().Log("Sudoku: the board was loaded without a point", "red");
   } else if (!setup.puzzles) {
-    engine::log::write("Sudoku: no squares were loaded");
+    HandyLogger::Reference().Log("Sudoku: no squares were loaded", "red");
   } else {
     const int id = details_.pointDetails->levelId;
     if (id < 0 || id >= static_cast<int>(setup.puzzles->size()))
-      engine::log::write("Sudoku: the point names square " + std::to_string(id) + " of " +
-                         std::to_string(setup.puzzles->size()));
+      HandyLogger::Reference().Log("Sudoku: the point names square " + std::to_string(id) + " of " +
+                                       std::to_string(setup.puzzles->size()),
+                                   "red");
     else if (!SudokuTable::Valid((*setup.puzzles)[static_cast<std::size_t>(id)]))
-      engine::log::write("Sudoku: square " + std::to_string(id) +
-                         " is not sixteen letters with four clues a side");
+      HandyLogger::Reference().Log(
+          "Sudoku: square " + std::to_string(id) + " is not sixteen letters with four clues a side",
+          "red");
     else
       puzzle = &(*setup.puzzles)[static_cast<std::size_t>(id)];
   }
@@ -86,7 +88,7 @@ SlotController::SlotController(ShellContext context, engine::Node& layerRoot, Lo
 
   table_ = std::make_unique<SudokuTable>(*puzzle);
   SetHandler(NotificationsName::CheckForCorrectAnswer, [this] { CheckForCorrectAnswer(); });
-  NotificationCenter::DefaultCenter().AddObserver(*this, NotificationsName::CheckForCorrectAnswer);
+  observe(*this, NotificationsName::CheckForCorrectAnswer);
   dragAndDrop_ = std::make_unique<SudokuDragAndDropManager>(*this);
   buildScene();
   sudokuHints_ = std::make_unique<SudokuHints>(*this);
@@ -97,20 +99,18 @@ SlotController::SlotController(ShellContext context, engine::Node& layerRoot, Lo
 void SlotController::OnEnter() {
   if (started_ || !table_) return;
   started_ = true;
-  if (SoundManager* s = sound()) s->PlaySudokoStartMachineSound();
+  sound().PlaySudokoStartMachineSound();
   machineAnimation = "Start";
   start(MachineStart());
   start(Dealing(SudokuTable::DrawPermutation()));
 }
 
 SlotController::~SlotController() {
-  NotificationCenter::DefaultCenter().RemoveObserver(*this,
-                                                     NotificationsName::CheckForCorrectAnswer);
   sudokuHints_.reset();
   dragAndDrop_.reset();
 }
 
-SoundManager* SlotController::sound() const { return refs().soundManager; }
+SoundManager& SlotController::sound() const { return *refs().soundManager; }
 
 engine::Vec2 SlotController::CellPosition(int gridPosition) {
   return {kColumnXs[static_cast<std::size_t>(gridPosition % 4)],
@@ -187,9 +187,7 @@ void SlotController::buildNoPuzzle(std::string_view why) {
             {42, ui::kIvory, 720, false, engine::TextAlign::Center});
   auto& back = ui::button(panel, "SdBackToMap", "SdHintButton", kPanelButtonSize, {0, -200},
                           kBackToMap, {48, ui::kWhite, 480, true, engine::TextAlign::Center});
-  onTap(back, [](const engine::PointerEventData&) {
-    if (LevelManager* lm = refs().levelManager) lm->LoadMapScene();
-  });
+  onTap(back, [](const engine::PointerEventData&) { refs().levelManager->LoadMapScene(); });
 }
 
 void SlotController::buildOutOfMovesPanel() {
@@ -204,7 +202,7 @@ void SlotController::buildOutOfMovesPanel() {
                           kBackToMap, {48, ui::kWhite, 480, true, engine::TextAlign::Center});
   onTap(back, [this](const engine::PointerEventData&) {
     if (engine::Node* n = outOfMoves_.get()) n->setActive(false);
-    if (LevelManager* lm = refs().levelManager) lm->LoadMapScene();
+    refs().levelManager->LoadMapScene();
   });
   holder.setActive(false);
   outOfMoves_ = &holder;
@@ -270,7 +268,7 @@ void SlotController::handle(const SudokuTable::CheckResult& result) {
 
 engine::Routine SlotController::LineEffects(int line, bool won) {
   machineAnimation = "Correct";
-  if (SoundManager* s = sound()) s->PlaySudokoCorrectAnswerSound();
+  sound().PlaySudokoCorrectAnswerSound();
   sudokuHints_->StopTextAnimation();
   co_await engine::Wait{kEffectStartSeconds};
   const auto& positions = SudokuTable::Positions(line);
@@ -299,8 +297,9 @@ engine::Routine SlotController::LineEffects(int line, bool won) {
 }
 
 void SlotController::Won() {
-  engine::log::write("Sudoku: square " + std::to_string(details_.pointDetails->levelId) +
-                     " solved with " + std::to_string(table_->remainingMove()) + " moves left");
+  HandyLogger::Reference().Log("Sudoku: square " + std::to_string(details_.pointDetails->levelId) +
+                               " solved with " + std::to_string(table_->remainingMove()) +
+                               " moves left");
   MiniGameResult result;
   result.starsClaimed = kStarsWon;
   result.starsBefore = 0;
@@ -329,7 +328,7 @@ engine::Routine SlotController::WonAnimation() {
 
 engine::Routine SlotController::OutOfMoves() {
   machineAnimation = "OutOfMoves";
-  engine::log::write("Sudoku: the moves are spent; the tiles fall away");
+  HandyLogger::Reference().Log("Sudoku: the moves are spent; the tiles fall away");
   dragAndDrop_->draggedTile = -1;
   for (int row = 3; row >= 0; --row) {
     for (int g : SudokuTable::Positions(4 + row)) {

@@ -96,10 +96,11 @@ class SlotController : public MiniGameBoard, public NotificationObserver {
 
   SudokuHints& hints() const { return *sudokuHints_; }
   SudokuDragAndDropManager& dragAndDrop() const { return *dragAndDrop_; }
-  SoundManager* sound() const;
+  SoundManager& sound() const;
   engine::Node& root() const { return *root_.get(); }
   engine::Node& grid() const { return *grid_.get(); }
   void Launch(engine::Routine routine) { start(std::move(routine)); }
+  using Screen::onDrag;
   using Screen::onTap;
   using Screen::tweens;
   const engine::OwnerToken& handlers() const { return owner(); }

@@ -9,10 +9,11 @@ namespace kalvor {
 void SudokuDragAndDropManager::Attach(int index) {
   engine::Node* node = board_.tile(index).node();
   if (!node) return;
-  node->onBeginDrag([this, index](const engine::PointerEventData& e) { BeginDrag(index, e); });
-  node->onDrag([this, index](const engine::PointerEventData& e) { Drag(index, e); });
-  node->onEndDrag([this, index](const engine::PointerEventData&) { EndDrag(index); });
-  node->onDrop([this, index](const engine::PointerEventData&) { Drop(index); });
+  board_.onDrag(*node,
+                {.begin = [this, index](const engine::PointerEventData& e) { BeginDrag(index, e); },
+                 .drag = [this, index](const engine::PointerEventData& e) { Drag(index, e); },
+                 .end = [this, index](const engine::PointerEventData&) { EndDrag(index); },
+                 .drop = [this, index](const engine::PointerEventData&) { Drop(index); }});
   board_.onTap(*node, [this, index](const engine::PointerEventData&) { Tap(index); });
 }
 
@@ -40,7 +41,7 @@ void SudokuDragAndDropManager::Unselect() {
 }
 
 void SudokuDragAndDropManager::BeginDrag(int index, const engine::PointerEventData& e) {
-  if (SoundManager* s = board_.sound()) s->PlayDragSound();
+  board_.sound().PlayDragSound();
   if (!playerCanDrag || !Movable(index)) return;
   SudokuTile& tile = board_.tile(index);
   engine::Node* n = tile.node();
@@ -84,14 +85,14 @@ void SudokuDragAndDropManager::EndDrag(int index) {
 void SudokuDragAndDropManager::Drop(int target) {
   if (draggedTile < 0 || draggedTile == target) return;
   if (!playerCanDrop || !Movable(target)) return;
-  if (SoundManager* s = board_.sound()) s->PlayDropSound();
+  board_.sound().PlayDropSound();
   swappedByDrop_ = draggedTile;
   Swap(draggedTile, target);
 }
 
 void SudokuDragAndDropManager::Tap(int index) {
   if (!playerCanDrag || !board_.SwapsOpen()) return;
-  if (SoundManager* s = board_.sound()) s->PlayDragSound();
+  board_.sound().PlayDragSound();
   if (draggedTile == index) {
     Unselect();
   } else if (!Movable(index)) {

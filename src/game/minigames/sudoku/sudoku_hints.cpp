@@ -1,8 +1,8 @@
 #include "game/minigames/sudoku/sudoku_hints.h"
 
-#include "engine/log.h"
 #include "engine/persian_digits.h"
 #include "engine/scene/hit_shape.h"
+#include "game/core/handy_logger.h"
 #include "game/core/notification_center.h"
 #include "game/minigames/sudoku/slot_controller.h"
 #include "game/minigames/sudoku/sudoku_drag_and_drop_manager.h"
@@ -218,7 +218,7 @@ void SudokuHints::LetterHintSelected() {
   int unsolved = 0;
   for (const auto& tile : board_.table()->tiles()) unsolved += tile.solved ? 0 : 1;
   if (unsolved < 3) {
-    engine::log::write("Sudoku: fewer than three tiles are unsolved; no letter hint");
+    HandyLogger::Reference().Log("Sudoku: fewer than three tiles are unsolved; no letter hint");
     return;
   }
   running_ = true;
@@ -242,17 +242,17 @@ engine::Routine SudokuHints::LetterHint() {
   for (std::size_t i = 0; i < plan->roulette.size(); ++i) {
     const double step = i < half ? kRouletteFastStep : kRouletteSlowStep;
     flash(plan->roulette[i], SudokuTile::kLetterHintFlash, step, kUnflashSeconds);
-    if (SoundManager* s = board_.sound()) s->PlaySudokoHintLetterSound();
+    board_.sound().PlaySudokoHintLetterSound();
     co_await engine::Wait{step};
   }
   for (int pick : {plan->firstPick, plan->chosen}) {
     flash(pick, SudokuTile::kLetterHintFlash, kPickFlashSeconds, kUnflashSeconds);
-    if (SoundManager* s = board_.sound()) s->PlaySudokoHintLetterSound();
+    board_.sound().PlaySudokoHintLetterSound();
     co_await engine::Wait{kPickFlashSeconds};
   }
   co_await engine::Wait{kUnflashSeconds};
   if (plan->source < 0) {
-    engine::log::write("Sudoku: no unsolved tile holds the letter the hint wants");
+    HandyLogger::Reference().Log("Sudoku: no unsolved tile holds the letter the hint wants");
     finish();
     co_return;
   }
@@ -302,10 +302,10 @@ engine::Routine SudokuHints::ClueHint() {
   for (int line : plan->roulette) {
     flash(table.TileAt(SudokuTable::Positions(line)[0]), SudokuTile::kClueHintFlash,
           kClueFlashSeconds, kClueFlashSeconds);
-    if (SoundManager* s = board_.sound()) s->PlaySudokoHintDescriptionSound();
+    board_.sound().PlaySudokoHintDescriptionSound();
     co_await engine::Wait{kClueStepSeconds};
   }
-  if (SoundManager* s = board_.sound()) s->PlayVocabDoorHintCategorySound();
+  board_.sound().PlayVocabDoorHintCategorySound();
   for (int g : SudokuTable::Positions(plan->line)) {
     board_.Launch(TurnTile(table.TileAt(g)));
     co_await engine::Wait{kTurnGap};

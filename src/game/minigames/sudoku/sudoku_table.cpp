@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
 #include "engine/utf8.h"
+#include "game/core/handy_logger.h"
 #include "game/core/randomizer.h"
 
 namespace kalvor {
@@ -65,7 +65,8 @@ int SudokuTable::LineOfClueIndex(int clueIndex) {
 
 bool SudokuTable::Deal(const std::vector<int>& permutation) {
   if (!Valid(sodoko_)) {
-    engine::log::write("Sudoku: the puzzle is not sixteen letters with four clues a side");
+    HandyLogger::Reference().Log("Sudoku: the puzzle is not sixteen letters with four clues a side",
+                                 "red");
     return false;
   }
   std::vector<int> sorted = permutation;
@@ -74,7 +75,8 @@ bool SudokuTable::Deal(const std::vector<int>& permutation) {
   for (int i = 0; isPermutation && i < kTileCount; ++i)
     isPermutation = sorted[static_cast<std::size_t>(i)] == i;
   if (!isPermutation) {
-    engine::log::write("Sudoku: the deal is not a permutation of the sixteen places");
+    HandyLogger::Reference().Log("Sudoku: the deal is not a permutation of the sixteen places",
+                                 "red");
     return false;
   }
   for (int g = 0; g < kTileCount; ++g) {
