@@ -4,8 +4,6 @@
 // leaves nothing changed. The handlers live in api_*.cpp, one file an area.
 #include "api.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -33,13 +31,9 @@ void Server::Impl::log(const Request& req, int status, std::size_t bytes, double
   std::fflush(accessLog);
 }
 
-void Server::Impl::send(httplib::Response& res, const Reply& r) {
-  res.status = r.status;
-  if (!r.contentType.empty()) {
-    res.set_content(r.raw, r.contentType.c_str());
-    return;
-  }
-  res.set_content(serialize(r), kJsonType);
+Response Server::Impl::send(const Reply& r) {
+  if (!r.contentType.empty()) return Response{r.status, r.contentType, r.raw};
+  return Response{r.status, kJsonType, serialize(r)};
 }
 
 std::string Server::Impl::serialize(const Reply& r) {
@@ -48,7 +42,7 @@ std::string Server::Impl::serialize(const Reply& r) {
   return text;
 }
 
-void Server::Impl::handle(const Request& req, httplib::Response& res, Handler f) {
+Response Server::Impl::handle(const Request& req, Handler f) {
   auto start = std::chrono::steady_clock::now();
   std::int64_t user = 0;
   Reply r;
@@ -64,10 +58,11 @@ void Server::Impl::handle(const Request& req, httplib::Response& res, Handler f)
     std::fprintf(stderr, "kalvor-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(),
                  e.what());
   }
-  send(res, r);
+  Response res = send(r);
   double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   log(req, res.status, res.body.size(), ms, user);
+  return res;
 }
 
 std::string Server::Impl::bearerHash(const Request& req) {
@@ -148,41 +143,26 @@ const std::vector<Server::Impl::Route>& Server::Impl::routeTable() {
   return table;
 }
 
-void Server::Impl::routes() {
-  using Res = httplib::Response;
+Response Server::Impl::route(const Request& req) {
+  // HEAD is answered as GET (the core sends no body).
+  const std::string& method = req.method == "HEAD" ? std::string("GET") : req.method;
   // "/" answers GET only and is not an API path: another method there is a 404.
-  http.Get("/", [this](const Request& req, Res& res) { handle(req, res, &Impl::probe); });
+  if (req.path == "/" && method == "GET") return handle(req, &Impl::probe);
   for (const Route& r : routeTable()) {
-    auto serve = [this, f = r.handler](const Request& req, Res& res) { handle(req, res, f); };
-    std::string method = r.method;
-    if (method == "GET") {
-      http.Get(r.path, serve);
-    } else if (method == "POST") {
-      http.Post(r.path, serve);
-    } else {
-      http.Put(r.path, serve);
-    }
+    if (req.path == r.path && method == r.method) return handle(req, r.handler);
   }
+  return handle(req, &Impl::unrouted);
+}
 
-  // Everything else: 405 for a known path with another method, else 404; always JSON.
-  auto fallback = [this](const Request& req, Res& res) { handle(req, res, &Impl::unrouted); };
-  http.Get(".*", fallback);
-  http.Post(".*", fallback);
-  http.Put(".*", fallback);
-  http.Delete(".*", fallback);
-  http.Patch(".*", fallback);
-
-  // Requests refused before routing (a body over the limit, a bad request line) also get JSON.
-  http.set_error_handler(httplib::Server::HandlerWithResponse([this](const Request& req, Res& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    Reply r = refusal(res.status, res.status == 413 ? "request body too large" : "bad request");
-    send(res, r);
-    log(req, res.status, res.body.size(), 0, 0);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  http.set_exception_handler([this](const Request&, Res& res, std::exception_ptr) {
-    send(res, refusal(500, "internal server error"));
-  });
+// Requests the core refused before they were whole (a body or headers over the limit, bytes
+// that are not HTTP) also get JSON.
+Response Server::Impl::refusedEarly(const Request& req, int status) {
+  Reply r = refusal(status, status == 413   ? "request body too large"
+                            : status == 431 ? "request headers too large"
+                                            : "bad request");
+  Response res = send(r);
+  log(req, res.status, res.body.size(), 0, 0);
+  return res;
 }
 
 Reply Server::Impl::unrouted(const Request& req, std::int64_t&) {
@@ -250,56 +230,24 @@ void Server::open() {
       m.ownLog = true;
     }
   }
-  m.routes();
-  m.http.set_payload_max_length(m.cfg.maxBody);
-  m.http.set_read_timeout(10, 0);
-  m.http.set_write_timeout(10, 0);
-  m.http.set_keep_alive_max_count(1000);
-  // Headers and body go out as two writes: without this, Nagle and delayed ACKs add 40 ms.
-  m.http.set_tcp_nodelay(true);
-  int threads = std::max(1, m.cfg.threads);
-  m.http.new_task_queue = [threads] {
-    return new httplib::ThreadPool(static_cast<size_t>(threads));
-  };
-  // cpp-httplib listens with a backlog of 5: a burst of new connections would wait for SYN
-  // retries (a second each). Linux takes a second listen() on the socket as a new backlog.
-  std::atomic<int> listenFd{-1};
-  m.http.set_socket_options([&listenFd](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listenFd = sock;
-  });
-  if (m.cfg.port == 0) {
-    m.boundPort = m.http.bind_to_any_port(m.cfg.host);
-    if (m.boundPort <= 0) throw std::runtime_error("cannot listen on " + m.cfg.host);
-  } else {
-    if (!m.http.bind_to_port(m.cfg.host, m.cfg.port)) {
-      throw std::runtime_error("cannot listen on " + m.cfg.host + ":" + std::to_string(m.cfg.port));
-    }
-    m.boundPort = m.cfg.port;
-  }
-  if (listenFd >= 0) ::listen(listenFd, 4096);
-  m.http.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  HttpLimits limits;
+  limits.ioThreads = m.cfg.ioThreads;
+  limits.workers = std::max(1, m.cfg.threads);
+  limits.maxBody = m.cfg.maxBody;
+  limits.maxHeader = m.cfg.maxHeader;
+  limits.requestSeconds = m.cfg.requestSeconds;
+  m.http = std::make_unique<HttpCore>(
+      limits, [&m](const Request& req) { return m.route(req); },
+      [&m](const Request& req, int status) { return m.refusedEarly(req, status); },
+      [&m](const Request& req) { return m.fromMemory(req); });
+  m.boundPort = m.http->bind(m.cfg.host, m.cfg.port);
 }
 
-// stop() may come before run() has started listening (a signal at start-up, a short test):
-// run() then returns at once, or stop() waits until the listener is up to shut it down.
-void Server::run() {
-  impl_->running = true;
-  if (!impl_->stopping) impl_->http.listen_after_bind();
-  impl_->finished = true;
-}
+// stop() may come before run() (a signal at start-up, a short test): run() then returns at once.
+void Server::run() { impl_->http->run(); }
 
-void Server::stop() {
-  Impl& m = *impl_;
-  m.stopping = true;
-  while (m.running && !m.finished && !m.http.is_running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  m.http.stop();
-}
+void Server::stop() { impl_->http->stop(); }
+
 int Server::port() const { return impl_->boundPort; }
 
 }  // namespace kalvor::server

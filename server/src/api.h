@@ -2,8 +2,6 @@
 // with every handler (each area of the API has its own api_*.cpp).
 #pragma once
 
-#include <httplib.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http_core.h"
 #include "logic.h"
 #include "server.h"
 #include "token_cache.h"
@@ -21,8 +20,6 @@
 namespace kalvor::server {
 
 namespace fs = std::filesystem;
-
-using Request = httplib::Request;
 
 struct Reply {
   int status = 200;
@@ -70,13 +67,12 @@ struct Server::Impl {
   Calendar cal;
   TokenCache tokens;
   std::unique_ptr<Pool> pool;
-  httplib::Server http;
+  std::unique_ptr<HttpCore> http;
   int boundPort = 0;
   std::mutex logMutex;
   FILE* accessLog = nullptr;
   bool ownLog = false;
   std::mutex outboxMutex;
-  std::atomic<bool> running{false}, stopping{false}, finished{false};
 
   explicit Impl(Config c) : cfg(std::move(c)), cal(cfg.timeZone), tokens(cfg.tokenCacheSeconds) {
     if (!cfg.now) cfg.now = systemNow;
@@ -95,15 +91,20 @@ struct Server::Impl {
     Handler handler;
   };
   static const std::vector<Route>& routeTable();
-  void routes();
+  // The reply to a request: the route's handler, or the wrong-method or unknown answer.
+  Response route(const Request& req);
+  Response refusedEarly(const Request& req, int status);
+  // The catalogue read when memory answers it whole: a cached token, a catalogue checked
+  // within its second. Never waits; nothing when the database would have to be asked.
+  std::optional<Response> fromMemory(const Request& req);
 
   // ---- plumbing (api.cpp) ----
 
   static constexpr const char* kJsonType = "application/json; charset=utf-8";
   void log(const Request& req, int status, std::size_t bytes, double ms, std::int64_t user);
-  void send(httplib::Response& res, const Reply& r);
+  Response send(const Reply& r);
   static std::string serialize(const Reply& r);
-  void handle(const Request& req, httplib::Response& res, Handler f);
+  Response handle(const Request& req, Handler f);
   // The hash of the request's bearer token; 401 without one.
   static std::string bearerHash(const Request& req);
   // The token's user. With c (a request that reads or changes a player's records) it is read

@@ -1,7 +1,9 @@
 // The catalogue of assets and the ledger sync that keeps balances.
+#include <chrono>
 #include <set>
 
 #include "api.h"
+#include "crypto.h"
 
 namespace kalvor::server {
 
@@ -82,6 +84,30 @@ std::shared_ptr<const Server::Impl::Catalogue> Server::Impl::currentCatalogue() 
   std::lock_guard lock(catalogueMutex);
   catalogue = next;
   return next;
+}
+
+std::optional<Response> Server::Impl::fromMemory(const Request& req) {
+  if (req.method != "GET" || req.path != "/api/get_all_asset_info") return std::nullopt;
+  auto start = std::chrono::steady_clock::now();
+  std::string h = req.get_header_value("Authorization");
+  if (h.size() <= 7 || h.rfind("Bearer ", 0) != 0) return std::nullopt;
+  std::int64_t t = now();
+  std::optional<TokenCache::Entry> e = tokens.find(sha256Hex(h.substr(7)), t);
+  if (!e || e->expiresAt <= t) return std::nullopt;
+  std::shared_ptr<const Catalogue> cur;
+  {
+    std::lock_guard lock(catalogueMutex);
+    cur = catalogue;
+  }
+  if (!cur || t >= cur->checkedAt + kCatalogueCheckSeconds || t < cur->checkedAt)
+    return std::nullopt;
+  // An idle connection is polled, never queried: a database that is gone still answers 503.
+  if (!pool->reachable()) return std::nullopt;
+  Response res{200, kJsonType, cur->body};
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  log(req, res.status, res.body.size(), ms, e->user);
+  return res;
 }
 
 Reply Server::Impl::allAssets(const Request& req, std::int64_t& user) {

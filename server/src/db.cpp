@@ -183,6 +183,18 @@ void Pool::release(std::unique_ptr<Connection> c) {
 bool Pool::reachable() {
   if (groupCommit_) return true;
   if (down_) return false;
+  std::int64_t t = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count();
+  std::int64_t at = polledAt_.load(std::memory_order_relaxed);
+  if (at != 0 && t - at < 1'000'000) return polledAlive_.load(std::memory_order_relaxed);
+  polledAt_.store(t, std::memory_order_relaxed);
+  bool ok = pollIdle();
+  polledAlive_.store(ok, std::memory_order_relaxed);
+  return ok;
+}
+
+bool Pool::pollIdle() {
   std::unique_ptr<Connection> c;
   {
     std::lock_guard lock(state_->mutex);

@@ -130,7 +130,8 @@ class Pool {
 
   // False when the database was lost: the last connection broke or could not be opened, or
   // an idle one finds the server gone. Answers from memory ask this first, so a database that
-  // is down answers 503 as before. Always true on SQLite.
+  // is down answers 503 as before. Always true on SQLite. One poll answers for a millisecond:
+  // under load the I/O threads would otherwise queue on the pool's lock for each read.
   bool reachable();
 
  private:
@@ -150,6 +151,7 @@ class Pool {
   void writerLoop();
   std::unique_ptr<Connection> acquire();
   void release(std::unique_ptr<Connection> c);
+  bool pollIdle();
   static void safeRollback(Connection& c);
   static void backoff(int attempt);
 
@@ -158,6 +160,8 @@ class Pool {
   std::unique_ptr<State> state_;
   bool groupCommit_ = false;
   std::atomic<bool> down_{false};
+  std::atomic<std::int64_t> polledAt_{0};  // steady clock, nanoseconds; 0: never
+  std::atomic<bool> polledAlive_{true};
 };
 
 // Applies the versioned migrations that the database has not seen yet.

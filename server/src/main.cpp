@@ -26,7 +26,9 @@ const char* kUsage =
     "  --port N             port (default 7000; the game always uses 7000; 0 picks a free one)\n"
     "  --data DIR           data folder: SQLite database, outbox.log, access.log (default .)\n"
     "  --db URL             use PostgreSQL (postgresql://...) instead of SQLite\n"
-    "  --threads N          HTTP worker threads, one per open connection (default 64)\n"
+    "  --threads N          worker threads that run the requests (default 64); connections\n"
+    "                       cost no thread\n"
+    "  --io-threads N       threads that own the connections (default: one per core)\n"
     "  --connections N      database connections (default 16)\n"
     "  --seed FILE          seed file applied once to a new database (events, messages, vouchers)\n"
     "  --pictures DIR       folder of catalogue pictures, FILEID.png (default: built ones)\n"
@@ -76,9 +78,9 @@ int main(int argc, char** argv) {
     }
     if (a == "admin") return runAdmin(cfg, argc, argv, k + 1);
     static const char* withValue[] = {
-        "--host",        "--port",        "--data",      "--db",         "--threads",
-        "--connections", "--seed",        "--pictures",  "--access-log", "--mail-command",
-        "--hash-cost",   "--token-hours", "--time-zone", "--token-cache"};
+        "--host",        "--port",        "--data",      "--db",          "--threads",
+        "--connections", "--seed",        "--pictures",  "--access-log",  "--mail-command",
+        "--hash-cost",   "--token-hours", "--time-zone", "--token-cache", "--io-threads"};
     bool known = false;
     for (const char* f : withValue) known = known || a == f;
     if (!known) return usageError("unknown option " + a);
@@ -97,6 +99,9 @@ int main(int argc, char** argv) {
     } else if (a == "--threads") {
       if (!parseInt(v, 1, 1024, n)) return usageError("--threads takes 1 to 1024");
       cfg.threads = static_cast<int>(n);
+    } else if (a == "--io-threads") {
+      if (!parseInt(v, 1, 256, n)) return usageError("--io-threads takes 1 to 256");
+      cfg.ioThreads = static_cast<int>(n);
     } else if (a == "--connections") {
       if (!parseInt(v, 1, 1024, n)) return usageError("--connections takes 1 to 1024");
       cfg.connections = static_cast<int>(n);

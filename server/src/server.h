@@ -1,4 +1,4 @@
-// The Kalvor game server: every endpoint the game calls, under "/api/", over cpp-httplib.
+// The Kalvor game server: every endpoint the game calls, under "/api/", over Boost.Beast.
 #pragma once
 
 #include <atomic>
@@ -18,7 +18,8 @@ struct Config {
   int port = 7000;            // 0: any free port (tests)
   std::string dataDir = ".";  // SQLite file, outbox.log, access.log
   std::string db;             // "" = SQLite under dataDir; "postgresql://..." = PostgreSQL
-  int threads = 64;           // HTTP workers: one per open connection (cpp-httplib blocks)
+  int threads = 64;           // workers that run the handlers (they wait on the database)
+  int ioThreads = 0;          // threads that own the connections; 0: one per core
   int connections = 16;       // database connections shared by the workers
   HashCost hashCost = HashCost::Interactive;
   std::int64_t accessTtl = 24 * 3600;
@@ -32,7 +33,9 @@ struct Config {
   std::string seedFile;     // applied once, to a database that was never seeded
   std::string picturesDir = KALVOR_SERVER_PICTURES_DIR;
   std::string timeZone = "Asia/Tehran";
-  std::size_t maxBody = 4 * 1024 * 1024;
+  std::size_t maxBody = 4 * 1024 * 1024;  // a larger body: 413
+  std::size_t maxHeader = 16 * 1024;      // larger headers: 431
+  int requestSeconds = 10;  // for a whole request to arrive, and for the next on a connection
   // The clock: Unix seconds. Tests move it.
   std::function<std::int64_t()> now;
 };

@@ -7,3 +7,9 @@ if(TARGET test_server)
     ENVIRONMENT "KALVOR_TEST_BACKEND=postgresql"
     LABELS "server;programs" TIMEOUT 300)
 endif()
+
+# The server tests talk to it as the game does, with an HTTP client: cpp-httplib's.
+if(TARGET test_server)
+  pkg_check_modules(SERVER_TEST_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  target_link_libraries(test_server PRIVATE PkgConfig::SERVER_TEST_HTTPLIB)
+endif()

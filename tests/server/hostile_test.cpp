@@ -1,6 +1,11 @@
 // What a hostile client can send: bodies nested deep, texts with NUL bytes, quantities at the
 // ends of 64 bits, and many requests racing for one record. None of it may take the server
 // down, answer 500 or count a thing twice, on either backend.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <barrier>
 
 #include "server_fixture.h"
@@ -126,6 +131,107 @@ TEST_F(HostileTest, LedgerQuantitiesBeyondTheRangeAreRefusedNamingTheField) {
                  a.token)
                 .status,
             400);
+}
+
+// A raw TCP connection to the server, for what an HTTP client library would never send.
+class RawSocket {
+ public:
+  explicit RawSocket(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    timeval tv{20, 0};  // a bound for a broken server, never reached by a working one
+    if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~RawSocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawSocket(RawSocket&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  bool open() const { return fd_ >= 0; }
+  bool send(const std::string& s) {
+    return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+  }
+  // Reads until `until` has arrived or the server closed; answers what came.
+  std::string read(const std::string& until = "") {
+    std::string got;
+    char buf[4096];
+    while (until.empty() || got.find(until) == std::string::npos) {
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST_F(HostileTest, AThousandIdleConnectionsLeaveTheServiceAnswering) {
+  // Each one once held a worker thread; the fixture's server has four.
+  std::vector<RawSocket> idle;
+  for (int k = 0; k < 1000; ++k) {
+    idle.emplace_back(port_);
+    ASSERT_TRUE(idle.back().open()) << k;
+  }
+  // Some of them start a request and never finish it.
+  for (int k = 0; k < 1000; k += 10) ASSERT_TRUE(idle[k].send("POST /api/token/ HTTP/1.1\r\nHo"));
+  Account a = newAccount();
+  EXPECT_EQ(get("get_all_asset_info", "", a.token).status, 200);
+  Http ledgerReply =
+      post("add_asset_to_user", ledger(a.id, Json::array({entry(a.id, kCoin, 3, 0)})), a.token);
+  EXPECT_EQ(balanceIn(ledgerReply, kCoin), 3);
+}
+
+TEST_F(HostileTest, OversizedHeadersAreRefusedWithJsonAndTheConnectionCloses) {
+  Account a = newAccount();
+  RawSocket s(port_);
+  ASSERT_TRUE(s.send("GET /api/get_all_asset_info HTTP/1.1\r\nHost: x\r\nX-Pad: " +
+                     std::string(64 * 1024, 'p') + "\r\n\r\n"));
+  std::string reply = s.read();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 431", 0), 0u) << reply.substr(0, 80);
+  EXPECT_NE(reply.find(R"("error":"request headers too large")"), std::string::npos) << reply;
+  // Bytes that are not HTTP: 400 with JSON.
+  RawSocket junk(port_);
+  ASSERT_TRUE(junk.send("\x16\x03\x01 not a request\r\n\r\n"));
+  std::string bad = junk.read();
+  EXPECT_EQ(bad.rfind("HTTP/1.1 400", 0), 0u) << bad;
+  EXPECT_NE(bad.find(R"("error":"bad request")"), std::string::npos) << bad;
+  EXPECT_EQ(get("get_all_asset_info", "", a.token).status, 200);
+}
+
+TEST_F(HostileTest, AClientThatAsksBeforeSendingItsBodyIsToldToGoOn) {
+  // libcurl asks so for bodies over 1 KiB and would wait a second for the answer.
+  Account a = newAccount();
+  std::string body = ledger(a.id, Json::array({entry(a.id, kCoin, 7, 0)})).dump();
+  RawSocket s(port_);
+  ASSERT_TRUE(s.send("POST /api/add_asset_to_user/ HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                     a.token + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\nExpect: 100-continue\r\n\r\n"));
+  EXPECT_EQ(s.read("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(s.send(body));
+  std::string reply = s.read("}");
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  EXPECT_NE(reply.find(R"("asset_id":6947,"qty":7)"), std::string::npos) << reply;
+}
+
+class SlowClientTest : public ServerTest {
+ protected:
+  void configure(Config& cfg) override { cfg.requestSeconds = 1; }
+};
+
+TEST_F(SlowClientTest, ARequestThatNeverEndsIsCutOffAndOthersGoOn) {
+  RawSocket slow(port_);
+  ASSERT_TRUE(slow.send("GET / HTTP/1.1\r\nHost: x\r\n"));
+  // The server closes it once the request's time is up: the read ends without a reply.
+  EXPECT_EQ(slow.read(), "");
+  EXPECT_EQ(client_->Get("/")->status, 200);
 }
 
 // Runs `calls` requests at once, each from its own connection, opened beforehand, so that they

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 
 #include "server_fixture.h"
 
@@ -50,6 +51,8 @@ class Process {
 };
 
 using ProcessesTest = ServerTest;
+
+std::string serverBinary() { return std::string(KALVOR_BINARY_DIR) + "/server/kalvor-server"; }
 
 TEST_F(ProcessesTest, TwoProcessesOnOneDatabaseLoseNoLedgerUpdateAndPayAClaimOnce) {
   Account a = newAccount();
@@ -127,6 +130,118 @@ TEST_F(ProcessesTest, TwoProcessesOnOneDatabaseLoseNoLedgerUpdateAndPayAClaimOnc
               return c.exec("SELECT COUNT(*) FROM machine_claims").rows[0].i(0);
             }),
             3);
+  EXPECT_EQ(p1.stop(), 0);
+  EXPECT_EQ(p2.stop(), 0);
+}
+
+// What a load balancer does: one set of players, their requests spread over two processes on
+// one database, every kind of write at once. Balances and rewards come out exact.
+TEST_F(ProcessesTest, TwoProcessesBehindOneClientLoadKeepBalancesAndRewardsExact) {
+  constexpr int kPlayers = 6, kRounds = 30;
+  std::vector<Account> players;
+  for (int k = 0; k < kPlayers; ++k) players.push_back(newAccount("lb" + std::to_string(k)));
+  std::vector<std::int64_t> rewards;
+  withDb([&](Connection& c) {
+    for (const Account& a : players)
+      rewards.push_back(createRewardHistory(c, a.id, 0, 0, {{6947, 5}}, clock_.load()));
+    createVoucher(c, VoucherSpec{"SHARED", 0, 1000, {{6947, 1}}}, clock_.load());
+    MessageSpec gift;
+    gift.title = "gift";
+    gift.msg = "gift";
+    gift.rewards = {{6948, 2}};
+    addMessage(c, gift, clock_.load());
+  });
+  stop();
+  std::vector<std::string> args = {serverBinary(), "--port",      "0",   "--print-port", "--data",
+                                   dir_.path(),    "--hash-cost", "min", "--threads",    "8",
+                                   "--access-log", "off"};
+  if (!cfg_.db.empty()) {
+    args.push_back("--db");
+    args.push_back(cfg_.db);
+  }
+  Process p1(args), p2(args);
+  ASSERT_GT(p1.port(), 0);
+  ASSERT_GT(p2.port(), 0);
+  // The processes run on the real clock: fresh tokens, one from each.
+  for (int k = 0; k < kPlayers; ++k) {
+    httplib::Client c("127.0.0.1", k % 2 ? p1.port() : p2.port());
+    auto t =
+        c.Post("/api/token/",
+               Json{{"username", players[k].username}, {"password", players[k].password}}.dump(),
+               "application/json");
+    ASSERT_TRUE(t);
+    players[k].token = Json::parse(t->body).value("access", std::string());
+  }
+  std::atomic<int> failures{0}, allocated{0}, claimed{0};
+  std::vector<std::set<std::string>> shares(kPlayers);
+  std::vector<std::thread> load;
+  for (int k = 0; k < kPlayers; ++k) {
+    // Two clients per player, each on both processes in turn.
+    for (int side = 0; side < 2; ++side) {
+      load.emplace_back([&, k, side] {
+        const Account& a = players[static_cast<std::size_t>(k)];
+        httplib::Client c1("127.0.0.1", p1.port()), c2("127.0.0.1", p2.port());
+        std::string alloc =
+            Json{{"data",
+                  {{"evnt_usr_reward_his_id", std::to_string(rewards[k])}, {"user_id", a.id}}}}
+                .dump();
+        std::string voucher = Json{{"data", {{"user_id", a.id}, {"tikcet_name", "shared"}}}}.dump();
+        std::string msgs = "/api/get_user_msg_info_by_user_id?user_id=" + std::to_string(a.id);
+        for (int n = 1; n <= kRounds; ++n) {
+          httplib::Client& c = (n + side) % 2 ? c1 : c2;
+          // Side 0 counts coins up, side 1 dice: one ledger stream per asset.
+          std::int64_t asset = side == 0 ? 6947 : 6948;
+          auto l = c.Post("/api/add_asset_to_user/", auth(a.token),
+                          ledger(a.id, Json::array({entry(a.id, asset, n * 10, 0)})).dump(),
+                          "application/json");
+          if (!l || l->status != 200) ++failures;
+          auto r = c.Post("/api/allocate_event_reward_to_user_by_evnt_usr_his/", auth(a.token),
+                          alloc, "application/json");
+          if (r && r->status == 200)
+            ++allocated;
+          else if (!r || r->status != 409)
+            ++failures;
+          auto v = c.Post("/api/assign_ticket_reward/", auth(a.token), voucher, "application/json");
+          if (v && v->status == 200)
+            ++claimed;
+          else if (!v || v->body.find("voucher claimed before") == std::string::npos)
+            ++failures;
+          auto m = c.Get(msgs.c_str(), auth(a.token));
+          if (!m || m->status != 200) {
+            ++failures;
+          } else if (side == 0) {
+            Json reply = Json::parse(m->body);
+            for (const Json& e : reply["response"])
+              shares[static_cast<std::size_t>(k)].insert(e["evnt_usr_reward_his_id"]);
+          }
+        }
+      });
+    }
+  }
+  for (auto& t : load) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(allocated.load(), kPlayers);
+  EXPECT_EQ(claimed.load(), kPlayers);
+  for (int k = 0; k < kPlayers; ++k) {
+    EXPECT_EQ(shares[static_cast<std::size_t>(k)].size(), 1u) << k;
+    const Account& a = players[static_cast<std::size_t>(k)];
+    httplib::Client c("127.0.0.1", p1.port());
+    auto last = c.Post("/api/add_asset_to_user/", auth(a.token), ledger(a.id, Json::array()).dump(),
+                       "application/json");
+    ASSERT_TRUE(last);
+    Http h;
+    h.json = Json::parse(last->body);
+    EXPECT_EQ(balanceIn(h, 6947), kRounds * 10) << k;
+    EXPECT_EQ(balanceIn(h, 6948), kRounds * 10) << k;
+  }
+  EXPECT_EQ(withDb([](Connection& c) {
+              return c.exec("SELECT COUNT(*) FROM message_rewards").rows[0].i(0);
+            }),
+            kPlayers);
+  EXPECT_EQ(withDb([](Connection& c) {
+              return c.exec("SELECT uses FROM vouchers WHERE code = 'SHARED'").rows[0].i(0);
+            }),
+            kPlayers);
   EXPECT_EQ(p1.stop(), 0);
   EXPECT_EQ(p2.stop(), 0);
 }
