@@ -49,17 +49,22 @@ App::~App() {
 
 bool App::start(std::string& error) {
   std::string why;
+  std::vector<std::string> dataFolderFaults;
   if (!engine::files::ensurePrivateDir(options_.dataDir, &why)) {
-    error = "cannot use the data folder " + options_.dataDir.string() + ": " + why;
-    return false;
+    // Said in the window too: nothing is played on a store that cannot keep it.
+    dataFolderFaults.push_back("cannot use the data folder " + options_.dataDir.string() + ": " +
+                               why);
+    std::cerr << "kalvor: " << dataFolderFaults.back() << '\n';
+  } else {
+    engine::log::setFile(options_.dataDir / "debug.log");
   }
-  engine::log::setFile(options_.dataDir / "debug.log");
 
   const std::uint64_t seed = options_.seed ? *options_.seed : std::random_device{}();
   engine::log::write("kalvor starts, seed " + std::to_string(seed) +
                      (options_.headless ? ", headless" : ""));
   random_ = std::make_unique<engine::SeededRandom>(seed);
-  prefs_ = engine::openSqlitePrefs(options_.dataDir);
+  prefs_ = dataFolderFaults.empty() ? engine::openSqlitePrefs(options_.dataDir)
+                                    : engine::makeMemoryPrefs();
   analytics_ = engine::makeFileAnalytics(options_.dataDir);
   services_.dataDir = options_.dataDir;
   services_.random = random_.get();
@@ -92,7 +97,8 @@ bool App::start(std::string& error) {
   gameOptions.debugPanels = options_.debug;
   gameOptions.serverUrl = options_.serverUrl;
   gameOptions.probeUrl = options_.probeUrl;
-  gameOptions.offline = options_.offline;
+  gameOptions.offline = options_.offline || !dataFolderFaults.empty();
+  gameOptions.dataFolderFaults = std::move(dataFolderFaults);
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
   // Headless frames run as fast as the machine goes: a frame with a request
   // in flight waits up to 5 ms for it, so that the server answers within a
@@ -203,9 +209,11 @@ int App::run() {
 
   // The first frame starts every component.
   step(engine::kFrame60);
+  // A start that could not go on shows why and ends with status 1.
+  const int endStatus = game_->startFault() ? 1 : 0;
   if (options_.dumpTree) {
     dump(std::cout);
-    return 0;
+    return endStatus;
   }
 
   std::unique_ptr<ScriptRunner> runner;
@@ -216,7 +224,7 @@ int App::run() {
     runner = std::make_unique<ScriptRunner>(std::move(*script), game_->scene(), std::move(host));
   } else if (options_.headless) {
     // Nothing drives a headless game without a script: it has started, and ends.
-    return 0;
+    return endStatus;
   }
 
   SDL_RendererInfo info{};
@@ -235,9 +243,9 @@ int App::run() {
           engine::log::write("script stopped: " + runner->error());
           return runner->failureExitCode();
         case ScriptRunner::Status::Quit:
-          return 0;
+          return endStatus;
         case ScriptRunner::Status::Finished:
-          if (options_.headless) return 0;
+          if (options_.headless) return endStatus;
           runner.reset();  // the window stays open for play
           break;
       }
@@ -255,7 +263,7 @@ int App::run() {
         SDL_Delay(static_cast<Uint32>((engine::kFrame60 - spent) * 1000));
     }
   }
-  return 0;
+  return endStatus;
 }
 
 }  // namespace kalvor::app

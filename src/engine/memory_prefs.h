@@ -27,9 +27,13 @@ class MemoryPrefs final : public PrefsStore {
   // A store that refuses a group of sets whole (a full disk, as the SQLite
   // store meets it): tests of the callers' failure paths.
   void refuseGroups(bool refuse) { refuseGroups_ = refuse; }
+  // A store whose file could not be read (tests of the start's refusal).
+  void markUnusable(std::string why) { unusable_ = std::move(why); }
+  std::string unusableReason() const override { return unusable_; }
 
  private:
   bool refuseGroups_ = false;
+  std::string unusable_;
   std::map<std::string, std::variant<std::string, int>, std::less<>> values_;
 };
 

@@ -35,6 +35,10 @@ class PrefsStore {
 
   // Values of a secret key are kept encrypted at rest; reading returns plain text.
   virtual void markSecret(std::string_view key) = 0;
+
+  // Why the store cannot keep the game (its file is damaged or cannot be
+  // opened; the file is left as it is); empty when it works.
+  virtual std::string unusableReason() const { return {}; }
 };
 
 // <data dir>/prefs.sqlite3, with the encryption key under <data dir>/keys/.

@@ -56,7 +56,11 @@ std::string describe(const Row& row) {
 
 SqlitePrefs::SqlitePrefs(const std::filesystem::path& dataDir)
     : file_(dataDir / "prefs.sqlite3"), box_(dataDir / "keys" / "prefs.key") {
-  open();
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(file_, ec);
+  if (!open())
+    unusable_ = file_.string() + (existed ? " is damaged or not a game store; it is kept as it is"
+                                          : " cannot be made");
 }
 
 SqlitePrefs::~SqlitePrefs() { close(); }

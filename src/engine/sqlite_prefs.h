@@ -36,6 +36,7 @@ class SqlitePrefs final : public PrefsStore {
   // Every set is already durable; this only folds the write-ahead log into the file.
   void flush() override;
   void markSecret(std::string_view key) override;
+  std::string unusableReason() const override { return unusable_; }
 
  private:
   bool open();
@@ -50,6 +51,7 @@ class SqlitePrefs final : public PrefsStore {
   void fail(std::string_view what, std::string_view key = {});
 
   std::filesystem::path file_;
+  std::string unusable_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* put_ = nullptr;

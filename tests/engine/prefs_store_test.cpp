@@ -467,6 +467,8 @@ TEST_P(UnopenableStore, ServesDefaultsFailsSetsAndLeavesTheFileAlone) {
   EXPECT_FALSE(store->setStrings(group));
   EXPECT_FALSE(store->deleteKey("inventoryData"));
   EXPECT_FALSE(store->deleteAll());
+  // The game learns it cannot keep anything here (and says so instead of a first start).
+  EXPECT_NE(store->unusableReason(), "");
   store->flush();
   store.reset();
   EXPECT_TRUE(readFile(tmp / GetParam().blocker) == before) << "the file was changed";
@@ -489,6 +491,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    return t / "data";
                                  },
                                  "data/prefs.sqlite3"},
+                      Unopenable{"TruncatedDatabase",
+                                 [](const auto& t) {
+                                   std::filesystem::create_directory(t / "data");
+                                   openSqlitePrefs(t / "data")->setString("inventoryData", "x");
+                                   std::filesystem::resize_file(t / "data" / "prefs.sqlite3", 60);
+                                   std::filesystem::remove(t / "data" / "prefs.sqlite3-wal");
+                                   return t / "data";
+                                 },
+                                 "data/prefs.sqlite3"},
                       Unopenable{"ForeignTableShape",
                                  [](const auto& t) {
                                    std::filesystem::create_directory(t / "data");
@@ -503,6 +514,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  "data/prefs.sqlite3"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqlitePrefs, AWorkingStoreIsUsable) {
+  TempDir dir;
+  EXPECT_EQ(openSqlitePrefs(dir.path())->unusableReason(), "");
+  EXPECT_EQ(openSqlitePrefs(dir.path())->unusableReason(), "");  // and when it exists
+}
 
 TEST(SqlitePrefs, IntegerKindHoldingForeignTextGivesTheDefault) {
   TempDir dir;

@@ -50,6 +50,11 @@ if(TARGET kalvor)
   kalvor_app_test(app_headless_splash SCRIPT splash.script SHOTS splash_start splash
                   EXPECT_OUTPUT "Splash/SplashScreen/SplashTitleGroup/SplashTitle" "کالور")
   kalvor_app_test(app_headless_size SCRIPT splash.script SIZE 540x960 SHOTS splash)
+  # A data folder the game cannot use (its path runs through a file): the
+  # reason is in the window, on standard error and in the exit status.
+  kalvor_app_test(app_unusable_data_folder SCRIPT start_fault.script SHOTS start_fault
+                  ARGS --data-dir $<TARGET_FILE:kalvor>/data EXPECT_EXIT 1
+                  EXPECT_OUTPUT "StartFault/StartFaultText" "cannot use the data folder")
   kalvor_app_test(app_headless_dump_tree ARGS --dump-tree
                   EXPECT_OUTPUT "Splash/SplashScreen/SplashBackground")
   # The shell end to end: a first start through the intro, and a finished

@@ -14,6 +14,7 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/rewards/chance_handler.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
@@ -130,18 +131,62 @@ int DiceController::DrawFace() {
   return face;
 }
 
+bool DiceController::CanMove() const {
+  const MapPoint* here = currentPoint;
+  if (!here) return false;
+  if (here->links().empty()) {
+    HandyLogger::Reference().Log("End Of Map: nothing to roll for");
+    return false;
+  }
+  for (int link : here->links())
+    if (!map_.point(link)) {
+      HandyLogger::Reference().Log(
+          "Link to a missing point " + std::to_string(link) + ": nothing to roll for", "red");
+      return false;
+    }
+  return true;
+}
+
+void DiceController::ResumeWalk() {
+  const int steps = map_.PendingWalkSteps();
+  if (steps <= 0 || busy()) return;
+  HandyLogger::Reference().Log("A paid walk of " + std::to_string(steps) + " goes on");
+  rolledNumber = steps;
+  playerIsMoving = true;
+  playerCanRollUpDice = false;
+  start(MoveToNextPoint());
+}
+
 void DiceController::RollUpDice() {
   if (!playerCanRollUpDice || goldenRollPending || popupOpen() || !mapState()) return;
+  if (map_.PendingWalkSteps() > 0) {
+    // Paid for already: it walks without a new die.
+    ResumeWalk();
+    return;
+  }
+  if (!CanMove()) return;
   LevelManager& lm = *refs().levelManager;
+  const int lastBefore = lastRolledNumber;
+  const int doublesBefore = totalDoubleFace;
+  auto refused = [this, lastBefore, doublesBefore] {
+    lastRolledNumber = lastBefore;
+    totalDoubleFace = doublesBefore;
+  };
   if (lm.isTutorialPhase && static_cast<int>(lm.tutorialPhase) <= 11 && currentPoint &&
       currentPoint->preDefineDice) {
+    // The point's die moves on only once the roll is saved.
+    PreDefineDiceForTutorials next = *currentPoint->preDefineDice;
+    next.SetPointPassed();
+    PlayStep step("tutorial roll");
+    ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDice, 1);
+    map_.BeginWalk(next.NextDiceNumber);
+    if (!step.Commit()) return;
+    *currentPoint->preDefineDice = next;
     PlayCircleEffect();
     playerIsMoving = true;
     playerCanRollUpDice = false;
-    ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDice, 1);
     SendRollEvent();
-    currentPoint->preDefineDice->SetPointPassed();
-    rolledNumber = currentPoint->preDefineDice->NextDiceNumber;
+    rolledNumber = next.NextDiceNumber;
     animation_->SetDiceFace(rolledNumber);
     return;
   }
@@ -150,22 +195,36 @@ void DiceController::RollUpDice() {
     map_.normalDiceRefillPopup().ShowRefillPopup();
     return;
   }
+  // The die, both counters and the walk it pays for: one commit.
+  PlayStep step("roll");
+  ItemManager::Decrease(dice->PlayerAsset, 1, "Map");
+  ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDice, 1);
+  rolledNumber = DrawFace();
+  ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDiceNumber, rolledNumber);
+  map_.BeginWalk(rolledNumber);
+  if (!step.Commit()) {
+    refused();
+    return;
+  }
   PlayCircleEffect();
   playerIsMoving = true;
   playerCanRollUpDice = false;
-  ItemManager::Decrease(dice->PlayerAsset, 1, "Map");
   SendRollEvent();
-  ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDice, 1);
-  rolledNumber = DrawFace();
   animation_->SetDiceFace(rolledNumber);
-  ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDiceNumber, rolledNumber);
 }
 
 void DiceController::RollUpGoldenDice(std::vector<int> selectedNumbers) {
   if (selectedNumbers.empty() || busy()) return;
-  rolledNumber = selectedNumbers[0];
+  if (!CanMove()) return;
+  // The counter and the walk go with the payment when the popup's step holds them.
+  PlayStep step("golden roll");
+  ItemManager::AddEventsItemsBalance(AssetIds::GoldenDiceUsed, 1);
+  map_.BeginWalk(selectedNumbers[0]);
   goldenRollPending = true;
-  start(GoldenRoll());
+  rolledNumber = selectedNumbers[0];
+  PlayStep::IfRefused([this] { goldenRollPending = false; });
+  PlayStep::AfterCommit([this] { start(GoldenRoll()); });
+  step.Commit();
 }
 
 engine::Routine DiceController::GoldenRoll() {
@@ -175,12 +234,14 @@ engine::Routine DiceController::GoldenRoll() {
   playerIsMoving = true;
   playerCanRollUpDice = false;
   animation_->SetDiceFace(rolledNumber);
-  ItemManager::AddEventsItemsBalance(AssetIds::GoldenDiceUsed, 1);
 }
 
 void DiceController::RollExactNumber(int num) {
-  if (!playerCanRollUpDice || busy()) return;
+  if (!playerCanRollUpDice || busy() || !CanMove()) return;
   rolledNumber = num;
+  PlayStep step("exact roll");
+  map_.BeginWalk(num);
+  if (!step.Commit()) return;
   playerIsMoving = true;
   start(MoveToNextPoint());
 }
@@ -239,8 +300,11 @@ engine::Routine DiceController::MoveToNextPoint() {
 }
 
 void DiceController::CheckDestinationPoint() {
+  PlayStep step("landing");
+  map_.EndWalk();
   if (currentPoint) map_.pointEnter().DoRelaitedAction(*currentPoint);
   map_.SavePointData();
+  step.Commit();
 }
 
 void DiceController::JumpInCurrentPlace(int jumpNumber, double delay, float jumpPower) {

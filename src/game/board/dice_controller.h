@@ -44,7 +44,13 @@ class DiceController : public Screen {
   void SelectLeftRoad();
   void SelectRightRoad();
   void JumpInCurrentPlace(int jumpNumber, double delay, float jumpPower);
+  // The landing: the walk's end, the point's action and their saves, one commit.
   void CheckDestinationPoint();
+  // Whether a roll from the current point can take a step: a point without
+  // links (the map's end) or with a link to a missing point spends nothing.
+  bool CanMove() const;
+  // Walks a paid walk that has not landed (after a restart or a refused landing).
+  void ResumeWalk();
   // The weighted draw with the repeat rule (steps 7 and 8 of a normal roll).
   int DrawFace();
 

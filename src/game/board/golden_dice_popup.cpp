@@ -14,6 +14,7 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/shell/ui_hud.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
@@ -151,11 +152,17 @@ void GoldenDicePopup::RollButton() {
     log(kSelectMessage);
     return;
   }
+  if (!map_.dice().CanMove()) return;
   const bool tutorial = Tutorial8();
   std::vector<int> chosen = selectedNumbers;
-  StartRoll();
-  if (auto* golden = AssetFinder::FindPlayerItemByName(TagsAndPrefs::GoldenDice))
-    if (golden->Quantity >= 1) ItemManager::Decrease(golden->PlayerAsset, 1, "Map");
+  {
+    // The golden die, its counter and the walk: one commit.
+    PlayStep step("golden roll");
+    StartRoll();
+    if (auto* golden = AssetFinder::FindPlayerItemByName(TagsAndPrefs::GoldenDice))
+      if (golden->Quantity >= 1) ItemManager::Decrease(golden->PlayerAsset, 1, "Map");
+    if (!step.Commit()) return;
+  }
   services().analytics->designEvent("GoldenDice:MapId_" + AnalyticsIds::Number(map_.mapID),
                                     std::nullopt);
   if (tutorial) TellTutorial(tutorial::GoldenDieRolled{});
@@ -167,12 +174,18 @@ void GoldenDicePopup::RollByTicket() {
     log(kSelectMessage);
     return;
   }
-  if (!ItemManager::PayOrNotice(kCoinPrice, "Map_GoldenDiceRefill",
-                                [this] { map_.coinRefillPopup().ShowRefillPopup(); }))
-    return;
+  if (!map_.dice().CanMove()) return;
+  {
+    // The coins and the walk they buy: one commit.
+    PlayStep step("golden roll for coins");
+    if (!ItemManager::PayOrNotice(kCoinPrice, "Map_GoldenDiceRefill",
+                                  [this] { map_.coinRefillPopup().ShowRefillPopup(); }))
+      return;
+    StartRoll();
+    if (!step.Commit()) return;
+  }
   services().analytics->designEvent("GoldenDice:MapId_" + AnalyticsIds::Number(map_.mapID),
                                     std::nullopt);
-  StartRoll();
 }
 
 void GoldenDicePopup::RollByAdv() {
@@ -180,6 +193,7 @@ void GoldenDicePopup::RollByAdv() {
     log(kSelectMessage);
     return;
   }
+  if (!map_.dice().CanMove()) return;
   log(map_.connectedToInternet() ? "First Show AVD To Player then roll up dice"
                                  : "Show Notification player is not connected to internet");
   StartRoll();

@@ -12,6 +12,7 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/shell/ui_hud.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
@@ -62,8 +63,10 @@ void GoldenPinPopup::ShowGoldenPinPopup() {
     auto* pin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::GoldenPin);
     if (lm.tutorialPhase == TutorialPhase::Map_04) {
       if (pin && pin->Quantity >= 1) {
+        PlayStep step("tutorial golden pin");
         ItemManager::Decrease(pin->PlayerAsset, 1, TagsAndPrefs::Tutorial);
         map_.UseGoldenPin();
+        if (!step.Commit()) return;
         TellTutorial(tutorial::GoldenPinUsed{});
       }
       return;
@@ -106,18 +109,27 @@ void GoldenPinPopup::UseButton() {
   auto* pin = AssetFinder::FindPlayerItemByName(TagsAndPrefs::GoldenPin);
   // The button shows only with a pin; a stale tap pays nothing and pins nothing.
   if (!pin || pin->Quantity < 1) return;
-  map_.UseGoldenPin();
+  {
+    // The pin and the checkpoint it makes: one commit.
+    PlayStep step("golden pin");
+    map_.UseGoldenPin();
+    ItemManager::Decrease(pin->PlayerAsset, 1, "Map");
+    if (!step.Commit()) return;
+  }
   HideGoldenPinPopup();
-  ItemManager::Decrease(pin->PlayerAsset, 1, "Map");
   SendEvent();
 }
 
 void GoldenPinPopup::UseByTicket() {
-  // The button shows only with enough coins; a stale tap gets the coin notice.
-  if (!ItemManager::PayOrNotice(kCoinPrice, "Map_GoldenPinRefill",
-                                [this] { map_.coinRefillPopup().ShowRefillPopup(); }))
-    return;
-  map_.UseGoldenPin();
+  {
+    // The button shows only with enough coins; a stale tap gets the coin notice.
+    PlayStep step("golden pin for coins");
+    if (!ItemManager::PayOrNotice(kCoinPrice, "Map_GoldenPinRefill",
+                                  [this] { map_.coinRefillPopup().ShowRefillPopup(); }))
+      return;
+    map_.UseGoldenPin();
+    if (!step.Commit()) return;
+  }
   HideGoldenPinPopup();
   SendEvent();
 }

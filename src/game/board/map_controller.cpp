@@ -20,10 +20,12 @@
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/online/service_manager.h"
+#include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
 #include "game/records/stored_record.h"
+#include "game/rewards/reward_batch.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/ui_hud.h"
 #include "game/shell/widgets.h"
@@ -266,15 +268,29 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
     points[0]->pointInformation.pointCondition.checkPoint = true;
     checkPoints.push_back(points[0].get());
   }
+  // A record lost with no good copy cannot tell which items were taken: from
+  // then on a map met afresh hands none out again (they may be credited already).
+  if (stored.outcome == stored::Outcome::Unreadable) prefs.setInt(kRecordLostKey, 1);
+  const bool recordLost = prefs.getInt(kRecordLostKey, 0) == 1;
   MapData fresh;
   fresh.mapId = mapID;
   fresh.lastActivePoint = 0;
-  for (auto& p : points) fresh.pointConditions.push_back(p->pointInformation.pointCondition);
+  for (auto& p : points) {
+    PointCondition condition = p->pointInformation.pointCondition;
+    const int type = static_cast<int>(p->pointDetails.itemType);
+    if (recordLost && type >= 1 && type <= 18) condition.condition = Condition::Achieved;
+    fresh.pointConditions.push_back(condition);
+  }
   const StarTotals stars = CountStars(design);
   fresh.maxStars = stars.maxStars;
   fresh.requireStars = stars.requireStars;
 
+  auto takeFresh = [this, &fresh] {
+    for (std::size_t i = 0; i < points.size(); ++i)
+      points[i]->pointInformation.pointCondition.condition = fresh.pointConditions[i].condition;
+  };
   if (stored.outcome != stored::Outcome::Read) {
+    takeFresh();
     mapsAndTowersData = MapsAndTowersData{};
     mapsAndTowersData.MapData.push_back(fresh);
     mapDataIndex_ = 0;
@@ -296,6 +312,7 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
       // The start point is a checkpoint whatever the record says.
       if (!points.empty()) points[0]->pointInformation.pointCondition.checkPoint = true;
     } else {
+      takeFresh();
       mapsAndTowersData.MapData.push_back(fresh);
       mapDataIndex_ = static_cast<int>(mapsAndTowersData.MapData.size()) - 1;
     }
@@ -326,6 +343,9 @@ void MapController::ShowMap() {
   camera_->SetActive(true);
   if (MapPoint* p = currentPoint()) camera_->Follow(p->position.y);
   refs().levelManager->OnMapLoadedSuccess();
+  // What a kill cut short: the paid walk lands, the uncollected rewards show again.
+  if (PendingWalkSteps() > 0 && !dice_->busy()) dice_->ResumeWalk();
+  ReopenPendingRewards();
 }
 
 void MapController::HideMap() {
@@ -480,13 +500,101 @@ void MapController::CheckItemType(MapPoint& p) {
 
 // ---- record
 
-void MapController::SavePointData() {
+bool MapController::SavePointData() {
+  MapData* entry = mapData();
+  if (!entry) return false;
+  PlayStep step("map record");
+  // A walk still to land keeps its start as the stored position.
+  if (MapPoint* p = currentPoint(); p && entry->walkSteps == 0) entry->lastActivePoint = p->id();
+  entry->pointConditions.clear();
+  for (auto& p : points) entry->pointConditions.push_back(p->pointInformation.pointCondition);
+  PlayStep::Stage(TagsAndPrefs::MapData, engine::toJsonText(mapsAndTowersData));
+  // The stair's star total lives in the stairs record: it goes with the map it counts.
+  if (ProgressData* progress = refs().progressManager) progress->SaveStairsProgress();
+  return step.Commit();
+}
+
+void MapController::BeginWalk(int steps) {
   MapData* entry = mapData();
   if (!entry) return;
   if (MapPoint* p = currentPoint()) entry->lastActivePoint = p->id();
-  entry->pointConditions.clear();
-  for (auto& p : points) entry->pointConditions.push_back(p->pointInformation.pointCondition);
-  services().prefs->setString(TagsAndPrefs::MapData, engine::toJsonText(mapsAndTowersData));
+  entry->walkSteps = steps;
+  SavePointData();
+}
+
+int MapController::PendingWalkSteps() {
+  const MapData* entry = mapData();
+  return entry ? entry->walkSteps : 0;
+}
+
+void MapController::EndWalk() {
+  MapData* entry = mapData();
+  if (!entry) return;
+  entry->walkSteps = 0;
+  SavePointData();
+}
+
+void MapController::KeepForStep() {
+  kept_.valid = mapLoaded();
+  if (!kept_.valid) return;
+  kept_.record = mapsAndTowersData;
+  kept_.points.clear();
+  for (auto& p : points)
+    kept_.points.push_back({p->pointInformation.pointCondition, p->pointDetails.itemType});
+  MapPoint* here = currentPoint();
+  kept_.currentPoint = here ? here->id() : -1;
+  kept_.checkPoints.clear();
+  for (MapPoint* c : checkPoints) kept_.checkPoints.push_back(c->id());
+}
+
+void MapController::RestoreAfterRefusedStep() {
+  if (!kept_.valid || !mapLoaded() || kept_.points.size() != points.size()) return;
+  kept_.valid = false;
+  mapsAndTowersData = kept_.record;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    MapPoint& p = *points[i];
+    const KeptPoint& k = kept_.points[i];
+    const bool changed = p.pointDetails.itemType != k.itemType ||
+                         p.pointInformation.pointCondition.condition != k.condition.condition ||
+                         p.isCheckPoint() != k.condition.checkPoint;
+    p.pointInformation.pointCondition = k.condition;
+    p.pointDetails.itemType = k.itemType;
+    if (changed) CheckItemType(p);
+  }
+  checkPoints.clear();
+  for (int id : kept_.checkPoints)
+    if (MapPoint* c = point(id)) checkPoints.push_back(c);
+  // A walk that did not land stands where the record has it: at its start.
+  const MapData* entry = mapData();
+  MapPoint* back =
+      entry && entry->walkSteps > 0 ? point(entry->lastActivePoint) : point(kept_.currentPoint);
+  if (back && back != currentPoint()) {
+    SetCurrentPoint(back);
+    if (engine::Node* piece = playerInMap.get())
+      piece->setPosition({back->position.x, back->position.y + kPieceOffsetY});
+    camera_->Follow(back->position.y);
+  }
+}
+
+void MapController::ReopenPendingRewards() {
+  PlayerInventory* inventory = PlayerInventory::refrence;
+  PopupManager* popups = refs().popupManager;
+  if (!inventory || !popups || !popups->HasItemCollectPopup()) return;
+  for (const PendingRewardBatch& pending : inventory->pendingRewards.batches) {
+    RewardBatch batch;
+    batch.pendingId = pending.id;
+    for (const PendingRewardItem& item : pending.items) {
+      const GameAssetData::GameAsset* asset = nullptr;
+      if (auto* entry = AssetFinder::FindPlayerItemByID(item.asset_id)) asset = &entry->PlayerAsset;
+      if (!asset) asset = AssetFinder::FindAssetByID(item.asset_id);
+      if (!asset) {
+        log("Pending reward of unknown asset " + std::to_string(item.asset_id) + " is kept");
+        continue;
+      }
+      batch.Add(*asset, item.amount);
+    }
+    popups->ShowCollectItemPopup(std::move(batch), pending.source);
+  }
 }
 
 void MapController::SetMapDataAfterWinState(int claimedStarNumber, int claimedStarBefore,

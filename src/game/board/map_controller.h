@@ -19,6 +19,7 @@
 #include "game/board/map_record.h"
 #include "game/board/maps_and_stairs.h"
 #include "game/core/flow_interfaces.h"
+#include "game/records/play_step.h"
 #include "game/shell/screen.h"
 
 namespace kalvor {
@@ -33,13 +34,15 @@ class NormalDiceRefillPopup;
 class CoinRefillPopup;
 class ActivateMachinePopup;
 
-class MapController : public Screen, public MapFlowInterface {
+class MapController : public Screen, public MapFlowInterface, public PlayStep::Participant {
  public:
   // Piece placement.
   static constexpr float kPieceOffsetY = 0.4f;
   static constexpr float kPlaceJumpHeight = 1.5f;
   static constexpr double kPlaceJumpSeconds = 0.2;
   static constexpr double kGoldenPinEffectSeconds = 2.0;
+  // Set once the map record was lost with no good copy (see LoadPointData).
+  static constexpr std::string_view kRecordLostKey = "MapsAndTowersData.lost";
 
   // `mapLayer` is the world layer "Map"; `interfaceLayer` gets the map's
   // buttons (the die, the fork buttons).
@@ -65,7 +68,19 @@ class MapController : public Screen, public MapFlowInterface {
   engine::Routine LoadPointData(std::function<void(bool)> action);
   void InitializeMap();
   void ShowMap();
-  void SavePointData();
+  // The map record with the stairs record, in one commit (the open play
+  // step's when there is one). False when the store refused it.
+  bool SavePointData();
+  // A paid roll of `steps` from the current point: stored as the walk still
+  // to land (in the roll's step).
+  void BeginWalk(int steps);
+  // The steps of a paid walk that has not landed (0: none).
+  int PendingWalkSteps();
+  // The walk landed on the current point (in the landing's step).
+  void EndWalk();
+  // Shows the collection popup for every stored pending batch (those it
+  // already holds it ignores).
+  void ReopenPendingRewards();
   void MovePlayerToNewLocation(float x, float y);
   // One step of a walk: faces the way it goes, jumps, re-aims the camera.
   void MovePlayerToNewLocation(engine::Vec2 origin, engine::Vec2 destination, float jumpPower,
@@ -139,6 +154,19 @@ class MapController : public Screen, public MapFlowInterface {
   void BuildPath(engine::Node& parent, engine::Vec2 from, engine::Vec2 to);
   void RepairEntry(MapData& entry, const MapDesign& design);
   void SetCurrentPoint(MapPoint* point);
+  void KeepForStep() override;
+  void RestoreAfterRefusedStep() override;
+  struct KeptPoint {
+    PointCondition condition;
+    ItemType itemType = ItemType::EmptyPoint;
+  };
+  struct Kept {
+    MapsAndTowersData record;
+    std::vector<KeptPoint> points;
+    int currentPoint = -1;
+    std::vector<int> checkPoints;
+    bool valid = false;
+  } kept_;
 
   engine::Layer& mapLayer_;
   engine::Layer* interface_ = nullptr;

@@ -18,9 +18,13 @@ struct MapData {
   int requireStars = 0;  // the VocabPass points: the stars the door asks for
   int claimedStars = 0;
   std::vector<PointCondition> pointConditions;  // one per point, in point order
+  // A roll paid for whose walk from lastActivePoint has not landed yet: the
+  // steps still to walk (0: none). Stored with the roll's spend, cleared
+  // with the landing, so a restart walks what was paid for.
+  int walkSteps = 0;
 };
 KALVOR_JSON_RECORD(MapData, Nulls::Keep, mapId, lastActivePoint, maxStars, requireStars,
-                   claimedStars, pointConditions)
+                   claimedStars, pointConditions, walkSteps)
 
 struct MapsAndTowersData {
   std::vector<::kalvor::MapData> MapData;  // qualified: the member shares the type's name

@@ -25,6 +25,18 @@ class MapsAndStairs {
   std::vector<std::string> Load(const std::filesystem::path& contentDir);
   // One design from its text; empty error text on success.
   static std::string Parse(std::string_view text, MapDesign& out);
+
+  // The bounds every number of a design keeps (the loader refuses a design
+  // past them, the validator reports it): a height of a billion would lay
+  // millions of backdrop tiles, a hundred thousand points make every save slow.
+  static constexpr float kMaxHeight = 2000;
+  static constexpr int kMaxPoints = 400;
+  static constexpr int kMaxItemAmount = 100'000;
+  static constexpr int kMaxLevelId = 100'000;
+  static constexpr int kMaxWordCount = 1000;
+  static constexpr std::size_t kMaxNameLength = 64;
+  // One line per fault ("point 3: links to 9"); empty when the design keeps every bound.
+  static std::vector<std::string> CheckDesign(const MapDesign& design);
 };
 
 }  // namespace kalvor

@@ -8,6 +8,7 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 
 namespace kalvor {
 
@@ -37,8 +38,13 @@ void NormalDiceRefillPopup::ChargeDiceWithCoin() {
     openCoinNotice();
     return;
   }
-  if (!ItemManager::PayOrNotice(kCoinPrice, "Map_NormalDiceRefill", openCoinNotice)) return;
-  ItemManager::Increase(dice->PlayerAsset, kDice, "Map_NormalDiceRefill");
+  {
+    // The coins and the dice they buy: one commit.
+    PlayStep step("dice refill");
+    if (!ItemManager::PayOrNotice(kCoinPrice, "Map_NormalDiceRefill", openCoinNotice)) return;
+    ItemManager::Increase(dice->PlayerAsset, kDice, "Map_NormalDiceRefill");
+    if (!step.Commit()) return;
+  }
   services().analytics->designEvent("NormalDice:MapId_" + AnalyticsIds::Number(map_.mapID),
                                     std::nullopt);
   CloseRefillPopup();

@@ -12,6 +12,7 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
 #include "game/rewards/reward_batch.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -67,18 +68,31 @@ void OnPointEnter::Give(MapPoint& point, std::string_view itemName, int amount) 
     HandyLogger::Reference().Log("No inventory item named " + std::string(itemName), "red");
     return;
   }
+  if (amount < 0 || amount > ItemManager::kBalanceCeiling) {
+    HandyLogger::Reference().Log("Point " + std::to_string(point.id()) + " gives " +
+                                     std::to_string(amount) + " " + std::string(itemName) +
+                                     ": refused, the point keeps it",
+                                 "red");
+    return;
+  }
+  PlayerInventory* inventory = PlayerInventory::refrence;
+  PopupManager* popups = refs().popupManager;
+  if (!inventory || !popups || !popups->HasItemCollectPopup()) {
+    // Without the collection popup the point would empty and the item be lost: credit it here.
+    HandyLogger::Reference().Log(
+        "No item collection popup: " + std::string(itemName) + " credited at once", "red");
+    if (ItemManager::Increase(item->PlayerAsset, amount, "Map"))
+      point.pointInformation.pointCondition.condition = Condition::Achieved;
+    return;
+  }
+  // The point empties in the same commit that keeps its items waiting for
+  // «دریافت»; the popup opens once both are on disk.
   point.pointInformation.pointCondition.condition = Condition::Achieved;
   RewardBatch batch;
   batch.Add(item->PlayerAsset, amount);
-  PopupManager& popups = *refs().popupManager;
-  if (popups.HasItemCollectPopup()) {
-    popups.ShowCollectItemPopup(batch, "Map");
-    return;
-  }
-  // Without the collection popup the point would empty and the item be lost: credit it here.
-  HandyLogger::Reference().Log(
-      "No item collection popup: " + std::string(itemName) + " credited at once", "red");
-  ItemManager::Increase(item->PlayerAsset, amount, "Map");
+  batch.pendingId = inventory->AddPendingRewards({{item->PlayerAsset.id, amount}}, "Map");
+  PlayStep::AfterCommit(
+      [batch = std::move(batch)] { refs().popupManager->ShowCollectItemPopup(batch, "Map"); });
 }
 
 void OnPointEnter::GiveUserCoin(MapPoint& p, int amount) { Give(p, TagsAndPrefs::Coin, amount); }
@@ -111,6 +125,8 @@ bool OnPointEnter::PuzzleCanStart(const MapPoint& point) const {
 }
 
 void OnPointEnter::DoRelaitedAction(MapPoint& point) {
+  // The action and its saves are one commit (the landing's, after a walk).
+  PlayStep step("point action");
   const int amount = point.pointDetails.ItemAmount;
   switch (point.pointDetails.itemType) {
     case ItemType::EmptyPoint:
@@ -160,11 +176,14 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
     case ItemType::Puzzle: {
       if (!PuzzleCanStart(point)) break;
       LevelManager& lm = *refs().levelManager;
+      // The puzzle opens once the step that brought the piece here is saved.
       if (!lm.isTutorialPhase || static_cast<int>(lm.tutorialPhase) >= kFirstPuzzleMenuPhase) {
-        ShowPuzzleMenu(point);
+        PlayStep::AfterCommit([this, &point] { ShowPuzzleMenu(point); });
       } else {
-        lm.LoadPuzzleGame(point.loaded());
-        refs().HUD_Manager->HideBottomIndicators();
+        PlayStep::AfterCommit([&point] {
+          refs().levelManager->LoadPuzzleGame(point.loaded());
+          refs().HUD_Manager->HideBottomIndicators();
+        });
       }
       break;
     }
@@ -178,10 +197,8 @@ void OnPointEnter::DoRelaitedAction(MapPoint& point) {
   CheckForTutorialActions(point);
   map_.CheckItemType(point);
   map_.SavePointData();
-  if (PlayerInventory* inventory = PlayerInventory::refrence) {
-    inventory->SavePlayerInventory();
-    inventory->SaveUnbalancedData();
-  }
+  if (PlayerInventory* inventory = PlayerInventory::refrence) inventory->SavePlayerInventory();
+  step.Commit();
 }
 
 void OnPointEnter::ActivatePortal() {

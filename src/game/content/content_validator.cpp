@@ -634,6 +634,11 @@ ValidationReport ContentValidator::CheckMaps(const GameContent& content,
       fail(stair, "points", "a map needs a start and a door");
       continue;
     }
+    // The bounds the loader holds designs to.
+    const std::vector<std::string> bounds = MapsAndStairs::CheckDesign(map);
+    for (const std::string& b : bounds)
+      report.failures.push_back(MapsAndStairs::MapFile(stair).generic_string() + ": " + b);
+    if (!bounds.empty()) continue;
     if (map.BotBound > map.TopBound || map.BotBound < 0 || map.TopBound > map.height)
       fail(stair, "bounds", "BotBound and TopBound must lie in the map, bottom first");
     std::set<std::string> names;
@@ -641,15 +646,7 @@ ValidationReport ContentValidator::CheckMaps(const GameContent& content,
       const MapPointDesign& p = map.points[static_cast<std::size_t>(i)];
       const PointDetails& d = p.pointDetails;
       const std::string entry = "point " + std::to_string(i);
-      if (p.x < -5 || p.x > 5 || p.y < 0 || p.y > map.height)
-        fail(stair, entry, "lies outside the map");
-      const auto& links = p.pointInformation.nextPoint;
-      if (links.size() > 2) fail(stair, entry, "has more than two links");
-      for (int l : links)
-        if (l < 0 || l >= n || l == i) fail(stair, entry, "links to " + std::to_string(l));
       const int type = static_cast<int>(d.itemType);
-      if (type < 0 || type > static_cast<int>(ItemType::Checkpoint))
-        fail(stair, entry, "unknown item type " + std::to_string(type));
       if (type >= 1 && type <= 13 && d.ItemAmount <= 0)
         fail(stair, entry, "an item point hands over nothing");
       if (p.pointInformation.pointCondition.condition == Condition::Inactive &&
@@ -663,11 +660,6 @@ ValidationReport ContentValidator::CheckMaps(const GameContent& content,
         tutorialButton = true;
         if (!p.preDefineDice) fail(stair, entry, "Level_Button_07 needs a fixed tutorial roll");
       }
-      if (p.preDefineDice &&
-          (p.preDefineDice->NextDiceNumber < 1 || p.preDefineDice->NextDiceNumber > 6 ||
-           (p.preDefineDice->UseAlternative && (p.preDefineDice->alternativeDiceNumber < 1 ||
-                                                p.preDefineDice->alternativeDiceNumber > 6))))
-        fail(stair, entry, "a tutorial roll must be 1 to 6");
       if (d.itemType != ItemType::Puzzle) continue;
       const int length = static_cast<int>(d.puzzleLength);
       const std::array<int, 4> asked{d.totalEasyVocab, d.totalNormalVocab, d.totalHardVocab,

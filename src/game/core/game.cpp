@@ -13,11 +13,13 @@
 #include "game/online/service_manager.h"  // online
 // online: the account popups and the start-up coordinator
 #include "game/core/kalvor_game_manager.h"
+#include "game/core/start_fault_screen.h"
 #include "game/online/enter_name_popup.h"
 #include "game/online/enter_referral_popup.h"
 #include "game/online/first_entry_popup.h"
 #include "game/online/profile_popup.h"
 #include "game/palace/palace_controllers.h"
+#include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -41,6 +43,11 @@
 namespace kalvor {
 
 namespace {
+
+// A step of play the store refused: the game went back to what is saved.
+constexpr std::string_view kCannotSave =
+    "بازی نمی‌تواند ذخیره شود و این کار انجام نشد. "
+    "جای خالی دستگاه را بررسی کن و دوباره امتحان کن.";
 
 constexpr std::string_view kMachineOffline =
     "ماشین جادویی با اتصال به سرور بازی کار می‌کند؛ "
@@ -153,6 +160,7 @@ Game::Game(engine::Services services, GameOptions options)
   references_.loadingAndErrorPopups = loading_.get();
   references_.sideMenu = sideMenu_.get();
   progress_->SetLoadedPoint(&levelManager_->loadedPoint);
+  PlayStep::SetRefusalNotice([this] { loading_->ShowErrorMessage(kCannotSave); });
 
   // ---- VocabPass and the victory popup (begin)
   {
@@ -209,8 +217,11 @@ Game::Game(engine::Services services, GameOptions options)
       options_.contentDir.empty() ? ContentLoader::DefaultContentDir() : options_.contentDir;
   {
     MapsAndStairs maps;
-    for (const std::string& e : maps.Load(designDir))
+    for (const std::string& e : maps.Load(designDir)) {
       HandyLogger::Reference().Log("Map design: " + e, "red");
+      contentFaults_.push_back(e);
+    }
+    if (maps.GetMapsCount() == 0) contentFaults_.push_back("maps: no stair map could be read");
     board_ = std::make_unique<MapController>(context, *canvases.mapCanvas, std::move(maps));
     references_.mapController = board_.get();
     references_.diceController = board_.get();
@@ -218,6 +229,7 @@ Game::Game(engine::Services services, GameOptions options)
   // ---- end board
   // ---- palace: towers and stairs, the enter-puzzle and collection popups (registers itself)
   palace_ = std::make_unique<PalaceControllers>(*this, designDir, options_.debugPanels);
+  for (const std::string& e : palace_->designFaults()) contentFaults_.push_back(e);
   // ---- end palace
   // ---- online: the account popups and the start-up coordinator
   {
@@ -260,6 +272,7 @@ Game::Game(engine::Services services, GameOptions options)
 
 Game::~Game() {
   owner_.release();
+  PlayStep::SetRefusalNotice(nullptr);
   // online: the coordinator's routines and the popups go before what they
   // use, their registry links first so nothing reaches them while they go
   references_.gameManager = nullptr;
@@ -275,6 +288,7 @@ Game::~Game() {
   vocabPassDebug_.reset();  // VocabPass block: before what they use goes
   victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
+  startFault_.reset();
   palace_.reset();
   board_.reset();
   levelManager_.reset();
@@ -296,13 +310,33 @@ Game::~Game() {
 }
 
 void Game::StartSteps() {
+  if (!options_.contentDir.empty()) {
+    for (const std::string& e : content_->LoadContent(options_.contentDir))
+      contentFaults_.push_back(e);
+  }
+  // A start that cannot go on says so and runs nothing behind its message: a
+  // store it cannot read is never taken for a first start (which would make
+  // a second account for this device).
+  const std::string unusableStore = services_.prefs ? services_.prefs->unusableReason() : "";
+  if (!options_.dataFolderFaults.empty() || !unusableStore.empty() || !contentFaults_.empty()) {
+    std::string_view text = StartFaultScreen::kContentText;
+    std::vector<std::string> faults = contentFaults_;
+    if (!unusableStore.empty()) {
+      text = StartFaultScreen::kDamagedStoreText;
+      faults = {unusableStore};
+    }
+    if (!options_.dataFolderFaults.empty()) {
+      text = StartFaultScreen::kDataFolderText;
+      faults = options_.dataFolderFaults;
+    }
+    startFault_ =
+        std::make_unique<StartFaultScreen>(ShellContext{*scene_, *loop_, services_}, text, faults);
+    return;
+  }
   inventory_->LoadPlayerInventory();
   inventory_->LoadPlayerProfile();
   progress_->LoadStairsProgressData();
-  if (!options_.contentDir.empty()) {
-    content_->LoadContent(options_.contentDir);
-    content_->Start();
-  }
+  if (!options_.contentDir.empty()) content_->Start();
   sound_->mute = options_.mute;
   sound_->Start();
   sideMenu_->Start();

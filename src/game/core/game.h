@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/loop/loop.h"
 #include "engine/scene/scene.h"
@@ -33,6 +34,7 @@ class VictoryPopup;
 class VocabPassDebugPoint;
 class MapController;
 class PalaceControllers;
+class StartFaultScreen;
 class ServiceManager;      // online
 class KalvorGameManager;   // online
 class FirstEntryPopup;     // online
@@ -54,6 +56,9 @@ struct GameOptions {
   std::string probeUrl;
   // No request leaves the device (--offline): the start-up finds no network.
   bool offline = false;
+  // Why the data folder cannot be used (found before the game): the game
+  // shows it and starts nothing.
+  std::vector<std::string> dataFolderFaults;
 };
 
 class Game {
@@ -84,6 +89,8 @@ class Game {
   PlayerInventory& inventory() { return *inventory_; }
   ProgressData& progress() { return *progress_; }
   PalaceControllers& palace() { return *palace_; }
+  // The screen of a start that could not go on (null when the game started).
+  const StartFaultScreen* startFault() const { return startFault_.get(); }
   LevelContentManager& content() { return *content_; }
   MapController& mapController() { return *board_; }
   ServiceManager& serviceManager() { return *service_; }
@@ -115,6 +122,9 @@ class Game {
   std::unique_ptr<VocabPassDebugPoint> vocabPassDebug_;  // VocabPass block
   std::unique_ptr<MapController> board_;
   std::unique_ptr<PalaceControllers> palace_;
+  // Broken designs and word lists found while the game was built.
+  std::vector<std::string> contentFaults_;
+  std::unique_ptr<StartFaultScreen> startFault_;
   std::unique_ptr<ServiceManager> service_;  // online: after the loop goes
   // ---- online: the account popups and the start-up coordinator
   std::unique_ptr<FirstEntryPopup> firstEntryPopup_;

@@ -12,6 +12,7 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/records/progress_data.h"
 #include "game/records/stored_record.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -405,8 +406,13 @@ void LevelManager::ActivateMachine() {
   if (!map) return;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) return;
-  ItemManager::Decrease(ticket->PlayerAsset, 1, "Map");
-  ItemManager::AddEventsItemsBalance(AssetIds::TicketUsed, 1);
+  {
+    // The ticket and its counter: one commit; no saved ticket, no game.
+    PlayStep step("machine ticket");
+    ItemManager::Decrease(ticket->PlayerAsset, 1, "Map");
+    ItemManager::AddEventsItemsBalance(AssetIds::TicketUsed, 1);
+    if (!step.Commit()) return;
+  }
   LoadPuzzleGame(map->CurrentPoint());
 }
 

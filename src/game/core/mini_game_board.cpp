@@ -1,6 +1,8 @@
 #include "game/core/mini_game_board.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
@@ -8,6 +10,10 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
+#include "game/records/player_inventory.h"
+#include "game/records/progress_data.h"
+#include "game/rewards/level_complete_reward.h"
 #include "game/shell/popup_manager.h"
 
 namespace kalvor {
@@ -51,8 +57,11 @@ void MiniGameBoard::Finish(MiniGameResult result, engine::Routine closing) {
   finished_ = true;
   if (result.puzzleType == PuzzleType::None) result.puzzleType = type_;
   const MiniGameKind& k = MiniGameKindOf(result.puzzleType);
-  // Every change of the win happens here, at once.
   if (backKeys_) finishBack_ = backKeys_->push([] {});
+  // Every change of the win is one commit: the stars, the map booking with
+  // its totals and the stair's record, the coins, the chests waiting for
+  // their collect and the board's own record. A kill leaves all or none.
+  PlayStep step(std::string(k.sourceLabel) + " win");
   if (const int stars = result.newStars(); stars > 0) {
     if (const auto* star = AssetFinder::FindAssetByName(TagsAndPrefs::Star))
       ItemManager::IncreaseWithoutUpdateUI(*star, stars, k.sourceLabel);
@@ -67,6 +76,35 @@ void MiniGameBoard::Finish(MiniGameResult result, engine::Routine closing) {
   else
     HandyLogger::Reference().Log(std::string(k.sourceLabel) +
                                  ": no map screen is registered; the win is not booked on a map");
+  // The rewards read the board's record before it rolls over.
+  LevelCompleteReward reward;
+  RewardBatch paid = reward.GetRewardsAmount(result);
+  if (result.starTotal == 3 && result.point.isSet()) {
+    if (ProgressData* progress = refs().progressManager) {
+      WakpadProgressData& record = progress->LoadWakpadProgressData();
+      record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
+      record.ClaimedStar = 0;
+      progress->SaveWakpadProgressData(record);
+    }
+  }
+  std::vector<PendingRewardItem> chests;
+  for (const auto& [asset, amount] : paid.items) {
+    if (asset.is_composite == 1)
+      chests.push_back({asset.id, amount});
+    else
+      ItemManager::IncreaseWithoutUpdateUI(asset, amount, k.sourceLabel);
+  }
+  if (!chests.empty()) {
+    if (PlayerInventory* inventory = PlayerInventory::refrence)
+      paid.pendingId = inventory->AddPendingRewards(std::move(chests), k.sourceLabel);
+  }
+  if (!step.Commit()) {
+    // Not saved: nothing of the win happened; the board stays to be left or won again.
+    finished_ = false;
+    finishBack_.reset();
+    return;
+  }
+  LevelCompleteReward::KeepCredited(result.point.pointInformation, std::move(paid));
   start(FinishAfter(result, std::move(closing)));
 }
 

@@ -17,7 +17,6 @@ struct MiniGameResult {
   int rewardCount = 0;   // what the reward rule counts (VocabPass: words needed)
   LoadedPoint point;     // the map point that was played (ids: the map owns it)
   PuzzleType puzzleType = PuzzleType::None;
-
   // The stars this game adds to the player's count.
   int newStars() const { return starsClaimed > starsBefore ? starsClaimed - starsBefore : 0; }
 

@@ -23,6 +23,7 @@ inline constexpr std::string_view IntroPlayed = "IntroPlayed";
 inline constexpr std::string_view MusicStat = "MusicStat";
 inline constexpr std::string_view SoundStat = "SoundStat";
 inline constexpr std::string_view ThePlayerVoted = "ThePlayerVoted";
+inline constexpr std::string_view PendingRewards = "PendingRewards";
 
 // Scene tags.
 inline constexpr std::string_view TopBound = "TopBound";

@@ -14,6 +14,7 @@ PalaceControllers::PalaceControllers(Game& game, const std::filesystem::path& co
   const ShellContext context{game.scene(), game.loop(), game.services()};
   TowerDesignsLoad towers = LoadTowerDesigns(contentDir);
   for (const std::string& e : towers.errors) HandyLogger::Reference().Log("Towers: " + e, "red");
+  designFaults_ = towers.errors;
   LevelManager& flow = game.levelManager();
   stairs_ = std::make_unique<TowerAndStairHandler>(context, *flow.canvases().levelSelectionCanvas,
                                                    game.scene().camera(), std::move(towers.value),

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "game/palace/enter_puzzle_popup.h"
 #include "game/palace/stair_jump_panel.h"
@@ -27,8 +29,11 @@ class PalaceControllers {
   EnterPuzzlePopup& enterPuzzle() { return *enterPuzzle_; }
   ItemCollectPopup& itemCollect() { return *itemCollect_; }
   StairJumpPanel* stairJumpPanel() { return stairJumpPanel_.get(); }
+  // What towers.json could not give (the game does not start with a broken palace).
+  const std::vector<std::string>& designFaults() const { return designFaults_; }
 
  private:
+  std::vector<std::string> designFaults_;
   Game& game_;
   std::unique_ptr<TowerAndStairHandler> stairs_;
   std::unique_ptr<EnterPuzzlePopup> enterPuzzle_;

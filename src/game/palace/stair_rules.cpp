@@ -4,6 +4,7 @@
 
 #include "game/core/handy_logger.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/records/stored_record.h"
 
 namespace kalvor {
 
@@ -26,15 +27,11 @@ bool AllStarred(int claimed, int total) { return claimed != 0 && claimed == tota
 }  // namespace
 
 MapsAndTowersData ReadMapRecord(engine::PrefsStore& prefs) {
-  const std::string text = prefs.getString(TagsAndPrefs::MapData, "");
-  if (text.empty()) return {};
-  auto parsed = engine::parseRecord<MapsAndTowersData>(text);
-  if (!parsed) {
-    HandyLogger::Reference().Log(
-        "The stored map record cannot be read; the stairs start from none: " + parsed.error, "red");
-    return {};
-  }
-  return std::move(*parsed);
+  auto read = stored::readRecord<MapsAndTowersData>(prefs, TagsAndPrefs::MapData);
+  if (read.outcome == stored::Outcome::Unreadable)
+    HandyLogger::Reference().Log("The stored map record cannot be read; the stairs start from none",
+                                 "red");
+  return std::move(read.value);
 }
 
 std::vector<MapData> SortedMapEntries(MapsAndTowersData record) {
@@ -83,8 +80,10 @@ StairLook LookOfStair(int s, int n, const PlayerProgress& progress,
       return StairLook::Current;
     return StairLook::AsDesigned;
   }
-  // A player with no stored maps yet stands before the first door: it opens.
-  if (s == 1 && n == 1 && sorted.empty()) return StairLook::Current;
+  // The stair the record names is open even without its entry (a player with
+  // no maps yet, or one whose entry an older build never saved): a door the
+  // player cannot pass would lock the game for good.
+  if (s == n) return StairLook::Current;
   return StairLook::Locked;
 }
 

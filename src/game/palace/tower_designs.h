@@ -42,7 +42,15 @@ struct TowerDesignsLoad {
 
 // The file, relative to the content folder.
 std::filesystem::path TowersFile();
-// A missing or malformed file gives no towers and an error line; never throws.
+// A missing or malformed file, or one past the bounds below, gives no towers
+// and its error lines; never throws.
 TowerDesignsLoad LoadTowerDesigns(const std::filesystem::path& contentDir);
+
+// The numbers a palace keeps: towers, stairs and heights the stairs screen
+// can build and its camera can reach. One line per fault.
+inline constexpr int kMaxTowers = 100;
+inline constexpr int kMaxStairsPerTower = 10;
+inline constexpr float kMaxTowerCoordinate = 10'000;
+std::vector<std::string> CheckTowerBounds(const TowerDesigns& designs);
 
 }  // namespace kalvor

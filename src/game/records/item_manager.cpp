@@ -10,6 +10,7 @@
 #include "game/core/platform.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
+#include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
 #include "game/shell/hud_indicators.h"
 
@@ -76,52 +77,93 @@ void reportResource(engine::ResourceFlow flow, const GameAssetData::GameAsset& i
   analytics->resourceEvent(flow, currencyOf(item), amount, source, std::to_string(item.id));
 }
 
-void increase(const GameAssetData::GameAsset& itemRecord, int amount, std::string_view source,
+// A balance or counter past the ceiling, or below its negative, is refused:
+// an int would wrap long before, and no design pays that much.
+bool withinCeiling(long long value) {
+  return value <= ItemManager::kBalanceCeiling && value >= -ItemManager::kBalanceCeiling;
+}
+
+bool refuse(const char* operation, const GameAssetData::GameAsset& item, long long amount,
+            std::string_view why) {
+  HandyLogger::Reference().Log(std::string("ItemManager.") + operation + ": " +
+                               std::to_string(amount) + " of asset " + std::to_string(item.id) +
+                               " refused (" + std::string(why) + "); nothing changed");
+  return false;
+}
+
+UnbalancedData::Data* ledgerOf(int assetId) {
+  auto* inventory = PlayerInventory::refrence;
+  return inventory == nullptr ? nullptr : ledgerEntry(*inventory, assetId);
+}
+
+bool increase(const GameAssetData::GameAsset& itemRecord, int amount, std::string_view source,
               bool updateHud) {
   auto* inventory = store("Increase");
-  if (inventory == nullptr) return;
+  if (inventory == nullptr) return false;
   // The record may be the entry's own asset; keep a copy while the lists change.
   const GameAssetData::GameAsset item = itemRecord;
   auto* entry = inventoryEntry(item, "Increase");
-  if (entry == nullptr) return;
+  if (entry == nullptr) return false;
+  if (amount < 0) return refuse("Increase", item, amount, "a negative amount");
   const int previous = entry->Quantity;
-  if (updateHud) {
-    if (auto* hud = currentHud()) hud->IncreaseIndicatorById(item.id, previous, previous + amount);
-  }
+  if (!withinCeiling(static_cast<long long>(previous) + amount))
+    return refuse("Increase", item, amount, "the balance would pass the ceiling");
+  const auto* ledger = ledgerOf(item.id);
+  if (ledger && !withinCeiling(static_cast<long long>(ledger->qty) + amount))
+    return refuse("Increase", item, amount, "the ledger would pass the ceiling");
+  PlayStep step("increase " + item.name.value_or(std::to_string(item.id)));
   entry->Quantity = previous + amount;
   ItemManager::IncreaseUnbalanced(item.id, amount);
   inventory->SavePlayerInventory();
-  if (source != ItemManager::kTestSource) {
-    reportResource(engine::ResourceFlow::Source, item, amount, source);
-  }
+  // The HUD and analytics only hear of what is on disk.
+  PlayStep::AfterCommit([item, previous, amount, source = std::string(source), updateHud] {
+    if (updateHud) {
+      if (auto* hud = currentHud())
+        hud->IncreaseIndicatorById(item.id, previous, previous + amount);
+    }
+    if (source != ItemManager::kTestSource) {
+      reportResource(engine::ResourceFlow::Source, item, amount, source);
+    }
+  });
+  return step.Commit();
 }
 
 }  // namespace
 
-void ItemManager::Increase(const GameAssetData::GameAsset& item, int amount,
+bool ItemManager::Increase(const GameAssetData::GameAsset& item, int amount,
                            std::string_view source) {
-  increase(item, amount, source, /*updateHud=*/true);
+  return increase(item, amount, source, /*updateHud=*/true);
 }
 
-void ItemManager::IncreaseWithoutUpdateUI(const GameAssetData::GameAsset& item, int amount,
+bool ItemManager::IncreaseWithoutUpdateUI(const GameAssetData::GameAsset& item, int amount,
                                           std::string_view source) {
-  increase(item, amount, source, /*updateHud=*/false);
+  return increase(item, amount, source, /*updateHud=*/false);
 }
 
-void ItemManager::Decrease(const GameAssetData::GameAsset& itemRecord, int amount,
+bool ItemManager::Decrease(const GameAssetData::GameAsset& itemRecord, int amount,
                            std::string_view source) {
   auto* inventory = store("Decrease");
-  if (inventory == nullptr) return;
+  if (inventory == nullptr) return false;
   const GameAssetData::GameAsset item = itemRecord;
   auto* entry = inventoryEntry(item, "Decrease");
-  if (entry == nullptr) return;
+  if (entry == nullptr) return false;
+  if (amount < 0) return refuse("Decrease", item, amount, "a negative amount");
   const int previous = entry->Quantity;
+  if (!withinCeiling(static_cast<long long>(previous) - amount))
+    return refuse("Decrease", item, amount, "the balance would pass the ceiling");
+  const auto* ledger = ledgerOf(item.id);
+  if (ledger && !withinCeiling(static_cast<long long>(ledger->qty_used) + amount))
+    return refuse("Decrease", item, amount, "the ledger would pass the ceiling");
   const int balance = previous - amount;
-  if (auto* hud = currentHud()) hud->DecreaseIndicatorById(item.id, previous, balance);
+  PlayStep step("decrease " + item.name.value_or(std::to_string(item.id)));
   entry->Quantity = balance;
   DecreaseUnbalanced(item.id, amount, balance);
   // "Test" is reported here too: only increases are kept out of analytics.
-  reportResource(engine::ResourceFlow::Sink, item, amount, source);
+  PlayStep::AfterCommit([item, previous, balance, amount, source = std::string(source)] {
+    if (auto* hud = currentHud()) hud->DecreaseIndicatorById(item.id, previous, balance);
+    reportResource(engine::ResourceFlow::Sink, item, amount, source);
+  });
+  return step.Commit();
 }
 
 bool ItemManager::PayOrNotice(int price, std::string_view source,
@@ -131,8 +173,7 @@ bool ItemManager::PayOrNotice(int price, std::string_view source,
     if (openCoinNotice) openCoinNotice();
     return false;
   }
-  Decrease(coin->PlayerAsset, price, source);
-  return true;
+  return Decrease(coin->PlayerAsset, price, source);
 }
 
 void ItemManager::IncreaseUnbalanced(int itemId, int amount) {
@@ -157,15 +198,18 @@ void ItemManager::DecreaseUnbalanced(int itemId, int amount, int defaultAmount) 
   inventory->SavePlayerInventory();
 }
 
-void ItemManager::CorrectAmountOfStars(int amount) {
+bool ItemManager::CorrectAmountOfStars(int amount) {
   auto* inventory = store("CorrectAmountOfStars");
-  if (inventory == nullptr) return;
+  if (inventory == nullptr) return false;
   auto* star = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Star);
   if (star == nullptr) {
     HandyLogger::Reference().Log(
         "ItemManager.CorrectAmountOfStars: no \"Star\" entry; nothing changed");
-    return;
+    return false;
   }
+  if (amount < 0 || !withinCeiling(amount))
+    return refuse("CorrectAmountOfStars", star->PlayerAsset, amount, "not a star count");
+  PlayStep step("star recount");
   star->Quantity = amount;
   const int starId = star->PlayerAsset.id;
   if (auto* entry = ledgerEntry(*inventory, starId)) {
@@ -174,11 +218,20 @@ void ItemManager::CorrectAmountOfStars(int amount) {
     appendLedgerEntry(*inventory, starId, amount, 0);
   }
   inventory->SavePlayerInventory();
+  return step.Commit();
 }
 
-void ItemManager::AddEventsItemsBalance(int itemId, int amount) {
+bool ItemManager::AddEventsItemsBalance(int itemId, int amount) {
   auto* inventory = store("AddEventsItemsBalance");
-  if (inventory == nullptr) return;
+  if (inventory == nullptr) return false;
+  GameAssetData::GameAsset counter;
+  counter.id = itemId;
+  if (amount < 0) return refuse("AddEventsItemsBalance", counter, amount, "a negative amount");
+  if (const auto* entry = ledgerEntry(*inventory, itemId);
+      entry && (!withinCeiling(static_cast<long long>(entry->qty) + amount) ||
+                !withinCeiling(static_cast<long long>(entry->qty_used) + amount)))
+    return refuse("AddEventsItemsBalance", counter, amount, "the counter would pass the ceiling");
+  PlayStep step("event counter");
   if (auto* entry = ledgerEntry(*inventory, itemId)) {
     entry->qty += amount;
     entry->qty_used += amount;
@@ -189,11 +242,13 @@ void ItemManager::AddEventsItemsBalance(int itemId, int amount) {
     appendLedgerEntry(*inventory, itemId, amount, amount);
   }
   inventory->SavePlayerInventory();
+  return step.Commit();
 }
 
 void ItemManager::ClearEventItemsBalanceAfterSync(int currentEventID) {
   auto* inventory = store("ClearEventItemsBalanceAfterSync");
   if (inventory == nullptr) return;
+  PlayStep step("event counters cleared");
   for (const auto name : kEventCounters) {
     const auto* counter = AssetFinder::FindPlayerItemByName(name);
     if (counter == nullptr) {

@@ -157,24 +157,68 @@ void PlayerInventory::LoadPlayerInventory() {
   }
   // A change made before the ledger was loaded must not overwrite the stored ledger.
   LoadUnbalancedData();
+  pendingRewards = stored::readRecord<PendingRewards>(*store, TagsAndPrefs::PendingRewards).value;
 }
 
-void PlayerInventory::SavePlayerInventory() {
-  auto* store = prefs();
-  if (store == nullptr) return;
+bool PlayerInventory::SavePlayerInventory() {
+  if (prefs() == nullptr) return false;
   // One commit for both: a kill between two separate sets would leave a ledger
   // that counts a change the inventory does not hold, and the next sync would
   // hand the server a balance the device never had.
-  const std::string ledger =
-      unbalancedData.data.empty() ? std::string() : engine::toJsonText(unbalancedData);
-  const std::string inventory = engine::toJsonText(inventoryData);
-  std::vector<engine::PrefsStore::TextSet> group;
-  if (!ledger.empty()) group.push_back({TagsAndPrefs::UnbalancedData, ledger});
-  group.push_back({TagsAndPrefs::inventoryData, inventory});
-  if (!store->setStrings(group)) {
-    HandyLogger::Reference().Log(
-        "SavePlayerInventory: inventory and ledger not saved; the stored ones stay");
-  }
+  PlayStep step("inventory");
+  if (!unbalancedData.data.empty())
+    PlayStep::Stage(TagsAndPrefs::UnbalancedData, engine::toJsonText(unbalancedData));
+  PlayStep::Stage(TagsAndPrefs::inventoryData, engine::toJsonText(inventoryData));
+  return step.Commit();
+}
+
+void PlayerInventory::KeepForStep() {
+  keptInventory_ = inventoryData;
+  keptLedger_ = unbalancedData;
+  keptPending_ = pendingRewards;
+}
+
+void PlayerInventory::RestoreAfterRefusedStep() {
+  inventoryData = keptInventory_;
+  unbalancedData = keptLedger_;
+  pendingRewards = keptPending_;
+}
+
+bool PlayerInventory::SavePendingRewards() {
+  if (prefs() == nullptr) return false;
+  return PlayStep::Save(TagsAndPrefs::PendingRewards, engine::toJsonText(pendingRewards),
+                        "pending rewards");
+}
+
+int PlayerInventory::AddPendingRewards(std::vector<PendingRewardItem> items,
+                                       std::string_view source) {
+  PlayStep step("rewards handed over");
+  PendingRewardBatch batch;
+  batch.id = std::max(1, pendingRewards.nextId);
+  batch.source = std::string(source);
+  batch.items = std::move(items);
+  pendingRewards.nextId = batch.id + 1;
+  pendingRewards.batches.push_back(std::move(batch));
+  const int id = pendingRewards.batches.back().id;
+  SavePendingRewards();
+  return step.Commit() ? id : 0;
+}
+
+bool PlayerInventory::RemovePendingRewards(int id) {
+  auto& list = pendingRewards.batches;
+  const auto it =
+      std::find_if(list.begin(), list.end(), [id](const auto& b) { return b.id == id; });
+  if (it == list.end()) return false;
+  PlayStep step("rewards collected");
+  list.erase(it);
+  SavePendingRewards();
+  return step.Commit();
+}
+
+const PendingRewardBatch* PlayerInventory::FindPendingRewards(int id) const {
+  for (const auto& b : pendingRewards.batches)
+    if (b.id == id) return &b;
+  return nullptr;
 }
 
 void PlayerInventory::LoadPlayerProfile() {
@@ -222,9 +266,8 @@ UnbalancedData::RootObject& PlayerInventory::LoadUnbalancedData() {
 
 void PlayerInventory::SaveUnbalancedData() {
   if (unbalancedData.data.empty()) return;
-  if (auto* store = prefs()) {
-    store->setString(TagsAndPrefs::UnbalancedData, engine::toJsonText(unbalancedData));
-  }
+  if (prefs() == nullptr) return;
+  PlayStep::Save(TagsAndPrefs::UnbalancedData, engine::toJsonText(unbalancedData), "ledger");
 }
 
 bool PlayerInventory::LoadGameAssetData(std::string_view text) {

@@ -14,6 +14,8 @@
 #include "game/records/friends_data.h"
 #include "game/records/game_asset_data.h"
 #include "game/records/inventory_data.h"
+#include "game/records/pending_rewards.h"
+#include "game/records/play_step.h"
 #include "game/records/profile_data.h"
 #include "game/records/server_messages.h"
 #include "game/records/unbalanced_data.h"
@@ -24,7 +26,7 @@ namespace engine {
 class PrefsStore;
 }
 
-class PlayerInventory {
+class PlayerInventory : public PlayStep::Participant {
  public:
   // The newest store becomes `refrence`. The prefs store comes from platform().
   PlayerInventory();
@@ -39,8 +41,9 @@ class PlayerInventory {
 
   // Loads or creates the inventory; also brings the ledger in from the store.
   void LoadPlayerInventory();
-  // The ledger (when it has entries) and the inventory, in one durable commit.
-  void SavePlayerInventory();
+  // The ledger (when it has entries) and the inventory, in one durable commit
+  // (the open step's, when one is open). False when the store refused them.
+  bool SavePlayerInventory();
 
   void LoadPlayerProfile();
   // A newly created account: its password becomes this device's identifier
@@ -62,6 +65,14 @@ class PlayerInventory {
   void SaveServerMessages(std::string_view text);
   void ArchiveServerMessages();
 
+  // Rewards shown but not yet collected (loaded with the inventory). Adding
+  // stores the batch (in the open play step when there is one) and returns
+  // its id, 0 when the store refused it; removing an id no batch has does
+  // nothing and returns false.
+  int AddPendingRewards(std::vector<PendingRewardItem> items, std::string_view source);
+  bool RemovePendingRewards(int id);
+  const PendingRewardBatch* FindPendingRewards(int id) const;
+
   // Deletes every stored key (an interface action).
   void ResetSavedGame();
 
@@ -74,9 +85,16 @@ class PlayerInventory {
   std::map<int, CompositeData::Root> compositeData;
   std::vector<int> secretItemsID;
   bool playerHasMessage = false;
+  PendingRewards pendingRewards;
 
  private:
+  void KeepForStep() override;
+  void RestoreAfterRefusedStep() override;
   engine::PrefsStore* prefs() const;
+  InventoryData::RootObject keptInventory_;
+  UnbalancedData::RootObject keptLedger_;
+  PendingRewards keptPending_;
+  bool SavePendingRewards();
   void storeServerMessages();
 };
 

@@ -24,7 +24,7 @@ List readList(std::string_view key) {
 
 template <class List>
 void storeList(std::string_view key, const List& list) {
-  if (auto* store = prefs()) store->setString(key, engine::toJsonText(list));
+  if (prefs() != nullptr) PlayStep::Save(key, engine::toJsonText(list), key);
 }
 
 template <class List>
@@ -104,10 +104,10 @@ void ProgressData::AddClaimedStarToStairsProgressData(int starAmount) {
   SaveStairsProgress();
 }
 
-void ProgressData::SaveStairsProgress() {
-  if (auto* store = prefs()) {
-    store->setString(TagsAndPrefs::ProgressData, engine::toJsonText(playerProgress));
-  }
+bool ProgressData::SaveStairsProgress() {
+  if (prefs() == nullptr) return false;
+  return PlayStep::Save(TagsAndPrefs::ProgressData, engine::toJsonText(playerProgress),
+                        "stairs record");
 }
 
 VpUsedHintsList ProgressData::readVpUsedHints() {
@@ -173,8 +173,7 @@ WakpadProgressData& ProgressData::LoadWakpadProgressData() {
     const std::string text = store->getString(TagsAndPrefs::WakpadProgressData);
     HandyLogger::Reference().Log("Loading : " + text);
     WakpadProgressDatas =
-        stored::parseStored<WakpadProgressList>(*store, TagsAndPrefs::WakpadProgressData, text)
-            .value;
+        stored::readRecord<WakpadProgressList>(*store, TagsAndPrefs::WakpadProgressData).value;
   }
   const auto point = loadedPoint("LoadWakpadProgressData");
   if (auto* entry = entryFor(WakpadProgressDatas, point.mapId, point.pointId)) return *entry;

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "game/board/loaded_point.h"
+#include "game/records/play_step.h"
 #include "game/records/progress_records.h"
 
 namespace kalvor {
 
-class ProgressData {
+class ProgressData : public PlayStep::Participant {
  public:
   // `loadedPoint` is the level manager's; it may be null until it exists.
   explicit ProgressData(const LoadedPoint* loadedPoint = nullptr);
@@ -22,10 +23,12 @@ class ProgressData {
   void LoadStairsProgressData();
   void SetTowerAndStairIndex();
   void SetTowerAndStairIndex(int towerIndex, int stairIndex, int stairNumber);
-  // Not saved here; stored with the next save of the record.
+  // Not saved here; stored with the next save of the record (the map record's
+  // saves carry it).
   void SetStairTotalStar(int stairNumber, int totalStar);
   void AddClaimedStarToStairsProgressData(int starAmount);
-  void SaveStairsProgress();
+  // In the open play step when there is one. False when the store refused it.
+  bool SaveStairsProgress();
 
   // VocabPass records; each reads the store afresh.
   bool VpPointIsInProgress();
@@ -45,6 +48,9 @@ class ProgressData {
   WakpadProgressList WakpadProgressDatas;
 
  private:
+  void KeepForStep() override { keptProgress_ = playerProgress; }
+  void RestoreAfterRefusedStep() override { playerProgress = keptProgress_; }
+  PlayerProgress keptProgress_;
   struct PointKey {
     int mapId = 0;
     int pointId = 0;

@@ -2,6 +2,7 @@
 
 #include "game/core/handy_logger.h"
 #include "game/core/platform.h"
+#include "game/core/tags_and_prefs.h"
 
 namespace kalvor::stored {
 
@@ -16,6 +17,23 @@ engine::PrefsStore* platformPrefs(std::string_view owner) {
     HandyLogger::Reference().Log(std::string(owner) + ": no prefs store; nothing is read or kept");
   }
   return store;
+}
+
+std::string previousKey(std::string_view key) { return std::string(key) + ".previous"; }
+
+bool keepsPreviousCopy(std::string_view key) {
+  for (std::string_view kept :
+       {TagsAndPrefs::MapData, TagsAndPrefs::ProgressData, TagsAndPrefs::inventoryData,
+        TagsAndPrefs::UnbalancedData, TagsAndPrefs::PendingRewards, TagsAndPrefs::VpUsedHintsData,
+        TagsAndPrefs::WakpadProgressData})
+    if (key == kept) return true;
+  return false;
+}
+
+void logFallback(std::string_view key) {
+  HandyLogger::Reference().Log("Stored \"" + std::string(key) +
+                               "\" is damaged; its previous good copy \"" + previousKey(key) +
+                               "\" is read instead");
 }
 
 std::string unreadableKey(std::string_view key, int copy) {

@@ -31,8 +31,16 @@ std::string unreadableKey(std::string_view key, int copy = 1);
 void keepUnreadable(engine::PrefsStore& prefs, std::string_view key, std::string_view text,
                     std::string_view error, bool secret);
 
+// "<key>.previous": the last good text of a progress record, written by the
+// play step that replaces it. A record that no longer parses is read from it.
+std::string previousKey(std::string_view key);
+// The records a play step keeps a previous good copy of.
+bool keepsPreviousCopy(std::string_view key);
+
 // The running game's prefs store; null, with a log line naming `owner`, when there is none.
 engine::PrefsStore* platformPrefs(std::string_view owner);
+
+void logFallback(std::string_view key);
 
 // An empty text or JSON null under `key` counts as absent.
 inline bool isAbsentText(std::string_view text) { return text.empty() || text == "null"; }
@@ -54,9 +62,20 @@ Read<T> parseStored(engine::PrefsStore& prefs, std::string_view key, std::string
   return out;
 }
 
+// Reads `key`; a text that does not parse is kept aside (above) and, for a
+// record with a previous good copy, that copy is read instead of a fresh record.
 template <class T>
 Read<T> readRecord(engine::PrefsStore& prefs, std::string_view key, bool secret = false) {
-  return parseStored<T>(prefs, key, prefs.getString(key), secret);
+  Read<T> out = parseStored<T>(prefs, key, prefs.getString(key), secret);
+  if (out.outcome != Outcome::Unreadable || !keepsPreviousCopy(key)) return out;
+  const std::string previous = prefs.getString(previousKey(key));
+  if (isAbsentText(previous)) return out;
+  auto parsed = engine::parseRecord<T>(previous);
+  if (!parsed) return out;
+  logFallback(key);
+  out.outcome = Outcome::Read;
+  out.value = std::move(*parsed);
+  return out;
 }
 
 }  // namespace kalvor::stored

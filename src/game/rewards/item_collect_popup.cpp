@@ -9,6 +9,8 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
+#include "game/records/player_inventory.h"
 #include "game/rewards/chests_content_handler.h"
 #include "game/shell/ui_hud.h"
 #include "game/shell/widgets.h"
@@ -151,7 +153,16 @@ void ItemCollectPopup::Reset() {
   collect_->setActive(false);
 }
 
+bool ItemCollectPopup::holds(int id) const {
+  if (id == 0) return false;
+  if (open() && pendingId_ == id) return true;
+  return std::any_of(pending_.begin(), pending_.end(),
+                     [id](const auto& queued) { return queued.first.pendingId == id; });
+}
+
 void ItemCollectPopup::ShowRewardsToPlayer(RewardBatch rewards, std::string src) {
+  // A stored batch shown again (the map reopens what is still pending) is already here.
+  if (holds(rewards.pendingId)) return;
   // A batch that arrives while another is on screen waits for it: resetting
   // now would lose the first batch.
   if (open()) {
@@ -160,6 +171,7 @@ void ItemCollectPopup::ShowRewardsToPlayer(RewardBatch rewards, std::string src)
   }
   Reset();
   source = std::move(src);
+  pendingId_ = rewards.pendingId;
   engine::Node& root = *root_.get();
   root.setActive(true);
   root.setAsLastSibling();
@@ -342,8 +354,36 @@ void ItemCollectPopup::OnCollectButtonClicked() {
   routine_ = start(Collect());
 }
 
+bool ItemCollectPopup::Credit() {
+  // Every item of the batch and the stored batch's removal: one commit.
+  PlayStep step("collect");
+  PlayerInventory* inventory = PlayerInventory::refrence;
+  if (pendingId_ != 0 && inventory && !inventory->FindPendingRewards(pendingId_)) {
+    // Collected already (another popup of the same batch): never twice.
+    Log("Pending batch " + std::to_string(pendingId_) + " was collected already");
+    return true;
+  }
+  for (const auto& [id, amount] : claimedItemsAmount) {
+    auto* item = AssetFinder::FindPlayerItemByID(id);
+    if (!item) {
+      Log("The player has no item " + std::to_string(id) + "; it is not credited");
+      continue;
+    }
+    ItemManager::Increase(item->PlayerAsset, amount, source);
+  }
+  if (pendingId_ != 0 && inventory) inventory->RemovePendingRewards(pendingId_);
+  return step.Commit();
+}
+
 engine::Routine ItemCollectPopup::Collect() {
   engine::Node& collect = *collect_.get();
+  if (!Credit()) {
+    // Not saved: the batch stays, and so does the button for another try.
+    collecting_ = false;
+    collectUsable_ = true;
+    co_return;
+  }
+  pendingId_ = 0;
   own(tweens().scale(collect, 0, kCollectGrowSeconds));
   const UI_HUD& hud = *refs().HUD_Manager;
   const std::vector<std::pair<int, int>> amounts = claimedItemsAmount;
@@ -359,14 +399,10 @@ engine::Routine ItemCollectPopup::Collect() {
       });
     }
     auto* item = AssetFinder::FindPlayerItemByID(id);
-    if (!item) {
-      Log("The player has no item " + std::to_string(id) + "; it is not credited");
-      continue;
-    }
+    if (!item) continue;
     const std::string name = item->PlayerAsset.name.value_or("");
     goldenPin = goldenPin || name == TagsAndPrefs::GoldenPin;
     ticket = ticket || name == TagsAndPrefs::Ticket;
-    ItemManager::Increase(item->PlayerAsset, amount, source);
   }
   claimedItemsAmount.clear();
   // The rows go once the flights have landed (they shrink for 1.25 s).
@@ -397,6 +433,7 @@ void ItemCollectPopup::Close() {
   if (!claimedItemsAmount.empty())
     Log("The collection popup closed before collect: nothing credited");
   Reset();
+  pendingId_ = 0;
   Finish();
 }
 

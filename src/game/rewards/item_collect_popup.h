@@ -36,10 +36,13 @@ class ItemCollectPopup : public Screen, public ItemCollectPopupView {
   void ShowRewardsToPlayer(RewardBatch rewards, std::string src) override;
   void OnNextButtonClicked() { playerTappedOnScreen = true; }
   void OnCollectButtonClicked();
-  // Closes without crediting anything (the batch is given up).
+  // Closes without crediting anything; a stored batch stays stored and shows
+  // again on the next visit to the map.
   void Close();
 
   bool open() const;
+  // The stored pending batch on screen (0: none, or one not stored).
+  int shownPendingId() const { return pendingId_; }
   bool collectUsable() const { return collectUsable_; }
   int rowCount() const { return static_cast<int>(rows_.size()); }
   // The views of one row, in the order they were placed.
@@ -66,6 +69,8 @@ class ItemCollectPopup : public Screen, public ItemCollectPopupView {
   engine::Routine ShowRoutine(RewardBatch rewards);
   engine::Routine OpenChest(Chest chest);
   engine::Routine Collect();
+  // Credits the batch in one commit; false when the store refused it.
+  bool Credit();
   void Reset();
   void AddRow();
   RewardItem& NewView(int assetId);
@@ -84,6 +89,9 @@ class ItemCollectPopup : public Screen, public ItemCollectPopupView {
   std::unique_ptr<CoinMakerParticleHandler> coins_;
   std::deque<std::pair<RewardBatch, std::string>> pending_;
   engine::RoutineHandle routine_;
+  // Whether the popup shows or queues the stored batch `id`.
+  bool holds(int id) const;
+  int pendingId_ = 0;
   bool collectUsable_ = false;
   bool collecting_ = false;
   int viewCount_ = 0;

@@ -79,4 +79,34 @@ RewardBatch LevelCompleteReward::GetRewardsAmount(const PointDetails& details,
   return levelRewardItems;
 }
 
+namespace {
+// Kept by the point's ids: the popup may hold another copy of the point.
+struct CreditedWin {
+  int mapId = 0;
+  int pointId = 0;
+  RewardBatch rewards;
+};
+std::optional<CreditedWin>& creditedWin() {
+  static std::optional<CreditedWin> win;
+  return win;
+}
+}  // namespace
+
+void LevelCompleteReward::KeepCredited(const PointInformation* point, RewardBatch credited) {
+  if (point == nullptr) {
+    creditedWin().reset();
+    return;
+  }
+  creditedWin() = CreditedWin{point->mapId, point->pointId, std::move(credited)};
+}
+
+std::optional<RewardBatch> LevelCompleteReward::TakeCredited(const PointInformation* point) {
+  auto& win = creditedWin();
+  if (!win || point == nullptr || win->mapId != point->mapId || win->pointId != point->pointId)
+    return std::nullopt;
+  RewardBatch rewards = std::move(win->rewards);
+  win.reset();
+  return rewards;
+}
+
 }  // namespace kalvor

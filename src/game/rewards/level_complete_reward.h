@@ -3,6 +3,8 @@
 // LevelCompleteReward: what a finished puzzle pays besides its stars, by the
 // reward rule of its kind.
 
+#include <optional>
+
 #include "game/board/point_model.h"
 #include "game/core/mini_game_result.h"
 #include "game/rewards/reward_batch.h"
@@ -24,6 +26,13 @@ class LevelCompleteReward {
                                int rewardCount = 0);
 
   RewardBatch levelRewardItems;
+
+  // What the finish step credited for the win of `point` (the coins paid, the
+  // chests stored as the pending batch `pendingId`), kept for the victory
+  // popup, which then only shows it. One win is kept: a new one replaces it.
+  static void KeepCredited(const PointInformation* point, RewardBatch credited);
+  // The credited rewards of `point`'s win, taken (once); none for another point.
+  static std::optional<RewardBatch> TakeCredited(const PointInformation* point);
 };
 
 }  // namespace kalvor

@@ -13,6 +13,8 @@ namespace kalvor {
 
 struct RewardBatch {
   std::vector<std::pair<GameAssetData::GameAsset, int>> items;
+  // The stored pending batch this one is (PlayerInventory::pendingRewards); 0: not stored.
+  int pendingId = 0;
 
   void Add(const GameAssetData::GameAsset& asset, int amount) {
     for (auto& [a, n] : items)

@@ -134,7 +134,11 @@ void VictoryPopup::ShowResult(const MiniGameResult& result) {
   r.setScale(1.0f);
   if (engine::Node* t = title_.get())
     ui::setLabelText(*t, titleTexts[static_cast<std::size_t>(Randomizer::GetRandomInt(0, 3))]);
-  rewards_ = reward_.GetRewardsAmount(result);
+  // A win from the finish step comes with its rewards credited already.
+  std::optional<RewardBatch> credited =
+      LevelCompleteReward::TakeCredited(result.point.pointInformation);
+  coinsCredited_ = credited.has_value();
+  rewards_ = coinsCredited_ ? std::move(*credited) : reward_.GetRewardsAmount(result);
   coinsPaid_ = false;
   animatorEnabled = true;
   StarsCount = n;
@@ -142,11 +146,13 @@ void VictoryPopup::ShowResult(const MiniGameResult& result) {
   back_ = backKeys_.push([] {});
   SoundManager& sound = *refs().soundManager;
   if (totalStar == 3) {
-    ProgressData& progress = *refs().progressManager;
-    WakpadProgressData& record = progress.LoadWakpadProgressData();
-    record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
-    record.ClaimedStar = 0;
-    progress.SaveWakpadProgressData(record);
+    if (!coinsCredited_) {
+      ProgressData& progress = *refs().progressManager;
+      WakpadProgressData& record = progress.LoadWakpadProgressData();
+      record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
+      record.ClaimedStar = 0;
+      progress.SaveWakpadProgressData(record);
+    }
     shownTotal_ = 3;
     sound.PlayTreeStarWinSound();
   } else if (totalStar == 1) {
@@ -246,11 +252,19 @@ void VictoryPopup::PayCoins() {
   if (coinsPaid_) return;
   coinsPaid_ = true;
   RewardBatch rest;
+  rest.pendingId = rewards_.pendingId;
   for (const auto& [asset, amount] : rewards_.items) {
-    if (asset.name && *asset.name == TagsAndPrefs::Coin)
-      ItemManager::Increase(asset, amount, kind().sourceLabel);
-    else
+    if (asset.name && *asset.name == TagsAndPrefs::Coin) {
+      if (!coinsCredited_) {
+        ItemManager::Increase(asset, amount, kind().sourceLabel);
+      } else {
+        // Credited with the win: the coins only count up as they land.
+        const int balance = balanceOf(TagsAndPrefs::Coin);
+        refs().HUD_Manager->IncreaseIndicatorById(asset.id, balance - amount, balance);
+      }
+    } else {
       rest.items.emplace_back(asset, amount);
+    }
   }
   rewards_ = std::move(rest);
 }

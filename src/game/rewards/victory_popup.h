@@ -92,6 +92,8 @@ class VictoryPopup : public Screen, public VictoryPopupView {
   RewardBatch rewards_;
   bool open_ = false;
   bool coinsPaid_ = true;
+  // The result's rewards were credited by the finish step: the popup pays nothing.
+  bool coinsCredited_ = false;
   int generation_ = 0;
   engine::RoutineHandle sequence_;
 };

@@ -27,6 +27,8 @@ enum class LayerOrder : int {
   // e-mail error is open.
   LoadingAndPopupsRaised = 14,
   Tutorial = 15,
+  // A start that cannot go on (damaged content, an unusable data folder): over everything.
+  StartFault = 16,
 };
 
 inline constexpr int sortingOrder(LayerOrder order) { return static_cast<int>(order); }

@@ -119,6 +119,8 @@ void UI_Indicator::Decrease(int previous, int to) {
 engine::Routine UI_Indicator::count(int previous, int to, bool increase) {
   if (!indicatorIsOnScreen) {
     showSliding(/*byCount=*/true);
+    // The balance is saved before the HUD hears of it: the count starts from the old one.
+    writeCount(previous);
     co_await engine::Wait{transitionDuration};
   }
   // Counts that join a visit a count started take over hiding it again.

@@ -19,7 +19,8 @@ void TestServices::storeAccount() {
   profile.response.password = device.id;
   profile.response.ref_code = kRefCode;
   profile.response.agent_ref_code = "";
-  prefs.setString(TagsAndPrefs::profileData, engine::toJsonText(profile));
+  (store ? *store : static_cast<engine::PrefsStore&>(prefs))
+      .setString(TagsAndPrefs::profileData, engine::toJsonText(profile));
 }
 
 void TestServices::clearAccount() { prefs.deleteKey(TagsAndPrefs::profileData); }
@@ -28,7 +29,7 @@ engine::Services TestServices::services() {
   engine::Services s;
   s.random = &random;
   s.clock = &clock;
-  s.prefs = &prefs;
+  s.prefs = store ? store : &prefs;
   s.analytics = &analytics;
   s.notifications = &notifications;
   s.push = &push;

@@ -47,6 +47,8 @@ struct TestServices {
   std::filesystem::path dataDir;
 
   engine::MemoryPrefs prefs;
+  // Another store in place of `prefs` (a real SQLite file); null: `prefs`.
+  engine::PrefsStore* store = nullptr;
   engine::SeededRandom random;
   engine::ManualClock clock;
   engine::RecordingAnalytics analytics;

@@ -2,6 +2,8 @@
 // loads: the inventory (with its completion and migration), the ledger, the
 // profile, the server messages and the three progress records. Whatever was
 // read, a balance change and the saves must leave records the next start loads.
+// The map record goes through the stairs' rules, the pending rewards through
+// the inventory's load and a collect.
 
 #include <memory>
 #include <string_view>
@@ -10,8 +12,10 @@
 #include "engine/services.h"
 #include "fuzz_support.h"
 #include "game/board/loaded_point.h"
+#include "game/board/map_record.h"
 #include "game/core/platform.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/palace/stair_rules.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/records/player_inventory.h"
@@ -39,9 +43,19 @@ struct World {
 };
 
 constexpr std::string_view kStoredKeys[] = {
-    TagsAndPrefs::inventoryData,     TagsAndPrefs::UnbalancedData, TagsAndPrefs::profileData,
-    TagsAndPrefs::serverMessages,    TagsAndPrefs::ProgressData,   TagsAndPrefs::VpUsedHintsData,
-    TagsAndPrefs::WakpadProgressData};
+    TagsAndPrefs::inventoryData,      TagsAndPrefs::UnbalancedData, TagsAndPrefs::profileData,
+    TagsAndPrefs::serverMessages,     TagsAndPrefs::ProgressData,   TagsAndPrefs::VpUsedHintsData,
+    TagsAndPrefs::WakpadProgressData, TagsAndPrefs::MapData,        TagsAndPrefs::PendingRewards};
+
+// The stairs' rules over whatever map record was stored: a stair number in
+// range and a look for every stair around it.
+void exerciseStairs(engine::PrefsStore& prefs) {
+  const std::vector<MapData> sorted = SortedMapEntries(ReadMapRecord(prefs));
+  const int n = CurrentStairNumber(sorted);
+  fuzz::check(n >= 1 && n <= static_cast<int>(sorted.size()) + 1, "a current stair out of range");
+  PlayerProgress progress;
+  for (int s = 1; s <= n + 2 && s <= 64; ++s) LookOfStair(s, n, progress, sorted);
+}
 
 // The records the game keeps; a loaded one must be saved and load again.
 void expectStoredRecordsLoad(engine::PrefsStore& prefs) {
@@ -92,9 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ItemManager::Decrease(coin, 1, ItemManager::kTestSource);
     ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDice, 1);
     ItemManager::ClearEventItemsBalanceAfterSync(AssetIds::GoldenPinUsed);
+    // Collecting a stored batch removes exactly that one.
+    if (!inventory.pendingRewards.batches.empty()) {
+      const auto count = [&inventory] { return inventory.pendingRewards.batches.size(); };
+      const std::size_t before = count();
+      inventory.RemovePendingRewards(inventory.pendingRewards.batches.front().id);
+      fuzz::check(count() == before - 1, "collecting a stored batch did not remove it");
+    }
+    inventory.AddPendingRewards({{AssetIds::Coin, 5}}, "Map");
     inventory.SavePlayerProfile();
   }
   exerciseProgress(world.point);
+  exerciseStairs(prefs);
   expectStoredRecordsLoad(prefs);
   {
     // The next start reads back what was saved, with the balance change in it.
@@ -113,5 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::roundTrips<WakpadProgressList>(text, "WakpadProgressList");
   fuzz::roundTrips<PointDetails>(text, "PointDetails");
   fuzz::roundTrips<PointInformation>(text, "PointInformation");
+  fuzz::roundTrips<MapsAndTowersData>(text, "MapsAndTowersData");
+  fuzz::roundTrips<PendingRewards>(text, "PendingRewards");
   return 0;
 }

@@ -1,7 +1,11 @@
 // The map checks of the content validator: each broken design is named.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -141,6 +145,73 @@ TEST_F(MapValidatorTest, EachBrokenDesignIsNamed) {
     const auto r = Check(maps);
     EXPECT_TRUE(Names(r, c.expected)) << (r.failures.empty() ? "no failure" : r.failures[0]);
   }
+}
+
+// Numbers past the bounds the game can play are refused by the validator and,
+// the same way, by the loader.
+TEST_F(MapValidatorTest, EveryNumberOfADesignIsBounded) {
+  const std::vector<BrokenCase> cases{
+      {"a huge height", [](MapDesign& d) { d.height = 1e9f; }, "height"},
+      {"no height", [](MapDesign& d) { d.height = 0; }, "height"},
+      {"the largest amount", [](MapDesign& d) { d.points[1].pointDetails.ItemAmount = 2147483647; },
+       "point 1: ItemAmount 2147483647"},
+      {"a negative amount", [](MapDesign& d) { d.points[1].pointDetails.ItemAmount = -1000; },
+       "point 1: ItemAmount -1000"},
+      {"a point that is not a number", [](MapDesign& d) { d.points[1].x = std::nanf(""); },
+       "point 1: lies outside the map"},
+      {"an unknown puzzle type",
+       [](MapDesign& d) { d.points[2].pointDetails.puzzleType = static_cast<PuzzleType>(9); },
+       "point 2: puzzle type 9"},
+      {"an unknown item type",
+       [](MapDesign& d) { d.points[1].pointDetails.itemType = static_cast<ItemType>(-3); },
+       "point 1: item type -3"},
+      {"an unknown condition",
+       [](MapDesign& d) {
+         d.points[1].pointInformation.pointCondition.condition = static_cast<Condition>(7);
+       },
+       "point 1: condition 7"},
+      {"a huge level id", [](MapDesign& d) { d.points[2].pointDetails.levelId = 5'000'000; },
+       "point 2: levelId 5000000"},
+      {"a huge word count",
+       [](MapDesign& d) { d.points[1].pointDetails.totalEasyVocab = 1'000'000; },
+       "totalEasyVocab 1000000"},
+      {"a long name", [](MapDesign& d) { d.points[1].objectName = std::string(300, 'x'); },
+       "a name longer than"},
+      {"too many points",
+       [](MapDesign& d) {
+         MapPointDesign door = d.points.back();
+         d.points.pop_back();
+         while (d.points.size() < MapsAndStairs::kMaxPoints) d.points.push_back(Pt(0, 5, {}));
+         d.points.push_back(door);
+       },
+       "points: 401 points"},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapsAndStairs maps = Sound();
+    c.breakIt(maps.maps[0]);
+    const auto r = Check(maps);
+    EXPECT_TRUE(Names(r, c.expected)) << (r.failures.empty() ? "no failure" : r.failures[0]);
+    const auto faults = MapsAndStairs::CheckDesign(maps.maps[0]);
+    ASSERT_FALSE(faults.empty());
+    // The loader reads it from a file and refuses it there.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kalvor-bounds-" + std::to_string(::getpid()) + "-" + c.name);
+    std::filesystem::create_directories(dir / "maps");
+    {
+      std::ofstream out(dir / MapsAndStairs::MapFile(1), std::ios::binary);
+      out << engine::toJsonText(maps.maps[0]);
+    }
+    MapsAndStairs loaded;
+    const auto errors = loaded.Load(dir);
+    std::filesystem::remove_all(dir);
+    if (std::isnan(maps.maps[0].points[1].x)) continue;  // JSON has no NaN: the text is unreadable
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("maps/stair_01.json: "), std::string::npos) << errors[0];
+    EXPECT_EQ(loaded.GetMapsCount(), 0);
+  }
+  // The sound design loads.
+  EXPECT_TRUE(MapsAndStairs::CheckDesign(Sound().maps[0]).empty());
 }
 
 TEST_F(MapValidatorTest, TooFewStairsFail) {

@@ -4,7 +4,10 @@
 #include "game/palace/tower_designs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -64,6 +67,53 @@ TEST(TowerDesigns, EachBrokenRuleIsReported) {
     for (const auto& f : report.failures) named = named || f.find(c.expected) != std::string::npos;
     EXPECT_TRUE(named) << report.failures.front();
     EXPECT_NE(report.failures.front().find("towers.json"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+// A file past the palace's bounds is refused by the loader: no towers at all,
+// and the fault named, rather than a palace that builds millions of stairs.
+TEST(TowerDesigns, ALoaderRefusesNumbersPastTheBounds) {
+  const TowerDesigns good = LoadTowerDesigns(ContentLoader::DefaultContentDir()).value;
+  using Edit = std::function<void(TowerDesigns&)>;
+  const struct {
+    const char* name;
+    Edit edit;
+    const char* expected;
+  } cases[] = {
+      {"a huge anchor", [](TowerDesigns& d) { d.towers[1].topAnchor = 1e9f; },
+       "tower 1: an anchor"},
+      {"too many stairs",
+       [](TowerDesigns& d) { d.towers[2].stairs.resize(kMaxStairsPerTower + 1); },
+       "tower 2: 11 stairs"},
+      {"too many towers", [](TowerDesigns& d) { d.towers.resize(kMaxTowers + 1); }, "101 towers"},
+      {"a stair number past the palace",
+       [](TowerDesigns& d) { d.towers[0].stairs[0].stairNumber = 2'000'000; },
+       "stair number 2000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TowerDesigns d = good;
+    c.edit(d);
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kalvor-towers-" + std::to_string(::getpid()) + "-" + c.name);
+    std::filesystem::create_directories(dir);
+    {
+      std::ofstream out(dir / TowersFile(), std::ios::binary);
+      out << engine::toJsonText(d);
+    }
+    const TowerDesignsLoad loaded = LoadTowerDesigns(dir);
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_TRUE(loaded.value.towers.empty());
+    bool named = false;
+    for (const auto& e : loaded.errors) named = named || e.find(c.expected) != std::string::npos;
+    EXPECT_TRUE(named) << loaded.errors.front();
   }
 }
 

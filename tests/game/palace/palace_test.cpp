@@ -79,6 +79,11 @@ TEST(StairRules, CurrentStairAndLooks) {
        {},
        1,
        {L::Current, L::Locked, L::Locked}},
+      {"stair 1 walked once, its stairs entry lost: the stair the record names opens",
+       {Map(1, 1, 0, false)},
+       {},
+       1,
+       {L::Current, L::Locked, L::Locked}},
   };
   for (const LookCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -407,3 +407,94 @@ TEST(ItemManagerDurability, IncreaseSurvivesAKillRightAfterItReturns) {
 
 }  // namespace
 }  // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+// Amounts no design may give and results an int cannot hold are refused whole.
+TEST_F(ItemManagerTest, NegativeAmountsAndResultsPastTheCeilingChangeNothing) {
+  engine::log::Capture logs;
+  struct Case {
+    const char* what;
+    int start;
+    std::function<bool(const GameAssetData::GameAsset&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"the largest int", 10,
+       [](const auto& a) { return ItemManager::Increase(a, 2147483647, "Map"); }},
+      {"a negative increase", 12,
+       [](const auto& a) { return ItemManager::Increase(a, -1000, "Map"); }},
+      {"a negative increase without the HUD", 12,
+       [](const auto& a) { return ItemManager::IncreaseWithoutUpdateUI(a, -1, "Map"); }},
+      {"a negative decrease", 12,
+       [](const auto& a) { return ItemManager::Decrease(a, -5, "Map"); }},
+      {"just past the ceiling", ItemManager::kBalanceCeiling - 3,
+       [](const auto& a) { return ItemManager::Increase(a, 4, "Map"); }},
+      {"a decrease past the floor", 0,
+       [](const auto& a) { return ItemManager::Decrease(a, 2147483647, "Map"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    item(TagsAndPrefs::Coin).Quantity = c.start;
+    inventory->SavePlayerInventory();
+    const std::string stored = prefs().getString(TagsAndPrefs::inventoryData);
+    const auto ledgerBefore = inventory->unbalancedData.data;
+    EXPECT_FALSE(c.change(asset(TagsAndPrefs::Coin)));
+    EXPECT_EQ(item(TagsAndPrefs::Coin).Quantity, c.start);
+    EXPECT_EQ(prefs().getString(TagsAndPrefs::inventoryData), stored);
+    EXPECT_EQ(inventory->unbalancedData.data.size(), ledgerBefore.size());
+  }
+  EXPECT_TRUE(logs.contains("refused"));
+  // Up to the ceiling itself is fine.
+  item(TagsAndPrefs::Coin).Quantity = ItemManager::kBalanceCeiling - 3;
+  EXPECT_TRUE(ItemManager::Increase(asset(TagsAndPrefs::Coin), 3, "Map"));
+  EXPECT_EQ(item(TagsAndPrefs::Coin).Quantity, ItemManager::kBalanceCeiling);
+  EXPECT_FALSE(ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDice, -1));
+  EXPECT_FALSE(ItemManager::CorrectAmountOfStars(-4));
+}
+
+// A store that cannot take the change (a full disk): memory stays as it is on
+// disk and the HUD never shows the refused balance.
+TEST_F(ItemManagerTest, ARefusedSaveLeavesMemoryAsStoredAndTheHudUntouched) {
+  ItemManager::Increase(asset(TagsAndPrefs::Coin), 30, "Map");
+  hud.calls.clear();
+  const std::string stored = prefs().getString(TagsAndPrefs::inventoryData);
+  const std::string storedLedger = prefs().getString(TagsAndPrefs::UnbalancedData);
+  memoryPrefs().refuseGroups(true);
+  EXPECT_FALSE(ItemManager::Increase(asset(TagsAndPrefs::Coin), 7, "Map"));
+  EXPECT_FALSE(ItemManager::Decrease(asset(TagsAndPrefs::Coin), 5, "Map"));
+  EXPECT_FALSE(ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDice, 1));
+  EXPECT_EQ(item(TagsAndPrefs::Coin).Quantity, 30);
+  EXPECT_EQ(engine::toJsonText(inventory->inventoryData), stored);
+  EXPECT_EQ(engine::toJsonText(inventory->unbalancedData), storedLedger);
+  EXPECT_TRUE(hud.calls.empty());
+  memoryPrefs().refuseGroups(false);
+  EXPECT_TRUE(ItemManager::Increase(asset(TagsAndPrefs::Coin), 7, "Map"));
+  EXPECT_EQ(item(TagsAndPrefs::Coin).Quantity, 37);
+  expectStored();
+}
+
+}  // namespace
+}  // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+// Every progress record keeps its previous good text beside it; a damaged
+// inventory or ledger comes back from it instead of starting from nothing.
+TEST_F(ItemManagerTest, ADamagedInventoryAndLedgerComeBackFromTheirPreviousCopies) {
+  ItemManager::Increase(asset(TagsAndPrefs::Coin), 30, "Map");
+  ItemManager::Increase(asset(TagsAndPrefs::Coin), 7, "Map");
+  for (const auto key : {TagsAndPrefs::inventoryData, TagsAndPrefs::UnbalancedData}) {
+    std::string text = prefs().getString(key);
+    text.resize(text.size() / 2);
+    prefs().setString(key, text);
+  }
+  restart();
+  EXPECT_EQ(item(TagsAndPrefs::Coin).Quantity, 30) << "the copy before the last change";
+  ASSERT_NE(ledger(AssetIds::Coin), nullptr);
+  EXPECT_EQ(ledger(AssetIds::Coin)->qty, 30);
+}
+
+}  // namespace
+}  // namespace kalvor

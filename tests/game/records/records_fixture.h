@@ -13,6 +13,7 @@
 #include "engine/analytics.h"
 #include "engine/device_bridge.h"
 #include "engine/json_record.h"
+#include "engine/memory_prefs.h"
 #include "engine/prefs_store.h"
 #include "engine/random.h"
 #include "engine/services.h"
@@ -74,6 +75,8 @@ class RecordsTest : public ::testing::Test {
   void restart() { useServices(platform().prefs); }
 
   engine::PrefsStore& prefs() { return *platform().prefs; }
+  // The fixture's own store (a full disk is one that refuses groups).
+  engine::MemoryPrefs& memoryPrefs() { return static_cast<engine::MemoryPrefs&>(*prefs_); }
 
   engine::Json storedJson(std::string_view key) {
     auto parsed = engine::parseJson(prefs().getString(key));

@@ -14,6 +14,8 @@
 #include "game/core/tags_and_prefs.h"
 #include "game/palace/palace_controllers.h"
 #include "game/records/asset_finder.h"
+#include "game/records/play_step.h"
+#include "game/records/player_inventory.h"
 #include "game/shell/popup_manager.h"
 #include "game/testing/game_driver.h"
 
@@ -218,6 +220,66 @@ TEST_F(ItemCollectTest, TheCoinMakerPlaysOneEffectAtATimeWhileShown) {
   EXPECT_EQ(coins.playing(), -1);
   driver->tick(2);
   EXPECT_EQ(coins.playing(), -1);
+}
+
+// A stored batch is credited whole, and its stored copy removed, in one commit.
+TEST_F(ItemCollectTest, CollectingAStoredBatchIsOneCommitAndNeverTwice) {
+  Start();
+  PlayerInventory& inventory = *PlayerInventory::refrence;
+  const int coins = Balance(TagsAndPrefs::Coin);
+  const int tickets = Balance(TagsAndPrefs::Ticket);
+  RewardBatch batch;
+  batch.Add(Asset(TagsAndPrefs::Coin), 25);
+  batch.Add(Asset(TagsAndPrefs::Ticket), 2);
+  batch.pendingId =
+      inventory.AddPendingRewards({{AssetIds::Coin, 25}, {AssetIds::Ticket, 2}}, "Map");
+  ASSERT_NE(batch.pendingId, 0);
+  Show(batch);
+  Show(batch);  // the map reopening what is pending: already here
+  ASSERT_TRUE(OpenAll());
+  std::vector<int> commits;
+  PlayStep::SetCommitHook([&commits](int n) { commits.push_back(n); });
+  ASSERT_TRUE(driver->tap("#CollectButton"));
+  PlayStep::SetCommitHook(nullptr);
+  EXPECT_EQ(commits.size(), 1u);
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins + 25);
+  EXPECT_EQ(Balance(TagsAndPrefs::Ticket), tickets + 2);
+  EXPECT_TRUE(inventory.pendingRewards.batches.empty());
+  EXPECT_EQ(services->prefs.getString(TagsAndPrefs::PendingRewards).find("\"asset_id\""),
+            std::string::npos);
+  ASSERT_TRUE(driver->runUntil([this] { return !popup().open(); }));
+  driver->tick(1);
+  EXPECT_FALSE(popup().open()) << "the second show of the batch was dropped";
+  // The same batch shown once more (a stale copy) credits nothing.
+  Show(batch);
+  ASSERT_TRUE(OpenAll());
+  ASSERT_TRUE(driver->tap("#CollectButton"));
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins + 25);
+}
+
+TEST_F(ItemCollectTest, ARefusedCollectKeepsTheBatchAndTheButton) {
+  Start();
+  PlayerInventory& inventory = *PlayerInventory::refrence;
+  const int coins = Balance(TagsAndPrefs::Coin);
+  RewardBatch batch;
+  batch.Add(Asset(TagsAndPrefs::Coin), 40);
+  batch.pendingId = inventory.AddPendingRewards({{AssetIds::Coin, 40}}, "Map");
+  Show(batch);
+  ASSERT_TRUE(OpenAll());
+  services->prefs.refuseGroups(true);
+  ASSERT_TRUE(driver->tap("#CollectButton"));
+  driver->tick(0.5);
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins);
+  ASSERT_EQ(inventory.pendingRewards.batches.size(), 1u);
+  EXPECT_TRUE(popup().open());
+  EXPECT_TRUE(popup().collectUsable());
+  EXPECT_NE(driver->find("#ErrorPopup"), nullptr);
+  services->prefs.refuseGroups(false);
+  driver->back();  // the error box
+  driver->tick(0.5);
+  ASSERT_TRUE(driver->tap("#CollectButton"));
+  EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins + 40);
+  EXPECT_TRUE(inventory.pendingRewards.batches.empty());
 }
 
 TEST(RewardItemSprites, ByItemName) {

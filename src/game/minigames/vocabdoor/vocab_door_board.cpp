@@ -543,6 +543,8 @@ void VocabDoorBoard::WonState() {
   }
   // The star and the booking first: the star belongs to the stair just won.
   Finish(MiniGameResult::OneStarWon(PuzzleType::VocabDoor, details, 0), WinSequence());
+  // A win the store refused did not happen: the player stays on this stair.
+  if (!finished()) return;
   if (StairsFlowInterface* stairs = refs().towerAndStairHandler)
     stairs->IncreaseCurrentStair();
   else

@@ -15,6 +15,7 @@
 #include "game/minigames/vocabpass/vp_hint_scroll_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/records/progress_data.h"
 #include "game/shell/sound_manager.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
@@ -196,20 +197,29 @@ void VocabPass_HintManager::UseLetterHint() {
     HandyLogger::Reference().Log("All hints used before!!!");
     return;
   }
-  // Paid only when a letter will show; too few coins open the coin notice.
-  if (!ItemManager::PayOrNotice(VocabPassController::kLetterHintPrice, "VocabPass",
-                                board_.showCoinRefill))
-    return;
-  if (found != _hintsData.UsedHintIndexes.end()) {
-    position = Randomizer::GetRandomInt(0, length, found->second);
-    found->second.push_back(position);
-  } else {
-    position = Randomizer::GetRandomInt(0, length);
-    _hintsData.UsedHintIndexes[word] = {position};
+  {
+    // The coins and the letter they buy: one commit, or neither.
+    const VP_UsedHintsData before = _hintsData;
+    PlayStep step("letter hint");
+    // Paid only when a letter will show; too few coins open the coin notice.
+    if (!ItemManager::PayOrNotice(VocabPassController::kLetterHintPrice, "VocabPass",
+                                  board_.showCoinRefill))
+      return;
+    if (found != _hintsData.UsedHintIndexes.end()) {
+      position = Randomizer::GetRandomInt(0, length, found->second);
+      found->second.push_back(position);
+    } else {
+      position = Randomizer::GetRandomInt(0, length);
+      _hintsData.UsedHintIndexes[word] = {position};
+    }
+    ++_hintsData.TotalUsedHintsLetter;
+    SaveRecord();
+    if (!step.Commit()) {
+      _hintsData = before;
+      return;
+    }
   }
-  ++_hintsData.TotalUsedHintsLetter;
   RevealTile(*box, position, letters[static_cast<std::size_t>(position)]);
-  SaveRecord();
   board_.sound().PlayVocabPassHintLetter();
   if (static_cast<int>(_hintsData.UsedHintIndexes[word].size()) >= length)
     MoveColumnsToAnswerPosition(word);

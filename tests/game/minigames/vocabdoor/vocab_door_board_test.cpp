@@ -191,6 +191,19 @@ TEST_F(VocabDoorBoardTest, AnOpenDoorIsWonOnTheBoardAndThePlayerStandsOnTheNextS
   EXPECT_FALSE(board()->running());
 }
 
+// A door's win the store refuses did not happen: no star, no booking, no new stair.
+TEST_F(VocabDoorBoardTest, ARefusedDoorWinKeepsThePlayerOnTheStair) {
+  StartOnTheDoor(3);
+  EnterTheBoard();
+  const int stars = balance(TagsAndPrefs::Star);
+  services.prefs.refuseGroups(true);
+  solveByTaps();
+  EXPECT_EQ(balance(TagsAndPrefs::Star), stars);
+  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 1);
+  EXPECT_NE(storedMap().pointConditions[kStair1Door].condition, Condition::Solved);
+  EXPECT_FALSE(board()->finished());
+}
+
 TEST_F(VocabDoorBoardTest, AShutDoorTellsTheMissingStarsAndSendsThePieceBack) {
   StartOnTheDoor(1);
   TouchTheDoor();

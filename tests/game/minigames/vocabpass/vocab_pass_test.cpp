@@ -280,6 +280,24 @@ TEST_F(VocabPassTest, TheRequiredWordsWinOneStarTheCoinsOnceAndTheMap) {
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 1);
 }
 
+// The coins and the letter they buy are one commit: a store that refuses it
+// keeps both, and the letter does not show.
+TEST_F(VocabPassTest, ARefusedLetterHintSpendsNothingAndShowsNothing) {
+  enter();
+  coins(125);
+  VocabPassController& b = *board();
+  services.prefs.refuseGroups(true);
+  ASSERT_TRUE(driver->tap("#VpLetterHint"));
+  EXPECT_EQ(b.hintManager->hintsData().TotalUsedHintsLetter, 0);
+  EXPECT_TRUE(b.hintManager->hintsData().UsedHintIndexes.empty());
+  EXPECT_EQ(balance(TagsAndPrefs::Coin), 125);
+  services.prefs.refuseGroups(false);
+  driver->tick(1.6);
+  ASSERT_TRUE(driver->tap("#VpLetterHint"));
+  EXPECT_EQ(b.hintManager->hintsData().TotalUsedHintsLetter, 1);
+  EXPECT_EQ(balance(TagsAndPrefs::Coin), 0);
+}
+
 TEST_F(VocabPassTest, LetterHintsRevealDistinctLettersThenFindTheWord) {
   enter();
   coins(3 * 125);

@@ -235,10 +235,11 @@ TEST_F(WakpadBoardTest, AllWordsWinThreeStarsThePaymentAndTheWayBackToTheMap) {
   EXPECT_EQ(stored[0]["ClaimedStar"], 0);
   EXPECT_EQ(stored[0]["MapId"], 4);
   EXPECT_EQ(stored[0]["PointId"], 14);
-  // 3 coins per solved word, and the Golden Chest for the collection popup.
-  ASSERT_TRUE(driver->runUntil([this] { return balance(TagsAndPrefs::Coin) == 12; }, 15));
+  // 3 coins per solved word, credited with the win, and the Golden Chest for
+  // the collection popup once the victory popup has shown the coins.
+  EXPECT_EQ(balance(TagsAndPrefs::Coin), 12);
   ItemCollectPopup& collect = game().palace().itemCollect();
-  ASSERT_TRUE(driver->runUntil([&] { return collect.open(); }, 10));
+  ASSERT_TRUE(driver->runUntil([&] { return collect.open(); }, 20));
   EXPECT_EQ(collect.source, "Wakpad");
   collectAndReturn();
   EXPECT_GE(balance(TagsAndPrefs::Coin), 12);
