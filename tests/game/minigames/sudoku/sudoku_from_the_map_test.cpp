@@ -18,6 +18,7 @@
 #include "game/palace/palace_controllers.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/pending_rewards.h"
 #include "game/records/progress_data.h"
 #include "game/rewards/item_collect_popup.h"
 #include "game/testing/game_driver.h"
@@ -171,7 +172,7 @@ TEST_F(SudokuFromTheMapTest, APlayerWalksToASudokuSolvesItAndIsPaidOnceBackOnThe
   EXPECT_EQ(game().mapController().mapData()->claimedStars, 5);
 }
 
-TEST_F(SudokuFromTheMapTest, AGameEndedRightAfterTheWinKeepsTheStarsAndPaysThemOnce) {
+TEST_F(SudokuFromTheMapTest, AGameEndedRightAfterTheWinKeepsItsStarsAndItsChestAndPaysThemOnce) {
   const int stars = balance(TagsAndPrefs::Star);
   walkIn();
   solve();
@@ -184,7 +185,57 @@ TEST_F(SudokuFromTheMapTest, AGameEndedRightAfterTheWinKeepsTheStarsAndPaysThemO
   driver = std::make_unique<GameDriver>(services, options);
   ASSERT_TRUE(driver->reachMainMenu());
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
+  // The Legendary Chest waits, stored with the stars.
+  auto stored =
+      engine::parseRecord<PendingRewards>(services.prefs.getString(TagsAndPrefs::PendingRewards));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->batches.size(), 1u);
+  EXPECT_EQ(stored->batches[0].source, "Suduko");
+  ASSERT_EQ(stored->batches[0].items.size(), 1u);
+  EXPECT_EQ(stored->batches[0].items[0].asset_id, AssetIds::LegendaryChest);
+  EXPECT_EQ(stored->batches[0].items[0].amount, 1);
+  // Back on the map it is shown again and collected once.
+  game().mapController().mapsAndStairs.maps = {sudokuRoad()};
+  game().progress().playerProgress.CurrentStairNumber = 1;
+  lm().LoadMapScene();
+  ItemCollectPopup& collect = game().palace().itemCollect();
+  ASSERT_TRUE(driver->runUntil([&collect] { return collect.open(); }, 10));
+  EXPECT_EQ(collect.source, "Suduko");
+  ASSERT_TRUE(driver->runUntil(
+      [&] {
+        if (collect.collectUsable()) return true;
+        driver->tap("#NextButton");
+        return false;
+      },
+      20));
+  ASSERT_TRUE(driver->tap("#CollectButton"));
+  ASSERT_TRUE(driver->runUntil([&collect] { return !collect.open(); }, 20));
+  stored =
+      engine::parseRecord<PendingRewards>(services.prefs.getString(TagsAndPrefs::PendingRewards));
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->batches.empty());
   driver->tick(5);
+  EXPECT_FALSE(collect.open());
+  EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
+  EXPECT_EQ(storedMap().claimedStars, 5);
+}
+
+TEST_F(SudokuFromTheMapTest, AGameEndedInTheCollectionPopupStillHoldsTheChest) {
+  const int stars = balance(TagsAndPrefs::Star);
+  walkIn();
+  solve();
+  ItemCollectPopup& collect = game().palace().itemCollect();
+  ASSERT_TRUE(driver->runUntil([&collect] { return collect.open(); }, 30));
+  driver.reset();  // killed before «دریافت»
+  auto stored =
+      engine::parseRecord<PendingRewards>(services.prefs.getString(TagsAndPrefs::PendingRewards));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->batches.size(), 1u);
+  EXPECT_EQ(stored->batches[0].items[0].asset_id, AssetIds::LegendaryChest);
+  GameOptions options = GameDriver::quickOptions();
+  options.contentDir = KALVOR_CONTENT_DIR;
+  driver = std::make_unique<GameDriver>(services, options);
+  ASSERT_TRUE(driver->reachMainMenu());
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
   EXPECT_EQ(storedMap().claimedStars, 5);
 }
