@@ -1,6 +1,8 @@
 // Frames per second of the front end's renderer: a canvas of 500 sprites and
 // 50 multi-line Persian texts, drawn by the software renderer (what headless
-// runs use) and by the hardware renderer when a display is there.
+// runs use) and by the hardware renderer when a display is there, and two of
+// the game's own screens. Run it where frames are really drawn (Xvfb): the
+// offscreen driver draws no presented frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,8 +15,12 @@
 #include "app/text_layout.h"
 #include "app/window.h"
 #include "engine/log.h"
+#include "engine/loop/time.h"
 #include "engine/random.h"
 #include "engine/scene/scene.h"
+#include "game/core/game.h"
+#include "game/core/tags_and_prefs.h"
+#include "game/testing/game_driver.h"
 
 namespace {
 
@@ -97,6 +103,56 @@ void renderCanvas(benchmark::State& state, bool headless) {
   state.SetLabel(window->rendererName() + " on " + (driver ? driver : "?"));
 }
 
+// The game's own screens as a player reaches them (a new player: the main
+// menu, then stair 1's map through «بازی»), drawn frame after frame while the
+// game steps, by the hardware renderer without vsync.
+enum class GameScreen { MainMenu, Map };
+void renderGameScreen(benchmark::State& state, GameScreen which) {
+  kalvor::engine::log::setEchoToStderr(false);
+  std::string error;
+  auto fonts = FontLibrary::open(error);
+  if (!fonts) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto window = Window::open({false, {1080, 1920}, false}, error);
+  if (!window) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
+  kalvor::TestServices services;
+  services.prefs.setInt(kalvor::TagsAndPrefs::IntroPlayed, 1);
+  kalvor::GameDriver driver(services);
+  if (!driver.reachMainMenu()) {
+    state.SkipWithError("the main menu was not reached");
+    return;
+  }
+  if (which == GameScreen::Map) {
+    if (!driver.tap("#PlayButton")) {
+      state.SkipWithError(driver.lastError().c_str());
+      return;
+    }
+    driver.tick(5);
+  }
+  SceneRenderer renderer(window->renderer(), *fonts, KALVOR_ASSETS_DIR);
+  const PixelSize output = window->outputSize();
+  renderer.draw(driver.scene(), output);
+  renderer.endFrame();
+  for (auto _ : state) {
+    driver.game().step(kalvor::engine::kFrame60);
+    renderer.draw(driver.scene(), output);
+    SDL_RenderPresent(window->renderer());
+    renderer.endFrame();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  const char* driverName = SDL_GetCurrentVideoDriver();
+  state.SetLabel(window->rendererName() + " on " + (driverName ? driverName : "?"));
+}
+
+void BM_RenderMainMenu(benchmark::State& state) { renderGameScreen(state, GameScreen::MainMenu); }
+void BM_RenderStairMap(benchmark::State& state) { renderGameScreen(state, GameScreen::Map); }
+
 void BM_RenderCanvasSoftware(benchmark::State& state) { renderCanvas(state, true); }
 void BM_RenderCanvasHardware(benchmark::State& state) { renderCanvas(state, false); }
 
@@ -138,6 +194,8 @@ void BM_MeasureTextAgain(benchmark::State& state) {
 
 // The hardware one first: a headless window sets SDL hints for the whole process.
 BENCHMARK(BM_RenderCanvasHardware)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderMainMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderStairMap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderCanvasSoftware)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutPersianText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeasureTextAgain)->Unit(benchmark::kMicrosecond);

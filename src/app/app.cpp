@@ -24,7 +24,8 @@ namespace kalvor::app {
 
 namespace {
 
-constexpr double kMaxFrameSeconds = 0.1;  // a stall never becomes one huge step
+constexpr double kMaxFrameSeconds = 0.1;   // a stall never becomes one huge step
+constexpr double kQuitRequestSeconds = 3;  // what a quit waits for its last requests
 
 std::filesystem::path assetsDir() {
   if (const char* dir = std::getenv("KALVOR_ASSETS_DIR"); dir && *dir) return dir;
@@ -149,6 +150,18 @@ bool App::pumpEvents() {
   return open;
 }
 
+void App::finishRequests() {
+  ServiceManager* online = ServiceManager::refrence;
+  if (!online) return;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+  while (online->http().inFlight() > 0 &&
+         static_cast<double>(SDL_GetPerformanceCounter() - start) * tick < kQuitRequestSeconds) {
+    game_->step(engine::kFrame60);
+    SDL_Delay(5);
+  }
+}
+
 void App::step(double seconds) {
   game_->step(std::clamp(seconds, 0.0, kMaxFrameSeconds));
   // The keyboard follows the focus the frame left.
@@ -263,6 +276,7 @@ int App::run() {
         SDL_Delay(static_cast<Uint32>((engine::kFrame60 - spent) * 1000));
     }
   }
+  finishRequests();
   return endStatus;
 }
 

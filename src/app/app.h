@@ -51,6 +51,8 @@ class App {
   // False when the window was closed.
   bool pumpEvents();
   void step(double seconds);
+  // After the quit hook: its requests (the snapshot upload) get a moment to go.
+  void finishRequests();
   void present();
 
   AppOptions options_;

@@ -115,7 +115,7 @@ TEST_F(AccountPopupsShotsTest, NameAndProfilePanels) {
   EnterNamePopup name(context(), popups(), {[] {}});
   shoot("name", [&] { name.Show(); });
   name.Hide();
-  ProfilePopup profile(context(), popups(), {[] {}});
+  ProfilePopup profile(context(), popups(), {[](std::string) {}, {}});
   using P = ProfilePopup::Panel;
   shoot("profile-save-account", [&] { profile.Show(); });
   shoot("profile-email-error", [&] { profile.ShowPanel(P::EmailValidationError); });

@@ -14,7 +14,7 @@ if(TARGET kalvor)
   set(_app_account "profileData={\"response\":{\"user_id\":7,\"username\":\"kalvor_7\",\"password\":\"device-7\",\"ref_code\":\"K7REF\"}}")
   function(kalvor_app_test name)
     cmake_parse_arguments(T "NO_ACCOUNT" "SCRIPT;SIZE;EXPECT_EXIT;SERVER"
-                          "SHOTS;ARGS;EXPECT_OUTPUT;PREFS" ${ARGN})
+                          "SHOTS;ARGS;EXPECT_OUTPUT;REJECT_OUTPUT;PREFS" ${ARGN})
     if(NOT DEFINED T_EXPECT_EXIT)
       set(T_EXPECT_EXIT 0)
     endif()
@@ -36,13 +36,15 @@ if(TARGET kalvor)
     string(REPLACE ";" "\\;" shots "${T_SHOTS}")
     string(REPLACE ";" "\\;" args "${T_ARGS}")
     string(REPLACE ";" "\\;" expect "${T_EXPECT_OUTPUT}")
+    string(REPLACE ";" "\\;" reject "${T_REJECT_OUTPUT}")
     string(REPLACE ";" "\\;" prefs "${T_PREFS}")
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -DKALVOR=$<TARGET_FILE:kalvor>
                      -DCHECK=$<TARGET_FILE:kalvor_shot_check> -DWORK=${_app_work}/${name}
                      -DPREFS_SET=$<TARGET_FILE:kalvor_prefs_set> -DPREFS=${prefs}
                      -DSCRIPT=${script} -DSIZE=${T_SIZE} -DSHOTS=${shots} -DARGS=${args}
-                     -DEXPECT_EXIT=${T_EXPECT_EXIT} -DEXPECT_OUTPUT=${expect} ${server_args}
+                     -DEXPECT_EXIT=${T_EXPECT_EXIT} -DEXPECT_OUTPUT=${expect}
+                     -DREJECT_OUTPUT=${reject} ${server_args}
                      -P ${_app_smoke}/run_smoke.cmake)
     set_tests_properties(${name} PROPERTIES LABELS programs TIMEOUT 180)
   endfunction()
@@ -77,6 +79,15 @@ if(TARGET kalvor)
                         "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"
                   SHOTS tour_splash tour_doors tour_main_menu tour_side_menu tour_exit_popup tour_shop
                   EXPECT_OUTPUT "SideMenu/")
+  # The palace doors take every touch until they have opened: taps on «بازی»
+  # behind them (at 3 s and 5.5 s) start nothing; the doors open onto the
+  # main menu, which stays on screen all along.
+  kalvor_app_test(app_doors_hold_touches SCRIPT doors.script
+                  PREFS "IntroPlayed=#1"
+                        "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"
+                  SHOTS doors_closed doors_half
+                  EXPECT_OUTPUT "MainMenu/MainMenuUI/PlayButton\tactive=1"
+                  REJECT_OUTPUT "Loading Towers")
   kalvor_app_test(app_script_bad_path SCRIPT bad_path.script EXPECT_EXIT 2
                   EXPECT_OUTPUT "line 2: no node matches \"Splash/NoSuchNode\"")
   kalvor_app_test(app_script_bad_command SCRIPT bad_command.script EXPECT_EXIT 2

@@ -7,5 +7,7 @@ if(TARGET kalvor)
                   SHOTS board_map board_roll board_coin_point board_collected board_puzzle_point
                   EXPECT_OUTPUT "Try to instantiate map number : 0"
                                 "Map/StairMap/Points/Point_05"
-                                "VocabPass/VocabPassBoard\tactive=1")
+                                "VocabPass/VocabPassBoard\tactive=1"
+                                # the shown clue is centred from the moment the board opens
+                                "VocabPass/VocabPassBoard/VpQuestions/QuestionRow\tactive=1\trect=540.0,1500.0")
 endif()

@@ -37,6 +37,8 @@
 #include "game/rewards/victory_popup.h"
 // VocabDoor block
 #include "game/minigames/vocabdoor/vocab_door_board.h"
+// ThreeLetter block
+#include "game/minigames/threeletter/three_letter_controllers.h"
 // Sudoku block
 #include "game/minigames/sudoku/slot_controller.h"
 
@@ -70,8 +72,8 @@ class ScreenLayers : public Screen {
       layer.setVisible(false);
       canvases.miniGameCanvases[static_cast<std::size_t>(kind.type)] = &layer;
     }
-    // The main menu is the first screen, faded in once the splash has gone.
-    canvases.mainMenuCanvas->setOpacity(0);
+    // The main menu is the first screen, whole under the splash and the closed
+    // doors, which open onto it.
     canvases.first = canvases.mainMenuCanvas;
   }
   LevelManager::Canvases canvases;
@@ -231,6 +233,9 @@ Game::Game(engine::Services services, GameOptions options)
   palace_ = std::make_unique<PalaceControllers>(*this, designDir, options_.debugPanels);
   for (const std::string& e : palace_->designFaults()) contentFaults_.push_back(e);
   // ---- end palace
+  // ---- ThreeLetter: the stairs-screen machine and its board
+  threeLetter_ = std::make_unique<ThreeLetterControllers>(*this, options_.contentDir);
+  // ---- end ThreeLetter
   // ---- online: the account popups and the start-up coordinator
   {
     FirstEntryPopup::Actions first;
@@ -253,7 +258,9 @@ Game::Game(engine::Services services, GameOptions options)
         EnterNamePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
     profilePopup_ = std::make_unique<ProfilePopup>(
         context, *popupManager_,
-        ProfilePopup::Actions{[this] { service_->UpdatePlayerProfile(); }});
+        ProfilePopup::Actions{
+            [this](std::string email) { service_->UpdatePlayerProfile(std::move(email)); },
+            [this] { enterNamePopup_->Show(true); }});
     gameManager_ = std::make_unique<KalvorGameManager>(*loop_, services_);
     references_.firstEntryPopup = firstEntryPopup_.get();
     references_.enterReferralPopup = enterReferralPopup_.get();
@@ -263,9 +270,10 @@ Game::Game(engine::Services services, GameOptions options)
   }
   // ---- end online
 
-  // The back key goes to the top of the stack once per frame.
+  // The back key goes to the top of the stack once per frame; during the
+  // guided tutorial phases it does nothing at all (no popup, no panel closes).
   loop_->addUpdate(owner_, [this](const engine::Time&) {
-    if (scene_->input().takeBack()) backKeys_.dispatch();
+    if (scene_->input().takeBack() && !levelManager_->BackKeyIgnored()) backKeys_.dispatch();
   });
   StartSteps();
 }
@@ -288,6 +296,7 @@ Game::~Game() {
   vocabPassDebug_.reset();  // VocabPass block: before what they use goes
   victoryPopup_.reset();
   // Screens before the registry they read, the loop and the scene.
+  threeLetter_.reset();  // ThreeLetter block
   startFault_.reset();
   palace_.reset();
   board_.reset();

@@ -34,6 +34,7 @@ class VictoryPopup;
 class VocabPassDebugPoint;
 class MapController;
 class PalaceControllers;
+class ThreeLetterControllers;
 class StartFaultScreen;
 class ServiceManager;      // online
 class KalvorGameManager;   // online
@@ -89,6 +90,7 @@ class Game {
   PlayerInventory& inventory() { return *inventory_; }
   ProgressData& progress() { return *progress_; }
   PalaceControllers& palace() { return *palace_; }
+  ThreeLetterControllers& threeLetter() { return *threeLetter_; }
   // The screen of a start that could not go on (null when the game started).
   const StartFaultScreen* startFault() const { return startFault_.get(); }
   LevelContentManager& content() { return *content_; }
@@ -122,6 +124,8 @@ class Game {
   std::unique_ptr<VocabPassDebugPoint> vocabPassDebug_;  // VocabPass block
   std::unique_ptr<MapController> board_;
   std::unique_ptr<PalaceControllers> palace_;
+  // ThreeLetter block
+  std::unique_ptr<ThreeLetterControllers> threeLetter_;
   // Broken designs and word lists found while the game was built.
   std::vector<std::string> contentFaults_;
   std::unique_ptr<StartFaultScreen> startFault_;

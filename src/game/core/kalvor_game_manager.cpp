@@ -1,6 +1,7 @@
 #include "game/core/kalvor_game_manager.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "engine/analytics.h"
@@ -24,6 +25,12 @@ namespace {
 
 void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 void LogRed(std::string_view text) { HandyLogger::Reference().Log(text, "red"); }
+
+constexpr std::string_view kOfflineStartText =
+    "سرور در دسترس نیست؛ بازی بدون اتصال "
+    "شروع می‌شود و هرچه بازی کنی می‌ماند. "
+    "حسابت در شروع بعدی که سرور پاسخ "
+    "دهد ساخته می‌شود.";
 
 void ShowFirstEntryPopup() {
   if (refs().firstEntryPopup) {
@@ -52,6 +59,10 @@ void KalvorGameManager::Start() {
   if (records) records->LoadPlayerProfile();
   const bool hasAccount = records && records->profileData.response.ref_code &&
                           !records->profileData.response.ref_code->empty();
+  if (!hasAccount && playsOnLocalProfile()) {
+    loop_.start(MakeAccountOfLocalProfile(), owner_);
+    return;
+  }
   if (!hasAccount) {
     // No account yet: the account flow decides the mode, and nothing is probed.
     ShowFirstEntryPopup();
@@ -163,7 +174,63 @@ void KalvorGameManager::OnUserLoggedIn() {
 
 void KalvorGameManager::OnUserFailedToLogin() { EnableOfflineMode(); }
 
-void KalvorGameManager::OnCreateUserFailed() {
+bool KalvorGameManager::playsOnLocalProfile() const {
+  return services_.prefs->getInt(TagsAndPrefs::LocalProfile, 0) == 1;
+}
+
+engine::Routine KalvorGameManager::MakeAccountOfLocalProfile() {
+  engine::Wait delay{kProbeDelaySeconds};
+  co_await delay;
+  ServiceManager* runner = ServiceManager::refrence;
+  auto answer = std::make_shared<std::string>();
+  if (runner) {
+    engine::Routine probe =
+        runner->CheckInternetConnection([answer](const std::string& text) { *answer = text; });
+    co_await probe;
+  }
+  if (!runner || ServiceManager::IsTransportFailure(*answer)) {
+    Log("Local profile: the server is still out of reach; offline again");
+    if (runner) runner->connectedToInternet = false;
+    EnableOfflineMode();
+    if (!retryLoop_.running()) retryLoop_ = loop_.start(ContinueCheckInternetConnection(), owner_);
+    co_return;
+  }
+  runner->connectedToInternet = true;
+  // No popup: the player chose a new game at the first start already.
+  Log("Local profile: making its account");
+  makingLocalAccount_ = true;
+  runner->CreateUser(false);
+}
+
+void KalvorGameManager::OnUserCreated() {
+  if (!playsOnLocalProfile()) return;
+  // What was played offline stays: the ledger carries it to the new account
+  // at the login that follows.
+  services_.prefs->deleteKey(TagsAndPrefs::LocalProfile);
+  Log("Local profile: the account is made");
+}
+
+void KalvorGameManager::OnCreateUserFailed(bool unreachable) {
+  if (makingLocalAccount_) {
+    makingLocalAccount_ = false;
+    Log("Local profile: the account could not be made; offline again");
+    EnableOfflineMode();
+    return;
+  }
+  if (unreachable) {
+    // A first start without the server still plays, on a local profile.
+    LogRed("The server cannot be reached: the game plays offline on a local profile");
+    services_.prefs->setInt(TagsAndPrefs::LocalProfile, 1);
+    if (refs().enterReferralPopup && refs().enterReferralPopup->shown())
+      refs().enterReferralPopup->Hide();
+    if (refs().firstEntryPopup && refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
+    if (refs().loadingAndErrorPopups) {
+      refs().loadingAndErrorPopups->CloseLoadingScreen();
+      refs().loadingAndErrorPopups->ShowErrorMessage(kOfflineStartText);
+    }
+    EnableOfflineMode();
+    return;
+  }
   if (refs().enterReferralPopup) {
     refs().enterReferralPopup->ShowErrorBox();
   } else {

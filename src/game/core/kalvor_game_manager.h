@@ -52,7 +52,10 @@ class KalvorGameManager {
   void TryToLoginUser();
   void OnUserLoggedIn();
   void OnUserFailedToLogin();
-  void OnCreateUserFailed();
+  // `unreachable`: the server did not answer (not a refusal).
+  void OnCreateUserFailed(bool unreachable = false);
+  void OnUserCreated();
+  bool playsOnLocalProfile() const;
   void EnableOnlineMode();
   void EnableOfflineMode();
   // After a recovery: the profile again, then the probe and the login.
@@ -68,6 +71,8 @@ class KalvorGameManager {
 
  private:
   engine::Routine Reminders();
+  // A start on a local profile: the account is made when the server answers.
+  engine::Routine MakeAccountOfLocalProfile();
   // False (with a log line) when a mode was already entered in this run.
   bool FirstMode(std::string_view asked);
   void HideSplash();
@@ -77,6 +82,7 @@ class KalvorGameManager {
   engine::OwnerToken owner_;
   engine::RoutineHandle retryLoop_;
   Mode mode_ = Mode::Starting;
+  bool makingLocalAccount_ = false;
 };
 
 }  // namespace kalvor

@@ -10,6 +10,7 @@
 #include "game/core/mini_game_kinds.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/records/play_step.h"
@@ -343,8 +344,17 @@ void LevelManager::OnMapLoadedSuccess() {
 }
 
 engine::Routine LevelManager::LoadMainMenuRoutine() {
-  co_await FadeBetweenCanvases(canvases_.mainMenuCanvas,
-                               [this](bool) { setLoadingState(LoadingState::MainMenuLoaded); });
+  engine::Layer* menu = canvases_.mainMenuCanvas;
+  if (menu && activeCanvas == menu && fadesRunning_ == 0 && menu->visible() &&
+      menu->opacity() >= 1) {
+    // Already on screen (the first start, under the doors): fading it out and
+    // in again would open the doors onto an empty screen.
+    if (SoundManager* sound = refs().soundManager) sound->ChangeMusic(MusicStages::MainAndStairs);
+    setLoadingState(LoadingState::MainMenuLoaded);
+  } else {
+    co_await FadeBetweenCanvases(menu,
+                                 [this](bool) { setLoadingState(LoadingState::MainMenuLoaded); });
+  }
   co_await engine::Wait{kMainMenuSettleSeconds};
 }
 
@@ -416,9 +426,13 @@ void LevelManager::ActivateMachine() {
   LoadPuzzleGame(map->CurrentPoint());
 }
 
+bool LevelManager::BackKeyIgnored() const {
+  return IsGuidedTutorialPhase(phaseNumber(tutorialPhase));
+}
+
 void LevelManager::BackButtonPressed() {
   if (_loadingState == LoadingState::Loading) return;
-  if (IsGuidedTutorialPhase(phaseNumber(tutorialPhase))) return;
+  if (BackKeyIgnored()) return;
   PopupManager& popups = *refs().popupManager;
   switch (_loadingState) {
     case LoadingState::StairsLoaded:
@@ -442,6 +456,8 @@ void LevelManager::BackButtonPressed() {
 
 void LevelManager::QuitGame() {
   log("Quit game");
+  // The same hook a window close runs: records saved, the snapshot sent.
+  if (ServiceManager* online = ServiceManager::refrence) online->OnApplicationQuit();
   services().device->requestQuit();
 }
 

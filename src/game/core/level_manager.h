@@ -89,6 +89,9 @@ class LevelManager : public Screen {
   void GiveUp();
   void ActivateMachine();
   void BackButtonPressed();
+  // The tutorial leads the player through phases 1 to 11: the back key is
+  // ignored in every state then.
+  bool BackKeyIgnored() const;
   void QuitGame();
 
   TutorialProgress& GetTutorialProgress() { return _tutorialProgress; }

@@ -24,6 +24,9 @@ inline constexpr std::string_view MusicStat = "MusicStat";
 inline constexpr std::string_view SoundStat = "SoundStat";
 inline constexpr std::string_view ThePlayerVoted = "ThePlayerVoted";
 inline constexpr std::string_view PendingRewards = "PendingRewards";
+// 1 while the game plays on a local profile: the first start could not reach
+// the server, so the account is made at a later start that can.
+inline constexpr std::string_view LocalProfile = "LocalProfile";
 
 // Scene tags.
 inline constexpr std::string_view TopBound = "TopBound";

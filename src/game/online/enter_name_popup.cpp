@@ -25,7 +25,9 @@ struct EnterNamePopup::Impl {
   Actions actions;
   PopupManager::Panel* panel = nullptr;
   std::unique_ptr<ui::TextBox> box;
+  engine::NodeRef close;
   bool open = false;
+  bool closable = false;
 };
 
 EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, Actions actions)
@@ -33,8 +35,10 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, Actio
   Impl& m = *impl_;
   m.panel = &account::AddPanel(popups, "NamePanel", account::kInputHeight,
                                {kTitle, "ProfileIcon", kIconSize, kMessage});
-  // The tutorial waits for a name: the back key does not dismiss it.
-  m.panel->onBack = [] {};
+  // The tutorial waits for a name: the back key does not dismiss it then.
+  m.panel->onBack = [this] {
+    if (impl_->closable) Hide();
+  };
   m.group.Add(*m.panel);
   engine::Node& root = *m.panel->root.get();
   m.box = std::make_unique<ui::TextBox>(root, "NameBox", kHint, account::kBoxSize,
@@ -57,12 +61,20 @@ EnterNamePopup::EnterNamePopup(ShellContext context, PopupManager& popups, Actio
   m.box->onSubmit = confirm;
   onTap(account::AddButton(root, "NameConfirm", kConfirmText, {0, account::kInputButtonY}),
         [confirm](const engine::PointerEventData&) { confirm(); });
+  engine::Node& close = account::AddCloseButton(root, "NameClose", account::kInputHeight);
+  close.setActive(false);
+  m.close = &close;
+  onTap(close, [this](const engine::PointerEventData&) {
+    if (impl_->open && impl_->closable) Hide();
+  });
 }
 
 EnterNamePopup::~EnterNamePopup() { impl_->group.Release(); }
 
-void EnterNamePopup::Show() {
+void EnterNamePopup::Show(bool closable) {
   Impl& m = *impl_;
+  m.closable = closable;
+  if (engine::Node* close = m.close.get()) close->setActive(closable);
   // The name the player already has, to keep or change.
   if (const PlayerInventory* inv = PlayerInventory::refrence)
     m.box->setText(inv->profileData.response.name.value_or(""));

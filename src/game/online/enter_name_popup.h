@@ -21,7 +21,9 @@ class EnterNamePopup : public Screen {
   EnterNamePopup(ShellContext context, PopupManager& popups, Actions actions);
   ~EnterNamePopup() override;
 
-  void Show();
+  // `closable`: opened by the player (from the profile), it has a close
+  // button and the back key closes it; the tutorial's asks for a name.
+  void Show(bool closable = false);
   void Hide();
   bool shown() const;
 

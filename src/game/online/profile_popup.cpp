@@ -20,7 +20,8 @@ using engine::Vec2;
 constexpr float kSaveHeight = 1160;
 constexpr float kUserIdY = 10;
 constexpr float kBoxY = -150;
-constexpr float kSaveConfirmY = -400;
+constexpr float kNameButtonY = -290;
+constexpr float kSaveConfirmY = -450;
 constexpr Vec2 kLetterSize{200, 160};
 constexpr Vec2 kBadgeSize{150, 150};
 
@@ -31,6 +32,7 @@ constexpr std::string_view kSaveMessage =
     "برمی‌گردانی.";
 constexpr std::string_view kEmailHint = "ایمیل";
 constexpr std::string_view kSaveText = "ذخیره";
+constexpr std::string_view kNameText = "نام تو";
 constexpr std::string_view kEmailErrorTitle = "ایمیل پذیرفته نشد";
 constexpr std::string_view kEmailErrorMessage =
     "این ایمیل برای حساب دیگری ثبت شده است. ایمیل دیگری "
@@ -114,20 +116,24 @@ ProfilePopup::ProfilePopup(ShellContext context, PopupManager& popups, Actions a
       Impl& i = *impl_;
       // Once: a second tap or Enter while the panel pops out does nothing.
       if (i.open != Panel::SaveAccount || !account::LongEnough(i.emailBox->text())) return;
-      if (PlayerInventory* inv = PlayerInventory::refrence) {
-        inv->profileData.response.email =
-            account::AsciiDigits(account::Trimmed(i.emailBox->text()));
-        inv->SavePlayerProfile();
-      }
+      // Kept in the profile only once the server accepts it.
+      std::string email = account::AsciiDigits(account::Trimmed(i.emailBox->text()));
       // The overlay stays until the server's answer opens its panel; the
       // request goes last, so an answer that comes at once lands over it.
       i.overlay = true;
       if (LoadingAndErrorPopups* l = account::Loading()) l->ShowLoadingMessage("");
       i.popOut();
-      if (i.actions.updateProfile) i.actions.updateProfile();
+      if (i.actions.updateProfile) i.actions.updateProfile(std::move(email));
     };
     m.emailBox->onSubmit = confirm;
     tap(account::AddButton(root, "ProfileConfirm", kSaveText, {0, kSaveConfirmY}), confirm);
+    // The leaderboards' name, until the tutorial's own phase asks for it.
+    tap(account::AddButton(root, "ProfileNameButton", kNameText, {0, kNameButtonY}, false), [this] {
+      Impl& i = *impl_;
+      if (i.open != Panel::SaveAccount || !i.actions.openName) return;
+      i.close();
+      i.actions.openName();
+    });
     tap(account::AddCloseButton(root, "ProfileClose", kSaveHeight), [this] {
       if (impl_->open == Panel::SaveAccount) impl_->close();
     });

@@ -19,7 +19,9 @@ class ProfilePopup : public Screen {
   enum class Panel { SaveAccount, EmailValidationError, SaveError, SaveComplete };
 
   struct Actions {
-    std::function<void()> updateProfile;  // UpdatePlayerProfile
+    std::function<void(std::string email)> updateProfile;  // UpdatePlayerProfile(email)
+    // The name popup, for the leaderboards' name (closable, not the tutorial's).
+    std::function<void()> openName;
   };
 
   ProfilePopup(ShellContext context, PopupManager& popups, Actions actions);

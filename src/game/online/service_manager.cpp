@@ -38,12 +38,27 @@ std::optional<std::string> ServiceManager::NormalizeBaseUrl(std::string_view tex
     return std::nullopt;
   // Scheme and host only: the game appends the port and path itself. A host
   // with its own port cannot take ":7000" after it, so it is refused too.
+  // The host is a name (letters, digits, dots, dashes) or an IPv6 literal in
+  // brackets with nothing after the closing bracket ("[::1]:9" is a port).
   if (rest.empty()) return std::nullopt;
-  for (char c : rest) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '-' || c == '[' || c == ']' || (c == ':' && rest[0] == '[');
-    if (!ok) return std::nullopt;
+  auto isNameChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-';
+  };
+  auto isIpv6Char = [](char c) {
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '.';
+  };
+  if (rest.front() == '[') {
+    if (rest.size() < 3 || rest.back() != ']') return std::nullopt;
+    const std::string_view inside = rest.substr(1, rest.size() - 2);
+    if (inside.find(':') == std::string_view::npos) return std::nullopt;
+    for (char c : inside)
+      if (!isIpv6Char(c)) return std::nullopt;
+    return url;
   }
+  for (char c : rest)
+    if (!isNameChar(c)) return std::nullopt;
   return url;
 }
 
@@ -202,13 +217,29 @@ engine::Routine ServiceManager::ShowServerPicture(PictureFolder folder, int file
     // A damaged file is fetched again and replaced rather than shown blank forever.
     Log("Stored picture " + path->string() + " does not decode; fetching it again");
   }
+  const auto key = std::make_pair(static_cast<int>(folder), fileID);
+  if (auto it = pictureFetches_.find(key); it != pictureFetches_.end()) {
+    // Asked for already in this run: wait for that one fetch.
+    std::shared_ptr<PictureFetch> fetch = it->second;
+    // A plain pointer in the awaited predicate (held alive by `fetch`).
+    const PictureFetch* pending = fetch.get();
+    co_await engine::Until{[pending] { return pending->done; }};
+    if (fetch->image && show) show(*fetch->image);
+    co_return;
+  }
+  auto fetch = std::make_shared<PictureFetch>();
+  pictureFetches_.emplace(key, fetch);
   const std::filesystem::path file = *path;
-  std::function<void(const engine::Image&)> store = [file, show](const engine::Image& picture) {
+  std::function<void(const engine::Image&)> store = [file, fetch](const engine::Image& picture) {
     if (!engine::savePng(picture, file)) Log("Could not store picture " + file.string());
-    if (show) show(picture);
+    fetch->image = picture;
   };
   engine::Routine load = LoadImage(fileID, std::move(store));
   co_await load;
+  fetch->done = true;
+  // A fetch that failed may be tried again by a later ask.
+  if (!fetch->image) pictureFetches_.erase(key);
+  if (fetch->image && show) show(*fetch->image);
 }
 
 engine::Routine ServiceManager::CheckInternetConnection(Response response) {
@@ -247,10 +278,12 @@ void ServiceManager::OnApplicationFocus(bool hasFocus) {
                                  std::chars_format::fixed, 1)
                        .ptr;
   Log("Application minimize or end after " + std::string(seconds, end) + " seconds");
+  UploadSnapshot("background");
 }
 
 void ServiceManager::OnApplicationQuit() {
   if (PlayerInventory::refrence) PlayerInventory::refrence->SavePlayerInventory();
+  UploadSnapshot("quit", true);
 }
 
 }  // namespace kalvor

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/http_client.h"
 #include "engine/image.h"
@@ -98,8 +100,18 @@ class ServiceManager {
   // ---- accounts, login and recovery (service_manager_accounts.cpp)
   void CreateUser(bool referralCodeIncluded);
   void Login(int version);
-  void UpdatePlayerProfile();
+  // Sends the profile; `newEmail`, when given, is sent in place of the stored
+  // e-mail and kept in the profile only once the server has accepted it.
+  void UpdatePlayerProfile(std::optional<std::string> newEmail = std::nullopt);
   void SetUserProgressData(bool showSavedDialogBox);
+  // The snapshot a recovery restores, kept fresh: after a login, a stair won,
+  // the game going to the background or quitting. Only with an account
+  // (a token); never two uploads in flight, and at most one every
+  // kSnapshotGapSeconds (a request in between is sent once the gap is over).
+  // `urgent` (the quit) skips the gap, not the one-in-flight rule.
+  void UploadSnapshot(std::string_view why, bool urgent = false);
+  static constexpr double kSnapshotGapSeconds = 20;
+  bool snapshotInFlight() const { return snapshotInFlight_; }
   void SendEmailToRecoverUserProgress(std::string email);
   void SendCodeToGetUserId(std::string email, std::string code);
   void GetTokenForRecovery(RecoveryCodeConfirm::Data confirmed);
@@ -147,6 +159,19 @@ class ServiceManager {
   engine::OwnerToken owner_;
   // Counts catalogue loads: pictures and composites of a replaced catalogue are dropped.
   int catalogueLoad_ = 0;
+  // Pictures fetched (or on their way) in this run, by folder and file id:
+  // assets sharing a picture, and a catalogue loaded again, fetch it once.
+  struct PictureFetch {
+    bool done = false;
+    std::optional<engine::Image> image;
+  };
+  std::map<std::pair<int, int>, std::shared_ptr<PictureFetch>> pictureFetches_;
+  // The snapshot uploads (see UploadSnapshot).
+  engine::Routine SnapshotAfterGap();
+  bool snapshotInFlight_ = false;
+  bool snapshotWanted_ = false;
+  bool snapshotWaiting_ = false;
+  double lastSnapshotAt_ = -1e9;
 };
 
 }  // namespace kalvor

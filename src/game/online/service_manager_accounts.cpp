@@ -40,6 +40,12 @@ namespace kalvor {
 
 namespace {
 
+// A refused login with the device's own credentials: the account's password
+// changed, which a recovery on another device does.
+constexpr std::string_view kGameMovedText =
+    "این بازی روی دستگاه دیگری بازیابی شده و از این پس آنجا ادامه دارد. "
+    "این دستگاه بدون سرور بازی می‌کند.";
+
 // ---- request bodies, keys in the order the server is sent them
 
 struct NewAccount {
@@ -197,7 +203,8 @@ void ServiceManager::CreateUser(bool referralCodeIncluded) {
       if (!parsed) Log("create_user reply is not a profile: " + parsed.error);
     }
     if (!created) {
-      if (KalvorGameManager* coordinator = Coordinator()) coordinator->OnCreateUserFailed();
+      if (KalvorGameManager* coordinator = Coordinator())
+        coordinator->OnCreateUserFailed(IsTransportFailure(reply));
       return;
     }
     PlayerInventory* store = PlayerInventory::refrence;
@@ -212,6 +219,7 @@ void ServiceManager::CreateUser(bool referralCodeIncluded) {
       if (refs().firstEntryPopup && refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
     }
     KalvorGameManager* coordinator = Coordinator();
+    if (coordinator) coordinator->OnUserCreated();
     Login(coordinator ? coordinator->currentVersion : KalvorGameManager::kCurrentVersion);
   };
   engine::Routine request = DoRequest("create_user", engine::toJsonText(body), RequestMethod::POST,
@@ -230,6 +238,7 @@ void ServiceManager::Login(int version) {
   Response answer = [this](const std::string& reply) {
     if (Contains(reply, "No active account found with the given credentials")) {
       Log("Login refused: offline mode");
+      if (registryReady()) refs().loadingAndErrorPopups->ShowErrorMessage(kGameMovedText);
       EnterOfflineMode();
       return;
     }
@@ -256,6 +265,7 @@ void ServiceManager::Login(int version) {
     if (TutorialPhaseNumber() < static_cast<int>(TutorialPhase::LeaderBoardsAndEvents)) {
       GetGameAssetInfo();
       SyncServerAndClientData();
+      UploadSnapshot("login");
       return;
     }
     GetEventInformation();
@@ -263,23 +273,23 @@ void ServiceManager::Login(int version) {
     GetMagicMachineContent(false, false);
     GetUserMessages();
     SyncServerAndClientData();
-    SetUserProgressData(false);
+    UploadSnapshot("login");
   };
   engine::Routine request =
       DoRequest("token", engine::toJsonText(body), RequestMethod::POST, std::move(answer), false);
   loop_.start(std::move(request), owner_);
 }
 
-void ServiceManager::UpdatePlayerProfile() {
+void ServiceManager::UpdatePlayerProfile(std::optional<std::string> newEmail) {
   Log("Updating player profile ...");
   ProfileUpdateBody body;
   if (PlayerInventory* records = PlayerInventory::refrence) {
     const auto& profile = records->profileData.response;
     body.data.user_id = profile.user_id;
     body.data.name = Text(profile.name);
-    body.data.email = Text(profile.email);
+    body.data.email = newEmail ? *newEmail : Text(profile.email);
   }
-  Response answer = [this](const std::string& reply) {
+  Response answer = [this, newEmail](const std::string& reply) {
     if (IsTransportFailure(reply)) {
       ShowProfilePanel(ProfilePopup::Panel::SaveError);
       return;
@@ -296,11 +306,41 @@ void ServiceManager::UpdatePlayerProfile() {
     }
     TellTutorial(tutorial::ProfileUpdated{});
     PlayerInventory* records = PlayerInventory::refrence;
+    if (records && newEmail) {
+      // Accepted: from now on the profile carries it (a refused one is never kept).
+      records->profileData.response.email = *newEmail;
+      records->SavePlayerProfile();
+    }
     if (records && !Text(records->profileData.response.email).empty()) SetUserProgressData(true);
   };
   engine::Routine request =
       DoRequest("upd_user", engine::toJsonText(body), RequestMethod::PUT, std::move(answer), true);
   loop_.start(std::move(request), owner_);
+}
+
+void ServiceManager::UploadSnapshot(std::string_view why, bool urgent) {
+  const PlayerInventory* records = PlayerInventory::refrence;
+  if (!_token || !records || records->profileData.response.user_id <= 0) return;
+  Log("Snapshot upload wanted: " + std::string(why));
+  snapshotWanted_ = true;
+  if (snapshotInFlight_) return;  // one more is sent when that one ends
+  if (urgent) {
+    SetUserProgressData(false);
+    return;
+  }
+  if (snapshotWaiting_) return;
+  snapshotWaiting_ = true;
+  loop_.start(SnapshotAfterGap(), owner_);
+}
+
+engine::Routine ServiceManager::SnapshotAfterGap() {
+  // A frame later: what the same frame still books (a win's map and stars) goes too.
+  co_await engine::NextFrame{};
+  co_await engine::Until{[this] {
+    return !snapshotInFlight_ && loop_.time().elapsed() - lastSnapshotAt_ >= kSnapshotGapSeconds;
+  }};
+  snapshotWaiting_ = false;
+  if (snapshotWanted_ && _token) SetUserProgressData(false);
 }
 
 void ServiceManager::SetUserProgressData(bool showSavedDialogBox) {
@@ -322,7 +362,13 @@ void ServiceManager::SetUserProgressData(bool showSavedDialogBox) {
   } else if (records) {
     state.profile = records->profileData;
   }
-  Response answer = [showSavedDialogBox](const std::string& reply) {
+  snapshotWanted_ = false;
+  snapshotInFlight_ = true;
+  lastSnapshotAt_ = loop_.time().elapsed();
+  Response answer = [this, showSavedDialogBox](const std::string& reply) {
+    snapshotInFlight_ = false;
+    // Wanted again while this one was on its way: one more, after the gap.
+    if (snapshotWanted_) UploadSnapshot("changed during the last upload");
     if (!showSavedDialogBox) return;
     if (IsTransportFailure(reply)) {
       Log("Not Saved");

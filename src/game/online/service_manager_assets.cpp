@@ -154,6 +154,9 @@ void ServiceManager::SyncServerAndClientData() {
   if (ledger.data.empty()) return;
   ledger.next_service = std::vector<std::string>{};
   ledger.user_id = inventory->profileData.response.user_id;
+  // Entries booked on a local profile, before the account existed, are its own.
+  for (auto& entry : ledger.data)
+    if (entry.user_id == 0) entry.user_id = ledger.user_id;
   Response reply = [this](const std::string& text) {
     if (IsTransportFailure(text)) {
       OnAddAssetListToUserError();

@@ -12,6 +12,7 @@
 #include "game/core/level_manager.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/online/service_manager.h"
 #include "game/records/item_manager.h"
 #include "game/records/progress_data.h"
 #include "game/shell/widgets.h"
@@ -341,6 +342,8 @@ void TowerAndStairHandler::IncreaseCurrentStair() {
     Log("Last puzzle solved, there is no level to solve, wait fot update please");
   }
   progress.SetTowerAndStairIndex();
+  // A recovery brings the game back as it is now, not as the session began.
+  if (ServiceManager* online = ServiceManager::refrence) online->UploadSnapshot("stair won");
 }
 
 void TowerAndStairHandler::CorrectPlayerStars() {

@@ -38,9 +38,12 @@ struct VP_UsedHintsData {
   int TotalUsedHintsVocab = 0;
   std::map<std::string, std::vector<int>> UsedHintIndexes;  // answer -> letter positions shown
   std::vector<std::string> FoundVocabs;
+  // The answer of the box on show when the board was left, so a return shows
+  // the same clue (older records lack it: the nearest unsolved box is shown).
+  std::string ShownVocab;
 };
 KALVOR_JSON_RECORD(VP_UsedHintsData, Nulls::Keep, MapId, PointId, LevelID, TotalUsedHintsLetter,
-                   TotalUsedHintsVocab, UsedHintIndexes, FoundVocabs)
+                   TotalUsedHintsVocab, UsedHintIndexes, FoundVocabs, ShownVocab)
 
 // One Wakpad point's stars.
 struct WakpadProgressData {

@@ -14,6 +14,8 @@ enum class LayerOrder : int {
   MiniGame = 3,
   // The map's own buttons (the die, the fork arrows), under the HUD.
   MapInterface = 4,
+  // The stairs screen's own buttons (the ThreeLetter machine), under the HUD.
+  StairsInterface = 5,
   Hud = 6,
   SideMenu = 7,
   // The splash and the first-loading doors; popups of the start-up (first

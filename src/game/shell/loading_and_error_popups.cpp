@@ -80,8 +80,10 @@ void LoadingAndErrorPopups::BuildSplash() {
   splashLayer_ = &addLayer("Splash", engine::Space::Canvas, LayerOrder::Splash);
   engine::Node& root = splashLayer_->root();
   // Behind the splash picture: the shadow and the closed doors of the palace,
-  // which open onto the main menu once the splash has gone.
-  engine::Node& shadow = ui::screenFill(root, "FirstLoadingShadow", ui::kLapisDark, false);
+  // which open onto the main menu once the splash has gone. The shadow takes
+  // the touches until the doors have opened, so nothing behind the closed
+  // doors can be tapped.
+  engine::Node& shadow = ui::screenFill(root, "FirstLoadingShadow", ui::kLapisDark, true);
   shadow_ = &shadow;
   leftDoor_ = &ui::picture(root, "Door_Left", "Door_Left", kDoorSize,
                            {kCentre.x - kDoorSize.x / 2, kCentre.y});
@@ -194,6 +196,7 @@ void LoadingAndErrorPopups::CloseFirstLoading() {
                                 leftDoor_.get(), rightDoor_.get()})
           if (n) n->setActive(false);
         splashLayer_->setVisible(false);
+        doorsOpened_ = true;
       });
 }
 
@@ -287,6 +290,9 @@ void LoadingAndErrorPopups::BuildLoading(engine::Layer& popupLayer) {
 void LoadingAndErrorPopups::ShowLoadingMessage(std::string_view text) {
   HandyLogger::Reference().Log("Loading => " + std::string(text));
   if (engine::Node* n = loading_.get()) {
+    // The caller's text says what is awaited; an empty one keeps the plain wait.
+    if (engine::Node* label = n->find("LoadingText"))
+      ui::setLabelText(*label, text.empty() ? kLoadingText : text);
     n->setAsLastSibling();
     n->setActive(true);
   }

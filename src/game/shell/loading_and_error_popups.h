@@ -59,6 +59,8 @@ class LoadingAndErrorPopups : public Screen {
   // intro ends.
   void PlayNext();
   bool firstLoadingClosed() const { return firstLoadingClosed_; }
+  // The palace doors have slid off the screen: touches reach the main menu.
+  bool doorsOpened() const { return doorsOpened_; }
 
  private:
   struct ErrorBox;
@@ -92,6 +94,7 @@ class LoadingAndErrorPopups : public Screen {
   engine::RoutineHandle introTimer_;
   engine::RoutineHandle hiding_;
   bool firstLoadingClosed_ = false;
+  bool doorsOpened_ = false;
   bool entranceFinished_ = false;
 };
 

@@ -185,7 +185,7 @@ void MainMenuUI::Start() {
 }
 
 void MainMenuUI::SetUserName(std::string_view name) {
-  ui::setLabelText(*userNameLabel_, name);
+  ui::setTypedText(*userNameLabel_, name);
   userName_->setActive(!name.empty());
 }
 

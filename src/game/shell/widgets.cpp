@@ -1,5 +1,6 @@
 #include "game/shell/widgets.h"
 
+#include "engine/persian_digits.h"
 #include "engine/scene/space.h"
 
 namespace kalvor::ui {
@@ -16,7 +17,7 @@ engine::Node& label(engine::Node& parent, std::string name, std::string_view tex
                     engine::Vec2 position, LabelStyle style) {
   engine::Node& n = parent.createChild(std::move(name));
   engine::TextContent t;
-  t.text = std::string(text);
+  t.text = engine::toPersianDigits(text);
   t.fontSize = style.fontSize;
   t.color = style.color;
   t.boxWidth = style.boxWidth;
@@ -28,6 +29,10 @@ engine::Node& label(engine::Node& parent, std::string name, std::string_view tex
 }
 
 void setLabelText(engine::Node& label, std::string_view text) {
+  if (auto* t = label.text()) t->text = engine::toPersianDigits(text);
+}
+
+void setTypedText(engine::Node& label, std::string_view text) {
   if (auto* t = label.text()) t->text = std::string(text);
 }
 

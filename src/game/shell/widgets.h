@@ -38,9 +38,13 @@ struct LabelStyle {
   bool bold = false;
   engine::TextAlign align = engine::TextAlign::Center;
 };
+// Labels show every digit of their text in Persian (the one place numbers the
+// player reads are turned); callers keep passing ASCII numbers, as stored.
 engine::Node& label(engine::Node& parent, std::string name, std::string_view text,
                     engine::Vec2 position, LabelStyle style = {});
 void setLabelText(engine::Node& label, std::string_view text);
+// What a player typed (a user name) is shown as typed, digits included.
+void setTypedText(engine::Node& label, std::string_view text);
 
 // A picture that takes taps (the screen wires the handler), with its label
 // (a child named "Label") centred on it when the text is not empty.

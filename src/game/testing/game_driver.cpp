@@ -4,6 +4,7 @@
 #include "game/core/level_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/profile_data.h"
+#include "game/shell/loading_and_error_popups.h"
 
 namespace kalvor {
 
@@ -125,9 +126,11 @@ bool GameDriver::reachMainMenu() {
     return game_->levelManager().loadingState() == LoadingState::MainMenuLoaded &&
            game_->levelManager().fadesRunning() == 0;
   });
+  // Then the doors open: until they have, they take every touch.
+  const bool opened = runUntil([this] { return game_->loadingAndErrorPopups().doorsOpened(); });
   // One frame more: routines waiting for the main menu see it in their phase.
   frames(1);
-  return reached;
+  return reached && opened;
 }
 
 }  // namespace kalvor

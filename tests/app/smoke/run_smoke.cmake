@@ -1,6 +1,6 @@
 # Runs kalvor headless and checks what it left behind.
 #   -DKALVOR=exe -DCHECK=exe -DWORK=dir [-DSCRIPT=file] [-DARGS=a;b] [-DSHOTS=n1;n2]
-#   [-DSIZE=WxH] [-DEXPECT_EXIT=0] [-DEXPECT_OUTPUT=text;text]
+#   [-DSIZE=WxH] [-DEXPECT_EXIT=0] [-DEXPECT_OUTPUT=text;text] [-DREJECT_OUTPUT=text;text]
 #   [-DPREFS_SET=exe -DPREFS=key=value;key=#int]  (stored before the run)
 #   [-DSERVER=kalvor-server -DSERVER_HOST=127.0.0.N -DSERVER_SEED=file]  (serving during the run)
 if(NOT DEFINED EXPECT_EXIT)
@@ -39,6 +39,12 @@ foreach(text IN LISTS EXPECT_OUTPUT)
   string(FIND "${out}${err}" "${text}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the output lacks \"${text}\"")
+  endif()
+endforeach()
+foreach(text IN LISTS REJECT_OUTPUT)
+  string(FIND "${out}${err}" "${text}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the output holds \"${text}\"")
   endif()
 endforeach()
 set(dims "")

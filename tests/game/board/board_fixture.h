@@ -117,12 +117,17 @@ class BoardTest : public ::testing::Test {
     services.prefs.setString(TagsAndPrefs::TutorialProgressData,
                              progressText(complete ? 1 : 0, phase, 0));
     driver = std::make_unique<GameDriver>(services);
-    if (withBoards)
-      for (PuzzleType t : {PuzzleType::VocabPass, PuzzleType::VocabDoor, PuzzleType::Wakpad,
-                           PuzzleType::Suduko, PuzzleType::ThreeLetter})
+    // A stand-in board for every kind, or no board at all: not even the ones
+    // the game registers itself (a kind whose board is not built yet).
+    for (PuzzleType t : {PuzzleType::VocabPass, PuzzleType::VocabDoor, PuzzleType::Wakpad,
+                         PuzzleType::Suduko, PuzzleType::ThreeLetter}) {
+      if (withBoards)
         lm().RegisterBoard(t, [](ShellContext c, engine::Node& root, LoadedPoint) {
           return std::make_unique<MarkerBoard>(c, root);
         });
+      else
+        lm().RegisterBoard(t, {});
+    }
     popups().SetItemCollectPopup(&collect);
     popups().SetEnterPuzzlePopup(&enter);
     ASSERT_TRUE(driver->reachMainMenu());

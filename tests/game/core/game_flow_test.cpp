@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/loop/time.h"
+#include "engine/persian_digits.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/kalvor_game_manager.h"
 #include "game/core/level_manager.h"
@@ -50,7 +52,8 @@ std::string progressText(int complete, int level, int step) {
 class GameFlowTest : public ::testing::Test {
  protected:
   // A game whose intro was played, at the given tutorial phase.
-  void startAt(int phase, bool complete = false) {
+  // `screensFirst` puts the map and stairs stand-ins in before the start runs.
+  void startAt(int phase, bool complete = false, bool screensFirst = false) {
     services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
     services.prefs.setString(TagsAndPrefs::TutorialProgressData,
                              progressText(complete ? 1 : 0, phase, 0));
@@ -60,6 +63,7 @@ class GameFlowTest : public ::testing::Test {
     lm().RegisterBoard(PuzzleType::Wakpad, builder());
     lm().RegisterBoard(PuzzleType::Suduko, builder());
     lm().RegisterBoard(PuzzleType::ThreeLetter, builder());
+    if (screensFirst) withScreens();
     ASSERT_TRUE(driver->reachMainMenu());
   }
   static BoardBuilder builder() {
@@ -425,7 +429,7 @@ TEST_F(GameFlowTest, ABalanceChangeCountsOnTheHud) {
   driver->tick(1.1);
   const engine::Node* amount = driver->find("#CoinIndicator")->findByName("Amount");
   ASSERT_NE(amount, nullptr);
-  EXPECT_EQ(amount->text()->text, std::to_string(before + 40));
+  EXPECT_EQ(amount->text()->text, engine::persianNumber(before + 40));
 }
 
 TEST(GameTest, AGameIsNeverBuiltWithAMissingService) {
@@ -524,8 +528,7 @@ TEST_F(GameFlowTest, PhaseNineTakesThePlayerToTheStairOfItsStep) {
 }
 
 TEST_F(GameFlowTest, TheDoorPhaseAdvancesAndStaysOnTheMainMenu) {
-  startAt(10);
-  withScreens();
+  startAt(10, false, true);
   ASSERT_TRUE(settle());  // the phase's own preparation loaded stair 4's map
   EXPECT_EQ(map.setUps, (std::vector<int>{3}));
   EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 4);
@@ -644,6 +647,65 @@ TEST_F(GameFlowTest, TheBazaarTakesTheBackKeyWhileOpen) {
   driver->tick(0.5);
   EXPECT_FALSE(game().mainMenu().shopPanelOpen());
   EXPECT_FALSE(popups().IsAnyPopupActive()) << "the exit popup did not open over it";
+}
+
+TEST_F(GameFlowTest, InTheGuidedPhasesTheBackKeyClosesNeitherTheBazaarNorAPopup) {
+  for (int phase : {1, 11}) {
+    SCOPED_TRACE(phase);
+    services.prefs.deleteAll();
+    services.storeAccount();
+    startAt(phase);
+    ASSERT_TRUE(driver->tap("#ShopButton")) << driver->lastError();
+    driver->tick(0.6);
+    ASSERT_TRUE(game().mainMenu().shopPanelOpen());
+    driver->back();
+    driver->tick(0.5);
+    EXPECT_TRUE(game().mainMenu().shopPanelOpen());
+    game().mainMenu().CloseShopPanel();
+    driver->tick(0.6);
+    popups().ShowExitGamePopup();
+    driver->tick(0.5);
+    driver->back();
+    driver->tick(0.5);
+    EXPECT_TRUE(popups().IsOpen(popups().exitGamePopup()));
+    driver.reset();
+  }
+}
+
+TEST_F(GameFlowTest, TheExitPopupsQuitRunsTheQuitHookAsAWindowCloseDoes) {
+  startAt(12);
+  driver->back();
+  driver->tick(0.5);
+  // The hook stores the records in play; the key gone shows it ran.
+  ASSERT_TRUE(services.prefs.deleteKey(TagsAndPrefs::inventoryData));
+  ASSERT_TRUE(driver->tap("#ExitGamePopupConfirm")) << driver->lastError();
+  EXPECT_TRUE(services.device.quitRequested);
+  EXPECT_TRUE(services.prefs.hasKey(TagsAndPrefs::inventoryData));
+}
+
+// The main menu is on screen from the start: the doors open onto it, with
+// no fade out and in underneath them.
+TEST(GameFlowStartTest, TheDoorsOpenOntoTheMenuWithoutFadingIt) {
+  TestServices services;
+  services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  GameDriver driver(services);
+  LevelManager& lm = driver.game().levelManager();
+  const engine::Layer& menu = *lm.canvases().mainMenuCanvas;
+  const LoadingAndErrorPopups& loading = driver.game().loadingAndErrorPopups();
+  float lowest = 1;
+  bool hidden = false;
+  ASSERT_TRUE(driver.runUntil([&] {
+    if (loading.firstLoadingClosed()) {
+      lowest = std::min(lowest, menu.opacity());
+      hidden = hidden || !menu.visible();
+    }
+    return loading.doorsOpened();
+  }));
+  EXPECT_FLOAT_EQ(lowest, 1.f);
+  EXPECT_FALSE(hidden);
+  EXPECT_EQ(lm.loadingState(), LoadingState::MainMenuLoaded);
+  EXPECT_EQ(lm.activeCanvas, &menu);
+  EXPECT_EQ(services.audio.track(), "main_menu");
 }
 
 TEST_F(GameFlowTest, ActivateMachineWithoutAMapTakesNoTicket) {

@@ -174,7 +174,7 @@ TEST(KalvorGameManagerTest, TwoStartsLeaveTheTwoRemindersOfTheSecond) {
   EXPECT_EQ(two.time, second + hours(48));
 }
 
-TEST(KalvorGameManagerTest, AFailedAccountCreationOpensTheReferralErrorBox) {
+TEST(KalvorGameManagerTest, AnAccountThatCannotBeMadeOfflinePlaysOnALocalProfile) {
   TestServices services(1, Account::None);
   GameDriver driver(services);
   driver.tick(3);
@@ -182,18 +182,16 @@ TEST(KalvorGameManagerTest, AFailedAccountCreationOpensTheReferralErrorBox) {
   ASSERT_NE(referral, nullptr);
   ASSERT_TRUE(driver.tap("#FirstEntryNewGame"));
   EXPECT_TRUE(referral->shown());
-  // Skip: no code; the runner sends nothing, so the creation fails.
+  // Skip: no code; the runner sends nothing (offline), so no server answers.
   ASSERT_TRUE(driver.tap("#ReferralSkip"));
   driver.tick(0.5);
-  EXPECT_TRUE(referral->errorBoxShown());
-  EXPECT_EQ(PlayerInventory::refrence->profileData.response.user_id, 0);
-  EXPECT_EQ(driver.game().gameManager().mode(), Mode::Starting);
-  // Its close brings the input box back for another try.
-  driver.tick(1);
-  ASSERT_TRUE(driver.tap("#ReferralErrorClose"));
-  driver.tick(1);
-  EXPECT_TRUE(referral->shown());
   EXPECT_FALSE(referral->errorBoxShown());
+  EXPECT_FALSE(referral->shown());
+  EXPECT_EQ(driver.game().loadingAndErrorPopups().openErrorBoxes(), 1);
+  EXPECT_EQ(PlayerInventory::refrence->profileData.response.user_id, 0);
+  EXPECT_EQ(driver.game().gameManager().mode(), Mode::Offline);
+  EXPECT_EQ(services.prefs.getInt(TagsAndPrefs::LocalProfile), 1);
+  EXPECT_TRUE(driver.reachMainMenu());
 }
 
 TEST(KalvorGameManagerTest, TheReferralPopupClosesBackToTheNewGamePanel) {
@@ -207,13 +205,13 @@ TEST(KalvorGameManagerTest, TheReferralPopupClosesBackToTheNewGamePanel) {
   EXPECT_FALSE(driver.game().references().enterReferralPopup->shown());
   EXPECT_EQ(driver.game().references().firstEntryPopup->openPanel(),
             FirstEntryPopup::Panel::NewGame);
-  // And the back key does the same.
+  // A new player is in tutorial phase 1: the back key does nothing, in
+  // every state, until phase 12.
   ASSERT_TRUE(driver.tap("#FirstEntryNewGame"));
   driver.tick(0.5);
   driver.back();
   driver.tick(0.5);
-  EXPECT_EQ(driver.game().references().firstEntryPopup->openPanel(),
-            FirstEntryPopup::Panel::NewGame);
+  EXPECT_TRUE(driver.game().references().enterReferralPopup->shown());
 }
 
 TEST(KalvorGameManagerTest, TheMainMenuNamePlateOpensTheProfilePopup) {

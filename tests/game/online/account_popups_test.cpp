@@ -262,7 +262,7 @@ TEST_F(AccountPopupsTest, ReferralErrorBoxWorksOverTheOverlay) {
 // ---- profile
 
 TEST_F(AccountPopupsTest, ProfileShowsTheUserIdRaisedAndItsCloseLowers) {
-  ProfilePopup popup(context(), popups(), {[] {}});
+  ProfilePopup popup(context(), popups(), {[](std::string) {}, {}});
   EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
   popup.Show();
   settle();
@@ -271,7 +271,7 @@ TEST_F(AccountPopupsTest, ProfileShowsTheUserIdRaisedAndItsCloseLowers) {
   engine::Node* id = visible("ProfileUserId");
   ASSERT_NE(id, nullptr);
   ASSERT_NE(id->text(), nullptr);
-  EXPECT_EQ(id->text()->text, "شناسه کاربری : 4321");
+  EXPECT_EQ(id->text()->text, "شناسه کاربری : ۴۳۲۱");
   tap("ProfileClose");
   settle();
   EXPECT_FALSE(popup.shown());
@@ -280,7 +280,7 @@ TEST_F(AccountPopupsTest, ProfileShowsTheUserIdRaisedAndItsCloseLowers) {
 }
 
 TEST_F(AccountPopupsTest, ProfileEmailErrorRaisesAndLeadsBackToTheSavePanel) {
-  ProfilePopup popup(context(), popups(), {[] {}});
+  ProfilePopup popup(context(), popups(), {[](std::string) {}, {}});
   popup.ShowPanel(ProfilePanel::EmailValidationError);
   settle();
   EXPECT_EQ(layerOrder(), sortingOrder(LayerOrder::LoadingAndPopupsRaised));
@@ -378,8 +378,13 @@ TEST_F(AccountPopupsTest, ProfileEmailLengthDecides) {
   for (const Typed& t : kTyped) {
     SCOPED_TRACE(std::string("\"") + t.text + "\"");
     int updates = 0;
+    std::string sent;
     auto popup = std::make_unique<ProfilePopup>(context(), popups(),
-                                                ProfilePopup::Actions{[&] { ++updates; }});
+                                                ProfilePopup::Actions{[&](std::string email) {
+                                                                        ++updates;
+                                                                        sent = std::move(email);
+                                                                      },
+                                                                      {}});
     profile().email = "";
     popup->Show();
     settle();
@@ -388,7 +393,9 @@ TEST_F(AccountPopupsTest, ProfileEmailLengthDecides) {
     settle();
     EXPECT_EQ(popup->shown(), !t.taken);
     EXPECT_EQ(updates, t.taken ? 1 : 0);
-    EXPECT_EQ(profile().email.value_or(""), t.stored);
+    EXPECT_EQ(sent, t.stored);
+    // Kept only once the server accepts it (the service does that).
+    EXPECT_EQ(profile().email.value_or(""), "");
     // The save leaves the overlay up until the answer.
     EXPECT_EQ(loading().loadingShown(), t.taken);
     popup->Hide();
@@ -396,6 +403,34 @@ TEST_F(AccountPopupsTest, ProfileEmailLengthDecides) {
     popup.reset();
     settle();
   }
+}
+
+TEST_F(AccountPopupsTest, TheProfileOffersTheNameInAClosableNamePopup) {
+  EnterNamePopup name(context(), popups(), {[] {}});
+  ProfilePopup popup(context(), popups(), {[](std::string) {}, [&] { name.Show(true); }});
+  popup.Show();
+  settle();
+  tap("ProfileNameButton");
+  settle();
+  EXPECT_FALSE(popup.shown());
+  ASSERT_TRUE(name.shown());
+  // Opened by the player, it can be closed without a name: its button or the back key.
+  tap("NameClose");
+  settle();
+  EXPECT_FALSE(name.shown());
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  name.Show(true);
+  settle();
+  driver->back();
+  settle();
+  EXPECT_FALSE(name.shown());
+  // The tutorial's asks for the name: no close, the back key does nothing.
+  name.Show();
+  settle();
+  EXPECT_EQ(visible("NameClose"), nullptr);
+  driver->back();
+  settle();
+  EXPECT_TRUE(name.shown());
 }
 
 TEST_F(AccountPopupsTest, NamePopupOffersTheNameAlreadyGiven) {
@@ -430,9 +465,14 @@ TEST_F(AccountPopupsTest, ProfileAnswersOverTheOverlayAndWhatTheirCloseLeaves) {
     for (bool atOnce : {false, true}) {
       SCOPED_TRACE(std::string(c.control) + (atOnce ? " (answered at once)" : ""));
       std::unique_ptr<ProfilePopup> popup;
-      popup = std::make_unique<ProfilePopup>(context(), popups(), ProfilePopup::Actions{[&] {
-                                               if (atOnce) popup->ShowPanel(c.answer);
-                                             }});
+      std::string sent;
+      popup = std::make_unique<ProfilePopup>(context(), popups(),
+                                             ProfilePopup::Actions{[&](std::string email) {
+                                                                     sent = std::move(email);
+                                                                     if (atOnce)
+                                                                       popup->ShowPanel(c.answer);
+                                                                   },
+                                                                   {}});
       profile().email = "";
       popup->Show();
       settle();
@@ -447,7 +487,7 @@ TEST_F(AccountPopupsTest, ProfileAnswersOverTheOverlayAndWhatTheirCloseLeaves) {
       EXPECT_EQ(popup->openPanel(), c.panelAfter);
       EXPECT_EQ(layerOrder(), sortingOrder(c.orderAfter));
       EXPECT_EQ(popups().IsAnyPopupActive(), c.panelAfter.has_value());
-      EXPECT_EQ(profile().email, "sara@example.com");
+      EXPECT_EQ(sent, "sara@example.com");
       if (c.panelAfter) {
         // The address is still there to correct; the own close ends it all.
         EXPECT_EQ(visible("ProfileEmailBox")->find("Text")->text()->text, "sara@example.com");
@@ -466,7 +506,7 @@ TEST_F(AccountPopupsTest, ProfileAnswersOverTheOverlayAndWhatTheirCloseLeaves) {
 // An answer to a name update (no save of this popup running) opens its panel
 // and takes down no overlay it did not raise.
 TEST_F(AccountPopupsTest, ProfileErrorWithoutItsSaveLeavesOthersOverlayAlone) {
-  ProfilePopup popup(context(), popups(), {[] {}});
+  ProfilePopup popup(context(), popups(), {[](std::string) {}, {}});
   loading().ShowLoadingMessage("");
   popup.ShowPanel(ProfilePanel::SaveError);
   settle();
@@ -614,7 +654,7 @@ TEST_F(AccountPopupsTest, APopupGoneWhileOpenLeavesNothingBehind) {
     FirstEntryLog log;
     FirstEntryPopup first(context(), popups(), log.actions());
     first.ShowPanel(FirstPanel::Recovery);
-    ProfilePopup profile(context(), popups(), {[] {}});
+    ProfilePopup profile(context(), popups(), {[](std::string) {}, {}});
     profile.Show();
     settle();
     type("ProfileEmailBox", "sara@example.com", /*enter=*/true);
@@ -641,7 +681,7 @@ TEST_F(AccountPopupsTest, HidingAPopupThatShowsNothingLeavesOthersAlone) {
     FirstEntryPopup first(context(), popups(), log.actions());
     EnterReferralPopup referral(context(), popups(), {[](bool) {}});
     EnterNamePopup name(context(), popups(), {[] {}});
-    ProfilePopup profile(context(), popups(), {[] {}});
+    ProfilePopup profile(context(), popups(), {[](std::string) {}, {}});
     first.Hide();
     referral.Hide();
     name.Hide();

@@ -31,6 +31,7 @@
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/records/player_inventory.h"
+#include "game/records/progress_data.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/testing/game_driver.h"
 #include "game_server.h"
@@ -151,7 +152,11 @@ class AccountsTest : public ::testing::Test {
     EXPECT_TRUE(d.game().loadingAndErrorPopups().loadingShown() ||
                 d.game().references().profilePopup->openPanel() == expected);
     EXPECT_TRUE(ProfilePanelOpens(d, expected));
-    EXPECT_EQ(PlayerInventory::refrence->profileData.response.email, email);
+    // The profile keeps an e-mail only once the server has accepted it.
+    if (expected == ProfilePanel::SaveComplete)
+      EXPECT_EQ(PlayerInventory::refrence->profileData.response.email, email);
+    else
+      EXPECT_NE(PlayerInventory::refrence->profileData.response.email, email);
   }
 
   // The recovery panels as the player fills them in.
@@ -213,6 +218,8 @@ TEST_F(AccountsTest, ANewAccountIsStoredWithTheDeviceIdAndLogsInAtOnce) {
   }
 }
 
+// A refused creation opens the referral error box; a server gone silent
+// plays offline on a local profile instead (no way out was left before).
 TEST_F(AccountsTest, AFailedCreationShowsTheReferralErrorBoxAndLogsNothingIn) {
   struct Case {
     const char* name;
@@ -233,11 +240,19 @@ TEST_F(AccountsTest, AFailedCreationShowsTheReferralErrorBoxAndLogsNothingIn) {
       EnterReferralCode(*d, c.code);
     }
     EnterReferralPopup& referral = *d->game().references().enterReferralPopup;
-    ASSERT_TRUE(d->runUntil([&] { return referral.errorBoxShown(); }, 15));
+    if (c.stopServer) {
+      ASSERT_TRUE(Decided(*d));
+      EXPECT_EQ(d->game().gameManager().mode(), Mode::Offline);
+      EXPECT_FALSE(referral.errorBoxShown());
+      EXPECT_EQ(s.prefs.getInt(TagsAndPrefs::LocalProfile), 1);
+    } else {
+      ASSERT_TRUE(d->runUntil([&] { return referral.errorBoxShown(); }, 15));
+      EXPECT_EQ(d->game().gameManager().mode(), Mode::Starting);
+      EXPECT_FALSE(s.prefs.hasKey(TagsAndPrefs::LocalProfile));
+    }
     EXPECT_EQ(StoredProfile(s).user_id, 0);
     EXPECT_TRUE(StoredProfile(s).ref_code.value_or("").empty());
     EXPECT_FALSE(log.contains("/token/"));
-    EXPECT_EQ(d->game().gameManager().mode(), Mode::Starting);
   }
 }
 
@@ -248,7 +263,7 @@ TEST_F(AccountsTest, TheLoginChoosesTheModeAndItsFollowUpsByTutorialPhase) {
     bool machine;
     int followUps;
   } cases[] = {
-      {10, Mode::Offline, false, 2}, {11, Mode::Online, true, 2}, {12, Mode::Online, true, 6}};
+      {10, Mode::Offline, false, 2}, {11, Mode::Online, true, 2}, {12, Mode::Online, true, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE("phase " + std::to_string(c.phase));
     TestServices s(1, Account::None);
@@ -281,6 +296,10 @@ TEST_F(AccountsTest, TheLoginChoosesTheModeAndItsFollowUpsByTutorialPhase) {
     EXPECT_FALSE(log.contains(s.device.id));
     EXPECT_TRUE(d->reachMainMenu());
     EXPECT_EQ(d->find("#MachineButton")->activeSelf(), c.machine);
+    // Every player with an account uploads the snapshot after the login,
+    // whatever the phase, so a recovery never brings back an older game.
+    EXPECT_TRUE(log.contains("Called (post) : " + d->game().serviceManager().baseAPI_URL +
+                             ":7000/api/user_game_progress/"));
   }
 }
 
@@ -327,6 +346,7 @@ TEST_F(AccountsTest, TheProfileUpdateShowsWhatTheServerAnswered) {
   MakeAccount(s);
   auto d = Start(s);
   ASSERT_TRUE(Decided(*d));
+  d->tick(1);  // the login's own snapshot upload has gone
   for (const Case& c : cases) {
     SCOPED_TRACE(c.email);
     engine::log::Capture log;
@@ -337,6 +357,99 @@ TEST_F(AccountsTest, TheProfileUpdateShowsWhatTheServerAnswered) {
     d->game().references().profilePopup->Hide();
     d->tick(1);
   }
+}
+
+// A first start without the server plays offline on a local profile, and
+// says so; a later start that reaches the server makes the account, and
+// what was earned in between reaches it through the ledger.
+TEST_F(AccountsTest, AFirstStartWithoutTheServerPlaysOfflineAndMakesTheAccountLater) {
+  TestServices s(1, Account::None);
+  s.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  {
+    GameOptions o = Options();
+    {
+      // An address where nothing listens any more: the server is out of reach.
+      engine::test_support::LoopbackServer gone([](httplib::Server&) {}, 7000);
+      o.serverUrl = "http://" + gone.host();
+    }
+    GameDriver d(s, o);
+    d.game().serviceManager().http().setPumpWaitMillis(5);
+    d.tick(0.6);
+    ASSERT_EQ(FirstEntry(d).openPanel(), FirstPanel::NewGame);
+    ASSERT_TRUE(d.tap("#FirstEntryNewGame")) << d.lastError();
+    d.tick(0.6);
+    ASSERT_TRUE(d.tap("#ReferralSkip")) << d.lastError();
+    ASSERT_TRUE(Decided(d));
+    EXPECT_EQ(d.game().gameManager().mode(), Mode::Offline);
+    EXPECT_FALSE(FirstEntry(d).shown());
+    EXPECT_FALSE(d.game().references().enterReferralPopup->shown());
+    ASSERT_EQ(d.game().loadingAndErrorPopups().openErrorBoxes(), 1);
+    EXPECT_NE(d.find("#Content")->text()->text.find("بدون اتصال"), std::string::npos);
+    EXPECT_EQ(s.prefs.getInt(TagsAndPrefs::LocalProfile), 1);
+    ASSERT_TRUE(d.reachMainMenu());
+    ItemManager::Increase(AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin)->PlayerAsset, 40,
+                          "Test");
+  }
+  engine::log::Capture log;
+  auto d = Start(s);
+  ASSERT_TRUE(Decided(*d));
+  // No popup this time: the account is made and logged in.
+  EXPECT_FALSE(FirstEntry(*d).shown());
+  const ProfileData::Response made = StoredProfile(s);
+  EXPECT_GT(made.user_id, 0);
+  EXPECT_FALSE(made.username.value_or("").empty());
+  EXPECT_FALSE(s.prefs.hasKey(TagsAndPrefs::LocalProfile));
+  EXPECT_TRUE(d->game().serviceManager()._token.has_value());
+  ASSERT_TRUE(d->runUntil([&] { return log.contains("add_asset_to_user Response"); }, 15));
+  EXPECT_TRUE(log.contains(R"("user_id":)" + std::to_string(made.user_id) +
+                           R"(,"asset_id":6947,"qty":40)"));
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin)->Quantity, 40);
+}
+
+// The snapshot follows the game: a stair won, the game in the background and
+// the quit each upload it; never two in flight,
+// and one every 20 s at most, except at the quit.
+TEST_F(AccountsTest, TheSnapshotGoesUpAfterAStairTheBackgroundAndTheQuit) {
+  TestServices s(1, Account::None);
+  MakeAccount(s);
+  s.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  s.prefs.setString(TagsAndPrefs::TutorialProgressData,
+                    R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+  engine::log::Capture log;
+  auto d = Start(s);
+  ASSERT_TRUE(Decided(*d));
+  ServiceManager& online = d->game().serviceManager();
+  auto uploads = [&] {
+    int n = 0;
+    for (const std::string& line : log.lines())
+      n += line.find("user_game_progress/") != std::string::npos &&
+           line.rfind("Called (post) : ", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(d->runUntil([&] { return uploads() == 1 && !online.snapshotInFlight(); }, 15));
+
+  d->game().references().towerAndStairHandler->IncreaseCurrentStair();
+  const int stair = d->game().progress().playerProgress.CurrentStairNumber;
+  online.OnApplicationFocus(false);
+  online.OnApplicationFocus(false);
+  d->tick(5);
+  EXPECT_EQ(uploads(), 1);  // within the gap: one upload waits for all three
+  ASSERT_TRUE(d->runUntil([&] { return uploads() == 2 && !online.snapshotInFlight(); }, 30));
+  d->tick(1);
+  EXPECT_EQ(uploads(), 2);
+  std::string last;
+  for (const std::string& line : log.lines())
+    if (line.find("\"other_settings\"") != std::string::npos) last = line;
+  EXPECT_NE(last.find(R"(\"CurrentStairNumber\":)" + std::to_string(stair) + "}"),
+            std::string::npos)
+      << last;
+
+  online.OnApplicationQuit();  // the last chance: the gap does not hold it
+  EXPECT_TRUE(online.snapshotInFlight());
+  EXPECT_EQ(uploads(), 3);
+  online.OnApplicationFocus(false);  // not a second one beside it
+  d->frames(2);
+  EXPECT_EQ(uploads(), 3);
 }
 
 // Device A plays, saves its e-mail (the snapshot goes up); device B restores
@@ -415,6 +528,16 @@ TEST_F(AccountsTest, ARecoveryRestoresTheWholeGameOnAnotherDevice) {
   EXPECT_TRUE(log.contains(R"(Sending : {"username":")" + *account.username + "\""));
   EXPECT_EQ(b.push.userId, "Kalvor_" + std::to_string(account.user_id));
   EXPECT_TRUE(again->reachMainMenu());
+  again.reset();
+
+  // Device A's next start: its login is refused, and the player is told
+  // where the game went instead of being left offline without a word.
+  auto old = Start(a);
+  ASSERT_TRUE(Decided(*old));
+  EXPECT_EQ(old->game().gameManager().mode(), Mode::Offline);
+  EXPECT_EQ(old->game().loadingAndErrorPopups().openErrorBoxes(), 1);
+  EXPECT_NE(old->find("#Content"), nullptr);
+  EXPECT_NE(old->find("#Content")->text()->text.find("دستگاه دیگری"), std::string::npos);
 }
 
 // The store refuses the restored texts: the device keeps its old game whole,
@@ -730,6 +853,67 @@ TEST(ProfileRepliesTest, AnUploadThatFailsAfterTheUpdateShowsTheSaveError) {
   ASSERT_TRUE(d.tap("#ProfileSaveErrorClose")) << d.lastError();
   d.tick(0.5);
   EXPECT_FALSE(d.game().loadingAndErrorPopups().loadingShown());
+}
+
+// An e-mail the server refuses never reaches the profile: the next profile
+// update sends the e-mail the account had; an accepted one is kept.
+TEST(ProfileRepliesTest, ARefusedEmailIsNotKeptAndAnAcceptedOneIs) {
+  std::vector<std::string> bodies;
+  std::mutex lock;
+  engine::test_support::LoopbackServer fake(
+      [&](httplib::Server& s) {
+        s.Put("/api/upd_user/", [&](const httplib::Request& q, httplib::Response& r) {
+          std::lock_guard<std::mutex> hold(lock);
+          bodies.push_back(q.body);
+          if (q.body.find("taken@kalvor.test") != std::string::npos)
+            r.set_content(R"({"error":"user email is duplicated"})", "application/json");
+          else
+            r.set_content(R"({"response":"user updated"})", "application/json");
+        });
+        s.Post("/api/user_game_progress/", [](const httplib::Request&, httplib::Response& r) {
+          r.set_content("{}", "application/json");
+        });
+      },
+      7000);
+  TestServices s;
+  GameOptions o = GameDriver::quickOptions();
+  o.offline = false;
+  o.serverUrl = "http://" + fake.host();
+  GameDriver d(s, o);
+  d.game().serviceManager().http().setPumpWaitMillis(5);
+  d.game().serviceManager()._token = Token{"r", "a"};
+  auto& profile = PlayerInventory::refrence->profileData.response;
+  profile.user_id = 5;
+  profile.email = "";
+  ProfilePopup& popup = *d.game().references().profilePopup;
+  popup.Show();
+  d.tick(0.5);
+  profile.email = "old@kalvor.test";  // the box stays empty to type into
+  ASSERT_TRUE(d.type("#ProfileEmailBox", "taken@kalvor.test")) << d.lastError();
+  d.submit();
+  ASSERT_TRUE(
+      d.runUntil([&] { return popup.openPanel() == ProfilePanel::EmailValidationError; }, 15));
+  EXPECT_EQ(profile.email, "old@kalvor.test");
+  EXPECT_EQ(s.prefs.getString(TagsAndPrefs::profileData).find("taken@"), std::string::npos);
+  popup.Hide();
+  d.tick(0.5);
+  // The next update (a name, say) carries the account's e-mail, not the refused one.
+  d.game().serviceManager().UpdatePlayerProfile();
+  ASSERT_TRUE(d.runUntil(
+      [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return bodies.size() == 2;
+      },
+      15));
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_NE(bodies[1].find("old@kalvor.test"), std::string::npos) << bodies[1];
+  }
+  d.tick(0.5);
+  d.game().serviceManager().UpdatePlayerProfile("new@kalvor.test");
+  ASSERT_TRUE(d.runUntil([&] { return profile.email == "new@kalvor.test"; }, 15));
+  EXPECT_NE(s.prefs.getString(TagsAndPrefs::profileData).find("new@kalvor.test"),
+            std::string::npos);
 }
 
 // The retry loop after a failed first probe: a probe page that comes back

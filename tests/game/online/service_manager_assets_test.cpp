@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,7 +176,11 @@ TEST_F(AssetsTest, CatalogueStoresPicturesAndTheSecondLoadReadsThemFromDisk) {
   ASSERT_FALSE(wooden.empty());
   EXPECT_EQ(wooden.front().cmp_asset_id, AssetIds::WoodenChest);
   const int pictures = served("get_file_info_by_id");
-  EXPECT_GE(pictures, 17);  // one per distinct file at least
+  // One fetch per distinct file: assets sharing a picture do not fetch it again.
+  std::set<int> files;
+  for (const auto& a : catalogue) files.insert(a.file_id);
+  EXPECT_EQ(pictures, static_cast<int>(files.size()));
+  EXPECT_LT(files.size(), catalogue.size());  // the catalogue does share pictures
 
   // A second login in the same run: every picture comes from the stored files.
   sm().GetGameAssetInfo();

@@ -310,7 +310,14 @@ TEST(ServiceManagerAddress, BaseAddressIsSchemeAndHost) {
                {"http://host/api", std::nullopt},
                {"ftp://host", std::nullopt},
                {"http://", std::nullopt},
-               {"host", std::nullopt}};
+               {"host", std::nullopt},
+               {"http://[::1]", "http://[::1]"},
+               {"http://[::1]/", "http://[::1]"},
+               {"http://[::1]:9", std::nullopt},
+               {"http://[::1]x", std::nullopt},
+               {"http://[]", std::nullopt},
+               {"http://host[::1]", std::nullopt},
+               {"http://[::1]]", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(ServiceManager::NormalizeBaseUrl(c.in), c.out) << c.in;
 }
 

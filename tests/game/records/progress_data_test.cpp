@@ -144,7 +144,7 @@ TEST_F(ProgressDataTest, NewHintEntryIsHeldInTheListAndStoredAtSave) {
   EXPECT_EQ(
       prefs().getString(TagsAndPrefs::VpUsedHintsData),
       R"([{"MapId":1,"PointId":3,"LevelID":7,"TotalUsedHintsLetter":2,"TotalUsedHintsVocab":0,)"
-      R"("UsedHintIndexes":{"سلام":[0,2]},"FoundVocabs":["سلام"]}])");
+      R"("UsedHintIndexes":{"سلام":[0,2]},"FoundVocabs":["سلام"],"ShownVocab":""}])");
   EXPECT_TRUE(progress.VpPointIsInProgress());
   EXPECT_EQ(progress.GetVocabPassInProgressID(), 7);
 

@@ -85,7 +85,7 @@ TEST_F(ItemCollectTest, FivePlainItemsFillTwoRowsAndAreCreditedAsTheirFlightsSta
   EXPECT_FALSE(popup().collectUsable());
   EXPECT_FALSE(driver->tap("#CollectButton") && Balance(TagsAndPrefs::Coin) != coins);
   driver->tick(1.2);
-  EXPECT_EQ(popup().viewOf(AssetIds::Coin)->amountText(), "25");
+  EXPECT_EQ(popup().viewOf(AssetIds::Coin)->amountText(), "۲۵");
   EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins);  // nothing before collect
   ASSERT_TRUE(popup().collectUsable());
   ASSERT_TRUE(driver->tap("#CollectButton"));
@@ -124,7 +124,7 @@ TEST_F(ItemCollectTest, AChestsPinsMergeWithThePinsAlreadyShown) {
     if (pinView->GetItemAmount() != 5) continue;
     found = true;
     driver->tick(1.1);
-    EXPECT_EQ(pinView->amountText(), "5");
+    EXPECT_EQ(pinView->amountText(), "۵");
     // One view per item: pins merged, coins, dice and golden dice added once each.
     int shown = 0;
     for (int r = 0; r < popup().rowCount(); ++r)

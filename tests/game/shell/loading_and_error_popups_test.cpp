@@ -167,6 +167,33 @@ TEST_F(LoadingAndErrorPopupsTest, TheLoadingOverlayShowsAndCloses) {
   EXPECT_FALSE(popups->loadingShown());
 }
 
+TEST_F(LoadingAndErrorPopupsTest, TheLoadingOverlayShowsTheCallersText) {
+  auto shown = [this] { return find("#LoadingText")->text()->text; };
+  popups->ShowLoadingMessage("در حال ارسال اطلاعات");
+  EXPECT_EQ(shown(), "در حال ارسال اطلاعات");
+  popups->CloseLoadingScreen();
+  // Without a text of its own the overlay asks for a moment's patience.
+  popups->ShowLoadingMessage("");
+  EXPECT_EQ(shown(), "کمی صبر کن…");
+}
+
+TEST_F(LoadingAndErrorPopupsTest, TheDoorsTakeTouchesUntilTheyHaveOpened) {
+  services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  popups->ShowSplashScreen();
+  loop.runFor(1);
+  popups->HideSplashScreen();
+  loop.runFor(0.6);
+  ASSERT_FALSE(popups->splashShown());
+  // The splash picture has gone; the closed doors still take every touch.
+  const engine::Node* top = scene.input().hitTest({540, 960});
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->name(), "FirstLoadingShadow");
+  EXPECT_FALSE(popups->doorsOpened());
+  loop.runFor(3.7);
+  EXPECT_TRUE(popups->doorsOpened());
+  EXPECT_EQ(scene.input().hitTest({540, 960}), nullptr);
+}
+
 TEST_F(LoadingAndErrorPopupsTest, GoneBeforeItsTweensEndNothingCallsIntoIt) {
   popups->ShowSplashScreen();
   loop.runFor(0.6);

@@ -63,6 +63,17 @@ class UiHudTest : public ::testing::Test {
     return *n;
   }
   std::string amount(const std::string& name) { return node(name).find("Amount")->text()->text; }
+  // The value of a label in Persian digits (۰ … ۹ are two bytes each in UTF-8).
+  static int shownNumber(const std::string& text) {
+    int value = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      EXPECT_TRUE(lead == 0xDB && next >= 0xB0 && next <= 0xB9) << text;
+      value = value * 10 + (next - 0xB0);
+    }
+    return value;
+  }
   engine::Color amountColor(const std::string& name) { return node(name).find("Amount")->color(); }
   void setQuantity(int id, int quantity) {
     AssetFinder::FindPlayerItemByID(id)->Quantity = quantity;
@@ -167,7 +178,7 @@ TEST_F(UiHudTest, ShowWritesTheBalanceAndSlidesInHideSlidesOutThenDeactivates) {
   hud->ShowIndicatorById(AssetIds::Coin);
   EXPECT_TRUE(coin.indicatorIsOnScreen);
   EXPECT_TRUE(coin.node().activeSelf());
-  EXPECT_EQ(amount("CoinIndicator"), "42");
+  EXPECT_EQ(amount("CoinIndicator"), "۴۲");
   run(0.25);
   EXPECT_EQ(coin.node().position(), coin.onScreenPosition);
 
@@ -277,7 +288,7 @@ TEST_F(UiHudTest, NormalDiceShowsInfinityUpToTutorialPhaseEleven) {
     int phase;
     std::string text;
   };
-  for (const Case& c : {Case{2, "∞"}, Case{11, "∞"}, Case{12, "7"}, Case{15, "7"}}) {
+  for (const Case& c : {Case{2, "∞"}, Case{11, "∞"}, Case{12, "۷"}, Case{15, "۷"}}) {
     SCOPED_TRACE(c.phase);
     tutorial = {true, c.phase};
     hud->ShowBottomIndicators();
@@ -293,7 +304,7 @@ TEST_F(UiHudTest, NormalDiceShowsInfinityUpToTutorialPhaseEleven) {
   hud->IncreaseIndicatorById(AssetIds::GoldenDice, 3, 4);
   run(1);
   EXPECT_EQ(amount("NormalDiceIndicator"), "∞");
-  EXPECT_EQ(amount("GoldenDiceIndicator"), "4");
+  EXPECT_EQ(amount("GoldenDiceIndicator"), "۴");
   run(1.5);
   EXPECT_EQ(amount("NormalDiceIndicator"), "∞");
 }
@@ -304,7 +315,7 @@ TEST_F(UiHudTest, CountUpWhileHiddenSlidesInCountsGreenAndSlidesOutThreeSecondsL
   hud->IncreaseIndicatorById(AssetIds::Coin, 10, 25);
   EXPECT_TRUE(coin.node().activeSelf());
   EXPECT_TRUE(coin.indicatorIsOnScreen);
-  EXPECT_EQ(amount("CoinIndicator"), "10");
+  EXPECT_EQ(amount("CoinIndicator"), "۱۰");
   run(0.25);
   EXPECT_EQ(coin.node().position(), coin.onScreenPosition);
   EXPECT_EQ(amountColor("CoinIndicator"), UI_Indicator::kIncreaseColor);
@@ -313,7 +324,7 @@ TEST_F(UiHudTest, CountUpWhileHiddenSlidesInCountsGreenAndSlidesOutThreeSecondsL
   std::vector<int> seen;
   for (int frame = 0; frame < 40; ++frame) {
     loop.runFrames(1);
-    seen.push_back(std::stoi(amount("CoinIndicator")));
+    seen.push_back(shownNumber(amount("CoinIndicator")));
     EXPECT_EQ(amountColor("CoinIndicator"), UI_Indicator::kIncreaseColor);
   }
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -321,7 +332,7 @@ TEST_F(UiHudTest, CountUpWhileHiddenSlidesInCountsGreenAndSlidesOutThreeSecondsL
   EXPECT_LT(seen.back(), 25);
   EXPECT_GT(seen.back(), 20);
   run(0.1);  // 0.75 s of counting are over
-  EXPECT_EQ(amount("CoinIndicator"), "25");
+  EXPECT_EQ(amount("CoinIndicator"), "۲۵");
   run(0.3);
   EXPECT_EQ(amountColor("CoinIndicator"), engine::Color::white());
 
@@ -334,7 +345,7 @@ TEST_F(UiHudTest, CountUpWhileHiddenSlidesInCountsGreenAndSlidesOutThreeSecondsL
   run(0.5);
   EXPECT_FALSE(coin.node().activeSelf());
   EXPECT_EQ(coin.node().position(), coin.hiddenPosition());
-  EXPECT_EQ(amount("CoinIndicator"), "25");
+  EXPECT_EQ(amount("CoinIndicator"), "۲۵");
   EXPECT_EQ(running(), 0);
   EXPECT_EQ(tweening(), 0);
 }
@@ -351,11 +362,11 @@ TEST_F(UiHudTest, CountDownFadesToYellowCountsTwoSecondsAndStaysWhenItWasShown) 
   EXPECT_NEAR(yellow.g, UI_Indicator::kDecreaseColor.g, kTol);
   EXPECT_NEAR(yellow.b, UI_Indicator::kDecreaseColor.b, kTol);
   run(0.7);
-  const int midway = std::stoi(amount("CoinIndicator"));
+  const int midway = shownNumber(amount("CoinIndicator"));
   EXPECT_GT(midway, 20);
   EXPECT_LT(midway, 25);
   run(1.1);
-  EXPECT_EQ(amount("CoinIndicator"), "20");
+  EXPECT_EQ(amount("CoinIndicator"), "۲۰");
   run(0.3);
   EXPECT_EQ(amountColor("CoinIndicator"), engine::Color::white());
   run(5);
@@ -375,7 +386,7 @@ TEST_F(UiHudTest, ACountOverAPopupStaysWhenTheIndicatorWasOnScreenBeforeThePopup
     hud->IncreaseIndicatorById(AssetIds::Coin, 0, 30);
     run(5);
     EXPECT_EQ(coin.indicatorIsOnScreen, shownBefore);
-    EXPECT_EQ(amount("CoinIndicator"), "30");
+    EXPECT_EQ(amount("CoinIndicator"), "۳۰");
     hud->HideTopIndicators();
     coin.onScreenStat = false;
     run(0.5);
@@ -415,9 +426,9 @@ TEST_F(UiHudTest, CountsRunSideBySideAndTheLaterFinishingOneLeavesItsValue) {
   run(0.5);
   hud->IncreaseIndicatorById(AssetIds::Coin, 40, 45);  // ends at 1.25 s
   run(1);
-  EXPECT_LT(std::stoi(amount("CoinIndicator")), 50);
+  EXPECT_LT(shownNumber(amount("CoinIndicator")), 50);
   run(1);
-  EXPECT_EQ(amount("CoinIndicator"), "40");
+  EXPECT_EQ(amount("CoinIndicator"), "۴۰");
   // The later count hides the visit once, 3 s after its own end.
   run(2.5);
   EXPECT_FALSE(coin.indicatorIsOnScreen);
@@ -536,9 +547,9 @@ TEST_F(UiHudTest, ItemManagerReachesTheHudWhileItLivesAndNotAfter) {
       AssetFinder::FindPlayerItemByID(AssetIds::Coin)->PlayerAsset;
   ItemManager::Increase(coinAsset, 15, "Map");
   EXPECT_TRUE(ind(AssetIds::Coin).indicatorIsOnScreen);
-  EXPECT_EQ(amount("CoinIndicator"), "10");  // counts from the previous balance
+  EXPECT_EQ(amount("CoinIndicator"), "۱۰");  // counts from the previous balance
   run(1.1);
-  EXPECT_EQ(amount("CoinIndicator"), "25");
+  EXPECT_EQ(amount("CoinIndicator"), "۲۵");
   EXPECT_EQ(quantity(AssetIds::Coin), 25);
 
   hud.reset();

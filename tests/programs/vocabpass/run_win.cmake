@@ -19,7 +19,7 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "kalvor exited with ${code}")
 endif()
 # Four words of an easy point pay 16 coins; the one star reached the HUD.
-foreach(text "HUD/CoinIndicator/Amount" "text=\"16\"" "HUD/StarIndicator/Amount")
+foreach(text "HUD/CoinIndicator/Amount" "text=\"۱۶\"" "HUD/StarIndicator/Amount")
   string(FIND "${out}${err}" "${text}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the output lacks \"${text}\"")
@@ -46,7 +46,7 @@ endif()
 # shot x y w h ink page-mode expected: a line (mode 7) or one word (mode 8); a
 # single word may come back in visual order, so both orders are accepted.
 set(reads
-    "vp_board|250|180|580|110|light|7|کلمه‌های باقی‌مانده: 4"
+    "vp_board|250|180|580|110|light|7|کلمه‌های باقی‌مانده: ۴"
     "vp_board|200|300|680|110|dark|7|زمینی پر از درخت میوه"
     "vp_victory|330|425|420|120|light|8|احسنت!/!تنسحا")
 foreach(read IN LISTS reads)

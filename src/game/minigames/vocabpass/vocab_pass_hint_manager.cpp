@@ -130,7 +130,30 @@ engine::Routine VocabPass_HintManager::Loading() {
   co_await engine::Wait{kLoadDelaySeconds};
   loaded = true;
   ShowUsedHint();
+  ResumeShownBox();
   CheckMachineSolvedBefore();
+}
+
+void VocabPass_HintManager::ResumeShownBox() {
+  const std::string& shown = _hintsData.ShownVocab;
+  if (shown.empty()) return;
+  const auto& found = _hintsData.FoundVocabs;
+  if (std::find(found.begin(), found.end(), shown) != found.end()) return;
+  VP_Hint_ScrollManager& row = *board_.vpHintScrollManager;
+  VP_HintBox* box = row.GetSolvedHintBox(shown);
+  if (!box) return;
+  // Marked in progress, the box stays the one the row settles on, even when
+  // found words are moved beside it.
+  const int index = row.GetHintBoxIndex(box);
+  row.MoveToBoxPosition(index);
+  row.SetBoxAsInProgress(index);
+}
+
+void VocabPass_HintManager::NoteShownBox(bool store) {
+  const VP_HintBox* box = board_.vpHintScrollManager->GetActiveHintBox();
+  if (!box || box->reservedAnswer == _hintsData.ShownVocab) return;
+  _hintsData.ShownVocab = box->reservedAnswer;
+  if (store) SaveRecord();
 }
 
 void VocabPass_HintManager::ShowUsedHint() {
@@ -251,10 +274,12 @@ void VocabPass_HintManager::ShowNextHintBox() {
   HandyLogger::Reference().Log(std::string("Level have description : ") +
                                (withDescription() ? "True" : "False"));
   board_.vpHintScrollManager->MoveToNextBoxPosition(withDescription());
+  NoteShownBox(true);
 }
 
 void VocabPass_HintManager::ShowPreviousHintBox() {
   board_.vpHintScrollManager->MoveToPreviousBoxPosition(withDescription());
+  NoteShownBox(true);
 }
 
 void VocabPass_HintManager::SetQuestionBoxSolved(const std::string& playerAnswer) {
@@ -353,6 +378,7 @@ engine::Routine VocabPass_HintManager::WaitThenMoveQuestionBox() {
   const int nearest = row.FindNearestUnsolvedBox();
   row.SetBoxAsInProgress(nearest);
   row.MoveToBoxPosition(nearest);
+  NoteShownBox(false);  // stored with the next found word or hint
 }
 
 }  // namespace kalvor

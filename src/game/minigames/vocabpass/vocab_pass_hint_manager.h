@@ -58,6 +58,10 @@ class VocabPass_HintManager {
   // storing the repaired record at once.
   void LoadRecord();
   void SaveRecord();
+  // Notes the shown box in the record; stores it when `store` is set.
+  void NoteShownBox(bool store);
+  // On a return, puts the row back on the box that was on show.
+  void ResumeShownBox();
 
  private:
   // The box a hint goes to: the shown one, or the nearest unsolved; null

@@ -31,15 +31,15 @@ constexpr LetterTileStyle kHintTileLook = [] {
   look.plain = engine::Color::white();
   return look;
 }();
-constexpr float kStartOffset = 500;
-
 }  // namespace
 
 VP_Hint_ScrollManager::VP_Hint_ScrollManager(engine::Node& rowParent,
                                              std::function<void()> sweepSound)
     : sweepSound_(std::move(sweepSound)) {
+  // The row stands on its shown box from the start, whatever path opened the
+  // board: a box entering half off the screen hid its clue under the arrow.
   engine::Node& row = rowParent.createChild("QuestionRow");
-  row.setPosition({kStartOffset, 0});
+  row.setPosition({snapPoint, 0});
   scrollPanel = &row;
   SetHandler(NotificationsName::SetBoxAsInprogress, [this] { SetBoxAsInprogress(); });
   subscription_ =
@@ -272,7 +272,9 @@ void VP_Hint_ScrollManager::ChangeBoxSortOrderToLastSolved(int solvedBoxIndex,
 void VP_Hint_ScrollManager::Update(float frameTime) {
   const float k = std::clamp(ScrollSpeed * frameTime, 0.0f, 1.0f);
   if (!_rowInitialized) {
-    placeRow(offset() + (kStartOffset - offset()) * k);
+    // Not ready yet: the row holds on the shown box (no browsing, no check).
+    const float shown = snapPoint - static_cast<float>(activeBoxIndex) * kBoxPitch;
+    placeRow(offset() + (shown - offset()) * k);
     return;
   }
   if (_dragging) {

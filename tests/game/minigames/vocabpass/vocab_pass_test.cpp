@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,7 +222,7 @@ TEST_F(VocabPassTest, WithoutCluesAnyAnswerCountsAndAFoundWordOnlyOnce) {
   lineUp("سال");
   EXPECT_EQ(b.answerNeedToPassLevel, 1);
   EXPECT_EQ(b.foundBefore.size(), 2u);
-  EXPECT_EQ(b.remainingText()->text()->text, "کلمه‌های باقی‌مانده: 1");
+  EXPECT_EQ(b.remainingText()->text()->text, "کلمه‌های باقی‌مانده: ۱");
 }
 
 TEST_F(VocabPassTest, WithCluesOnlyTheShownCluesWordCounts) {
@@ -366,6 +367,42 @@ TEST_F(VocabPassTest, LeavingHalfWayResumesFoundWordsAndRevealedLetters) {
   EXPECT_FALSE(box->solved);
   EXPECT_TRUE(box->hintTiles[static_cast<std::size_t>(revealed[0])].revealed);
   EXPECT_EQ(b.hintManager->hintsData().UsedHintIndexes.at(second), revealed);
+}
+
+TEST_F(VocabPassTest, TheShownClueIsCentredFromTheMomentTheBoardOpens) {
+  lm().LoadVocabPass({&details, &info});
+  ASSERT_TRUE(driver->runUntil([this] { return board() != nullptr; }));
+  float farthest = 0;
+  ASSERT_TRUE(driver->runUntil([&] {
+    VP_Hint_ScrollManager& row = *board()->vpHintScrollManager;
+    farthest = std::max(farthest, std::fabs(row.offset() - row.snapPoint));
+    return board()->hintManager->loaded && row._rowInitialized;
+  }));
+  EXPECT_LT(farthest, 1.f);
+  // The box's centre is the canvas centre: nothing of its clue is cut off.
+  const engine::Node* box = board()->vpHintScrollManager->GetActiveHintBox()->node.get();
+  EXPECT_NEAR(box->canvasRect().center().x, 540.f, 1.f);
+}
+
+TEST_F(VocabPassTest, LeavingHalfWayResumesTheShownClueCentred) {
+  enter();
+  ASSERT_TRUE(driver->tap("#VpNextBox"));
+  ASSERT_TRUE(driver->tap("#VpNextBox"));
+  const std::string shown = shownAnswer();
+  ASSERT_NE(shown, "باغ");
+  lm().LoadMapScene();
+  ASSERT_TRUE(driver->runUntil([this] { return lm().fadesRunning() == 0 && !board(); }));
+  startGame();
+  enter();
+  VP_Hint_ScrollManager& row = *board()->vpHintScrollManager;
+  EXPECT_EQ(shownAnswer(), shown);
+  // The row stands on that box: its clue is the one under the centre mark.
+  const int index = row.GetActiveHintBoxIndex();
+  EXPECT_NEAR(row.offset(), -static_cast<float>(index) * VP_Hint_ScrollManager::kBoxPitch, 1);
+  // A clue that was found since is not shown again: the row moves on.
+  lineUp(shown);
+  driver->tick(1.6);
+  EXPECT_NE(shownAnswer(), shown);
 }
 
 TEST_F(VocabPassTest, ARecordOfAVanishedLevelStartsAfreshAndTheNextEntryResumes) {
