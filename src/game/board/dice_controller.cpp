@@ -19,6 +19,7 @@
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_hooks.h"
 
 namespace kalvor {
 
@@ -186,6 +187,7 @@ void DiceController::RollUpDice() {
     playerIsMoving = true;
     playerCanRollUpDice = false;
     SendRollEvent();
+    TellTutorial(tutorial::DiceRolled{});
     rolledNumber = next.NextDiceNumber;
     animation_->SetDiceFace(rolledNumber);
     return;

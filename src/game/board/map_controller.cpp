@@ -25,7 +25,7 @@
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
 #include "game/records/stored_record.h"
-#include "game/rewards/reward_batch.h"
+#include "game/rewards/pending_batches.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/ui_hud.h"
 #include "game/shell/widgets.h"
@@ -580,21 +580,8 @@ void MapController::ReopenPendingRewards() {
   PlayerInventory* inventory = PlayerInventory::refrence;
   PopupManager* popups = refs().popupManager;
   if (!inventory || !popups || !popups->HasItemCollectPopup()) return;
-  for (const PendingRewardBatch& pending : inventory->pendingRewards.batches) {
-    RewardBatch batch;
-    batch.pendingId = pending.id;
-    for (const PendingRewardItem& item : pending.items) {
-      const GameAssetData::GameAsset* asset = nullptr;
-      if (auto* entry = AssetFinder::FindPlayerItemByID(item.asset_id)) asset = &entry->PlayerAsset;
-      if (!asset) asset = AssetFinder::FindAssetByID(item.asset_id);
-      if (!asset) {
-        log("Pending reward of unknown asset " + std::to_string(item.asset_id) + " is kept");
-        continue;
-      }
-      batch.Add(*asset, item.amount);
-    }
-    popups->ShowCollectItemPopup(std::move(batch), pending.source);
-  }
+  for (const PendingRewardBatch& pending : inventory->pendingRewards.batches)
+    popups->ShowCollectItemPopup(PendingBatches::Reopen(pending), pending.source);
 }
 
 void MapController::SetMapDataAfterWinState(int claimedStarNumber, int claimedStarBefore,

@@ -14,7 +14,7 @@
 #include "game/records/item_manager.h"
 #include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
-#include "game/rewards/reward_batch.h"
+#include "game/rewards/pending_batches.h"
 #include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/ui_hud.h"
@@ -90,7 +90,7 @@ void OnPointEnter::Give(MapPoint& point, std::string_view itemName, int amount) 
   point.pointInformation.pointCondition.condition = Condition::Achieved;
   RewardBatch batch;
   batch.Add(item->PlayerAsset, amount);
-  batch.pendingId = inventory->AddPendingRewards({{item->PlayerAsset.id, amount}}, "Map");
+  PendingBatches::Store(batch, "Map");
   PlayStep::AfterCommit(
       [batch = std::move(batch)] { refs().popupManager->ShowCollectItemPopup(batch, "Map"); });
 }

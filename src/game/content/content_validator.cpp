@@ -7,6 +7,7 @@
 
 #include "engine/utf8.h"
 #include "game/board/maps_and_stairs.h"
+#include "game/tutorial/tutorial_dialogs.h"
 
 namespace kalvor {
 
@@ -547,11 +548,44 @@ ValidationReport ContentValidator::Validate(const std::filesystem::path& content
     report.failures.insert(report.failures.end(), mapReport.failures.begin(),
                            mapReport.failures.end());
   }
+  // A folder without the tutorial's words still plays (no dialogs); the
+  // game's own folder is held to having them by its tests.
+  if (std::filesystem::exists(contentDir / TutorialDialogs::kFile)) {
+    const ValidationReport dialogs =
+        CheckTutorialDialogs(contentDir, dictionary ? &*dictionary : nullptr);
+    report.failures.insert(report.failures.end(), dialogs.failures.begin(), dialogs.failures.end());
+  }
   const TowerDesignsLoad towers = LoadTowerDesigns(contentDir);
   report.failures.insert(report.failures.end(), towers.errors.begin(), towers.errors.end());
   if (towers.ok()) {
     const ValidationReport palace = CheckTowers(towers.value);
     report.failures.insert(report.failures.end(), palace.failures.begin(), palace.failures.end());
+  }
+  return report;
+}
+
+ValidationReport ContentValidator::CheckTutorialDialogs(const std::filesystem::path& contentDir,
+                                                        const PersianDictionary* dictionary) {
+  ValidationReport report;
+  TutorialDialogs dialogs;
+  report.failures = dialogs.Load(contentDir);
+  const std::string file = TutorialDialogs::kFile;
+  for (int number : TutorialDialogs::ScriptedNumbers())
+    if (!dialogs.Find(number))
+      report.failures.push_back(file + ": dialog " + std::to_string(number) +
+                                " is shown by a phase script but missing");
+  for (const auto& [number, line] : dialogs.lines()) {
+    const std::string where = file + ": dialog " + std::to_string(number);
+    if (line.text.empty()) report.failures.push_back(where + " has no text");
+    if (TutorialDialogs::Letters(line.text) > TutorialDialogs::kMaxLetters)
+      report.failures.push_back(where + " is too long for the dialog box (" +
+                                std::to_string(TutorialDialogs::Letters(line.text)) + " letters, " +
+                                std::to_string(TutorialDialogs::kMaxLetters) + " fit)");
+    if (!dictionary) continue;
+    for (const std::string& word : TutorialDialogs::Words(line.text))
+      if (!dictionary->Contains(word))
+        report.failures.push_back(where + ": \"" + word +
+                                  "\" is neither in the dictionary nor in the allow-list");
   }
   return report;
 }

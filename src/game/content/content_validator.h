@@ -67,6 +67,11 @@ class ContentValidator {
   // counts within the buckets, VocabPass level kinds, door-set and sudoku ids,
   // and the names and fixed rolls the tutorial looks for.
   ValidationReport CheckMaps(const GameContent& content, const MapsAndStairs& maps) const;
+  // The tutorial's dialogs (content/tutorial.json): every number a phase
+  // script shows is there, each fits the box, every word is a dictionary word
+  // or allowed (without a dictionary the word check is skipped).
+  static ValidationReport CheckTutorialDialogs(const std::filesystem::path& contentDir,
+                                               const PersianDictionary* dictionary);
   // The palace: tower 0 holds stairs 1 to 4, every later tower five, numbered
   // on without gaps, at least `minStairs` in all, each inside its tower.
   static ValidationReport CheckTowers(const TowerDesigns& designs, int minStairs = 30);

@@ -44,6 +44,8 @@
 #include "game/minigames/vocabdoor/vocab_door_board.h"
 // ThreeLetter block
 #include "game/minigames/threeletter/three_letter_controllers.h"
+// Sudoku block
+#include "game/minigames/sudoku/slot_controller.h"
 
 namespace kalvor {
 
@@ -203,6 +205,20 @@ Game::Game(engine::Services services, GameOptions options)
     levelManager_->RegisterBoard(PuzzleType::VocabDoor, VocabDoorBoard::Builder(std::move(door)));
   }
   // ---- VocabDoor (end)
+  // ---- Sudoku (begin): the squares of the puzzle repository, read once
+  {
+    auto puzzles = std::make_shared<std::vector<Sodoko>>();
+    if (!options_.contentDir.empty()) {
+      auto load = ContentLoader::LoadSudoku(options_.contentDir);
+      for (const std::string& e : load.errors) HandyLogger::Reference().Log("Sudoku: " + e, "red");
+      *puzzles = std::move(load.value);
+    }
+    auto letters = std::make_shared<Letters>();
+    if (!options_.contentDir.empty())
+      *letters = ContentLoader::LoadLetters(options_.contentDir).value;
+    levelManager_->RegisterBoard(PuzzleType::Suduko, SlotController::Builder({letters, puzzles}));
+  }
+  // ---- Sudoku (end)
   // ---- board: the stair's map with its dice, point actions and offers
   // The boards' designs are always there to read, even when the words are skipped.
   const std::filesystem::path designDir =
@@ -361,6 +377,7 @@ void Game::StartSteps() {
   sideMenu_->Start();
   mainMenu_->Start();
   levelManager_->Start();
+  if (!options_.contentDir.empty()) tutorial_->LoadDialogs(options_.contentDir);
   tutorial_->CheckForTutorialLevel();
   levelManager_->LoadingActions();
   board_->WireIndicators();  // board

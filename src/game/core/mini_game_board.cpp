@@ -14,6 +14,7 @@
 #include "game/records/player_inventory.h"
 #include "game/records/progress_data.h"
 #include "game/rewards/level_complete_reward.h"
+#include "game/rewards/pending_batches.h"
 #include "game/shell/popup_manager.h"
 
 namespace kalvor {
@@ -84,16 +85,16 @@ void MiniGameBoard::Finish(MiniGameResult result, engine::Routine closing) {
       progress->SaveWakpadProgressData(record);
     }
   }
-  std::vector<PendingRewardItem> chests;
+  RewardBatch chests;
   for (const auto& [asset, amount] : paid.items) {
     if (asset.is_composite == 1)
-      chests.push_back({asset.id, amount});
+      chests.Add(asset, amount);
     else
       ItemManager::IncreaseWithoutUpdateUI(asset, amount, k.sourceLabel);
   }
   if (!chests.empty()) {
-    if (PlayerInventory* inventory = PlayerInventory::refrence)
-      paid.pendingId = inventory->AddPendingRewards(std::move(chests), k.sourceLabel);
+    paid.pendingId = PendingBatches::Store(chests, k.sourceLabel);
+    paid.drawnChests = std::move(chests.drawnChests);
   }
   if (!step.Commit()) {
     // Not saved: nothing of the win happened; the board stays to be left or won again.

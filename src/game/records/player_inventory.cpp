@@ -191,12 +191,14 @@ bool PlayerInventory::SavePendingRewards() {
 }
 
 int PlayerInventory::AddPendingRewards(std::vector<PendingRewardItem> items,
-                                       std::string_view source) {
+                                       std::string_view source,
+                                       std::vector<PendingChestDraw> chests) {
   PlayStep step("rewards handed over");
   PendingRewardBatch batch;
   batch.id = std::max(1, pendingRewards.nextId);
   batch.source = std::string(source);
   batch.items = std::move(items);
+  batch.chests = std::move(chests);
   pendingRewards.nextId = batch.id + 1;
   pendingRewards.batches.push_back(std::move(batch));
   const int id = pendingRewards.batches.back().id;

@@ -69,7 +69,8 @@ class PlayerInventory : public PlayStep::Participant {
   // stores the batch (in the open play step when there is one) and returns
   // its id, 0 when the store refused it; removing an id no batch has does
   // nothing and returns false.
-  int AddPendingRewards(std::vector<PendingRewardItem> items, std::string_view source);
+  int AddPendingRewards(std::vector<PendingRewardItem> items, std::string_view source,
+                        std::vector<PendingChestDraw> chests = {});
   bool RemovePendingRewards(int id);
   const PendingRewardBatch* FindPendingRewards(int id) const;
 

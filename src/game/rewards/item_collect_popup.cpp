@@ -237,8 +237,12 @@ engine::Routine ItemCollectPopup::ShowRoutine(RewardBatch rewards) {
   }
   for (const auto& [asset, amount] : rewards.items) {
     if (asset.is_composite != 1) continue;
-    // One set of contents per chest entry, whatever its amount.
-    CompositeData::Root contents = ChestsContentHandler::GetChestContentByID(asset.id);
+    // One set of contents per chest entry, whatever its amount; a stored batch's chest
+    // shows what it gave when it was stored.
+    const auto drawn = rewards.drawnChests.find(asset.id);
+    CompositeData::Root contents = drawn != rewards.drawnChests.end()
+                                       ? drawn->second
+                                       : ChestsContentHandler::GetChestContentByID(asset.id);
     if (contents.response.empty()) {
       Log("Chest " + std::to_string(asset.id) + " holds nothing");
       continue;

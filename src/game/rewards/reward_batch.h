@@ -4,9 +4,11 @@
 // with their amounts, in the order they were added. Adding an asset that is
 // already there (same id) adds to its amount.
 
+#include <map>
 #include <utility>
 #include <vector>
 
+#include "game/records/composite_data.h"
 #include "game/records/game_asset_data.h"
 
 namespace kalvor {
@@ -15,6 +17,9 @@ struct RewardBatch {
   std::vector<std::pair<GameAssetData::GameAsset, int>> items;
   // The stored pending batch this one is (PlayerInventory::pendingRewards); 0: not stored.
   int pendingId = 0;
+  // What each chest gave (by chest id), drawn when the batch was stored; a
+  // chest missing here is drawn by the popup.
+  std::map<int, CompositeData::Root> drawnChests;
 
   void Add(const GameAssetData::GameAsset& asset, int amount) {
     for (auto& [a, n] : items)

@@ -253,6 +253,7 @@ void VictoryPopup::PayCoins() {
   coinsPaid_ = true;
   RewardBatch rest;
   rest.pendingId = rewards_.pendingId;
+  rest.drawnChests = rewards_.drawnChests;
   for (const auto& [asset, amount] : rewards_.items) {
     if (asset.name && *asset.name == TagsAndPrefs::Coin) {
       if (!coinsCredited_) {

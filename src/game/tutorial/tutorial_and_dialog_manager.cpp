@@ -9,6 +9,7 @@
 #include "game/core/tutorial_progress.h"
 #include "game/records/progress_data.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_phase_scripts.h"
 
 namespace kalvor {
 
@@ -39,8 +40,19 @@ TutorialAndDialogManager::TutorialAndDialogManager(ShellContext context) : Scree
                                                      [this] { OnContinueButtonClicked(); });
 }
 
+void TutorialAndDialogManager::LoadDialogs(const std::filesystem::path& contentDir) {
+  for (const std::string& e : dialogs.Load(contentDir))
+    HandyLogger::Reference().Log("Content error: " + e, "red");
+  if (!dialogs.empty()) InstallPhaseScripts(*this);
+}
+
 void TutorialAndDialogManager::Tell(const TutorialEvent& event) {
   const LevelManager& lm = *refs().levelManager;
+  if (std::holds_alternative<tutorial::DiceRolled>(event)) {
+    // A roll is what the ring and the finger asked for.
+    circle_->StopShowCircleAction();
+    finger_->StopShowClickOn();
+  }
   const auto phase = static_cast<std::size_t>(lm.tutorialPhase);
   if (phase >= listeners_.size() || !listeners_[phase]) return;
   listeners_[phase](TutorialMoment{event, *this, lm.isTutorialPhase});

@@ -17,6 +17,7 @@
 #include "game/tutorial/dialog_animation_handler.h"
 #include "game/tutorial/pointer_finger_animations.h"
 #include "game/tutorial/speakers.h"
+#include "game/tutorial/tutorial_dialogs.h"
 #include "game/tutorial/tutorial_hooks.h"
 #include "game/tutorial/tutorial_phase_listeners.h"
 
@@ -58,6 +59,12 @@ class TutorialAndDialogManager : public Screen {
   bool isEndingDialog = false;
   int dialogNumberThatClicked = 0;
   bool dialogIsNotForTutorials = false;
+  // The phase scripts' words (empty without content: the scripts then wait
+  // quietly and the player plays on).
+  TutorialDialogs dialogs;
+  void LoadDialogs(const std::filesystem::path& contentDir);
+  // A phase script's routine, bound to the tutorial.
+  engine::RoutineHandle RunScript(engine::Routine routine) { return start(std::move(routine)); }
 
   // Enables the script of the current phase.
   void CheckForTutorialLevel();

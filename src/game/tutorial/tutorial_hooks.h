@@ -21,6 +21,8 @@ namespace tutorial {
 struct DoorTouched {
   int stairNumber = 0;
 };
+// The die was rolled on the map.
+struct DiceRolled {};
 // A tap on a point of the map was handled (a checkpoint travelled to, a
 // puzzle point or its machine under the piece).
 struct PointTapped {};
@@ -57,10 +59,11 @@ struct StairsRequested {};
 }  // namespace tutorial
 
 using TutorialEvent =
-    std::variant<tutorial::DoorTouched, tutorial::PointTapped, tutorial::PointEntered,
-                 tutorial::GoldenDiceOffered, tutorial::GoldenDieRolled, tutorial::GoldenPinUsed,
-                 tutorial::ScreenShown, tutorial::WordFound, tutorial::HintUsed,
-                 tutorial::ItemsCollected, tutorial::ProfileUpdated, tutorial::StairsRequested>;
+    std::variant<tutorial::DoorTouched, tutorial::DiceRolled, tutorial::PointTapped,
+                 tutorial::PointEntered, tutorial::GoldenDiceOffered, tutorial::GoldenDieRolled,
+                 tutorial::GoldenPinUsed, tutorial::ScreenShown, tutorial::WordFound,
+                 tutorial::HintUsed, tutorial::ItemsCollected, tutorial::ProfileUpdated,
+                 tutorial::StairsRequested>;
 
 // Hands the event to the running game's tutorial (nothing when none runs).
 void TellTutorial(const TutorialEvent& event);

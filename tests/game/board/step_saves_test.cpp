@@ -144,6 +144,43 @@ TEST_F(StepSavesTest, TheTakenPointAndItsWaitingBatchAreOneCommitAndTheBatchCome
   EXPECT_EQ(Balance(TagsAndPrefs::Coin), 0);
 }
 
+TEST_F(StepSavesTest, AChestIsDrawnInTheLandingsCommitAndARestartShowsTheSameDraw) {
+  // 0 -> 1 -> 2 (golden chest: its draws differ from one to the next).
+  const auto chestLine = [] {
+    return Design(1, {Pt(0, 2, {1}), Pt(0, 3, {2}), Pt(0, 4, {}, ItemType::GoldenChest)});
+  };
+  const auto drawOf = [](const RewardBatch& batch) {
+    std::vector<std::pair<int, int>> out;
+    const auto it = batch.drawnChests.find(AssetIds::GoldenChest);
+    if (it != batch.drawnChests.end())
+      for (const auto& entry : it->second.response) out.emplace_back(entry.asset_id, entry.qty);
+    return out;
+  };
+  StartGame();
+  EnterMap({chestLine()});
+  Give(TagsAndPrefs::NormalDice, 1);
+  RollA(2);
+  ASSERT_TRUE(WalkEnds());
+  ASSERT_EQ(collect.shown.size(), 1u);
+  const std::vector<std::pair<int, int>> drawn = drawOf(collect.shown[0].first);
+  ASSERT_FALSE(drawn.empty());
+  const PendingRewards stored = StoredPending();
+  ASSERT_EQ(stored.batches.size(), 1u);
+  ASSERT_EQ(stored.batches[0].chests.size(), 1u);
+  EXPECT_EQ(stored.batches[0].chests[0].chest_id, AssetIds::GoldenChest);
+  std::vector<std::pair<int, int>> kept;
+  for (const PendingRewardItem& item : stored.batches[0].chests[0].contents)
+    kept.emplace_back(item.asset_id, item.amount);
+  EXPECT_EQ(kept, drawn);
+
+  for (int restart = 0; restart < 3; ++restart) {
+    SCOPED_TRACE(restart);
+    Restart({chestLine()});
+    ASSERT_EQ(collect.shown.size(), 1u);
+    EXPECT_EQ(drawOf(collect.shown[0].first), drawn);
+  }
+}
+
 TEST_F(StepSavesTest, ARefusedRollChangesNothingAndTellsThePlayer) {
   StartGame();
   EnterMap({CoinLine()});

@@ -16,6 +16,7 @@
 #include "game/records/asset_finder.h"
 #include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
+#include "game/rewards/pending_batches.h"
 #include "game/shell/popup_manager.h"
 #include "game/testing/game_driver.h"
 
@@ -255,6 +256,99 @@ TEST_F(ItemCollectTest, CollectingAStoredBatchIsOneCommitAndNeverTwice) {
   ASSERT_TRUE(OpenAll());
   ASSERT_TRUE(driver->tap("#CollectButton"));
   EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins + 25);
+}
+
+TEST_F(ItemCollectTest, AStoredChestShowsAndCreditsWhatItGaveWhenStoredAfterARestart) {
+  // Over several seeds: the golden chest's draws differ from one draw to the next.
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Start(seed);
+    const int pins = Balance(TagsAndPrefs::GoldenPin);
+    const int coins = Balance(TagsAndPrefs::Coin);
+    RewardBatch batch;
+    batch.Add(Asset(TagsAndPrefs::GoldenChest), 1);
+    ASSERT_NE(PendingBatches::Store(batch, "Map"), 0);
+    const CompositeData::Root drawn = batch.drawnChests[AssetIds::GoldenChest];
+    ASSERT_FALSE(drawn.response.empty());
+    // Killed with the popup open; the game starts again on the same store.
+    driver.reset();
+    driver = std::make_unique<GameDriver>(*services);
+    ASSERT_TRUE(driver->reachMainMenu());
+    const PendingRewards& stored = PlayerInventory::refrence->pendingRewards;
+    ASSERT_EQ(stored.batches.size(), 1u);
+    Show(PendingBatches::Reopen(stored.batches[0]));
+    ASSERT_TRUE(OpenAll());
+    int drawnPins = 0, drawnCoins = 0;
+    for (const CompositeData::Composite& entry : drawn.response) {
+      EXPECT_NE(popup().viewOf(entry.asset_id), nullptr) << entry.asset_id;
+      if (entry.asset_id == AssetIds::GoldenPin) drawnPins += entry.qty;
+      if (entry.asset_id == AssetIds::Coin) drawnCoins += entry.qty;
+    }
+    ASSERT_TRUE(driver->tap("#CollectButton"));
+    EXPECT_EQ(Balance(TagsAndPrefs::GoldenPin), pins + drawnPins);
+    EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins + drawnCoins);
+    EXPECT_TRUE(PlayerInventory::refrence->pendingRewards.batches.empty());
+  }
+}
+
+TEST_F(ItemCollectTest, AStoredDrawIsCreditedAsStoredNeverDrawnAgain) {
+  Start();
+  const int pins = Balance(TagsAndPrefs::GoldenPin);
+  // A draw the chest's odds never give: only the stored one can be credited.
+  services->prefs.setString(
+      TagsAndPrefs::PendingRewards,
+      R"({"nextId":2,"batches":[{"id":1,"source":"Map","items":[{"asset_id":13,"amount":1}],)"
+      R"("chests":[{"chest_id":13,"contents":[{"asset_id":6953,"amount":9}]}]}]})");
+  driver.reset();
+  driver = std::make_unique<GameDriver>(*services);
+  ASSERT_TRUE(driver->reachMainMenu());
+  const PendingRewards& stored = PlayerInventory::refrence->pendingRewards;
+  ASSERT_EQ(stored.batches.size(), 1u);
+  RewardBatch batch = PendingBatches::Reopen(stored.batches[0]);
+  Show(batch);
+  ASSERT_TRUE(OpenAll());
+  ASSERT_EQ(popup().amounts().size(), 1u);
+  EXPECT_EQ(popup().amounts()[0], (std::pair<int, int>{AssetIds::GoldenPin, 9}));
+  ASSERT_TRUE(driver->tap("#CollectButton"));
+  EXPECT_EQ(Balance(TagsAndPrefs::GoldenPin), pins + 9);
+}
+
+TEST_F(ItemCollectTest, ABatchShownAgainWhileHeldTakesNoSecondPlaceAndTheBackgroundGoes) {
+  // The map reopens what is pending while the popup shows it, or while it waits behind another.
+  struct Case {
+    const char* what;
+    bool queued;
+  };
+  for (const Case c : {Case{"on screen", false}, Case{"waiting behind another", true}}) {
+    SCOPED_TRACE(c.what);
+    Start();
+    PopupManager& popups = driver->game().popupManager();
+    PlayerInventory& inventory = *PlayerInventory::refrence;
+    const int coins = Balance(TagsAndPrefs::Coin);
+    std::vector<RewardBatch> batches(c.queued ? 2 : 1);
+    for (RewardBatch& batch : batches) {
+      batch.Add(Asset(TagsAndPrefs::Coin), 10);
+      ASSERT_NE(PendingBatches::Store(batch, "Map"), 0);
+      Show(batch);
+    }
+    ASSERT_EQ(popups.depth(), 1u);
+    for (const PendingRewardBatch& stored : inventory.pendingRewards.batches)
+      Show(PendingBatches::Reopen(stored));
+    EXPECT_EQ(popups.depth(), 1u);
+    for (const RewardBatch& batch : batches) {
+      const int id = batch.pendingId;
+      ASSERT_TRUE(driver->runUntil(
+          [this, id] { return popup().open() && popup().shownPendingId() == id; }, 10));
+      ASSERT_TRUE(OpenAll());
+      ASSERT_TRUE(driver->tap("#CollectButton"));
+    }
+    ASSERT_TRUE(driver->runUntil([this] { return !popup().open(); }, 10));
+    driver->tick(PopupManager::kBackgroundFadeOutSeconds + 1);
+    EXPECT_FALSE(popup().open());
+    EXPECT_EQ(popups.depth(), 0u);
+    EXPECT_FALSE(popups.IsAnyPopupActive());
+    EXPECT_EQ(Balance(TagsAndPrefs::Coin), coins + 10 * static_cast<int>(batches.size()));
+  }
 }
 
 TEST_F(ItemCollectTest, ARefusedCollectKeepsTheBatchAndTheButton) {

@@ -1,0 +1,48 @@
+#pragma once
+
+// The phase scripts: one small routine per tutorial phase that waits for its
+// screen, blocks touches, shows its dialogs in order, puts the ring and the
+// finger on the control to use and waits for the step the feature code moves
+// through the phase listeners. A script resumes from the stored step.
+
+#include <string_view>
+
+#include "engine/loop/routine.h"
+#include "game/tutorial/tutorial_and_dialog_manager.h"
+
+namespace kalvor {
+
+class TutorialScript : public TutorialPhaseScript {
+ public:
+  explicit TutorialScript(TutorialAndDialogManager& tutorial) : tutorial_(tutorial) {}
+  ~TutorialScript() override { routine_.stop(); }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override { routine_.stop(); }
+  virtual engine::Routine Run() = 0;
+
+  // The dialog of `number` from the content, waiting until it is answered. A
+  // number missing from the content is logged and skipped.
+  engine::Routine Dialog(int number, bool last, bool backdrop = true);
+  // Ring and tapping finger on a node found by name (logged when missing).
+  void RingOn(std::string_view node, float scale);
+  void ClickOn(std::string_view node, ShowDirection direction, float fixX = 0, float fixY = 0);
+  void StopPointing();
+  // Credits `amount` of `itemName` with the tutorial's source label.
+  static void Grant(std::string_view itemName, int amount);
+  static int Balance(std::string_view itemName);
+  static bool ScreenIs(LoadingState state);
+  static engine::Node* Find(std::string_view name);
+
+  TutorialAndDialogManager& tutorial_;
+
+ private:
+  engine::RoutineHandle routine_;
+};
+
+// Fills the manager's list with the scripts that are written; a phase with
+// none keeps only its listener, and the player plays on.
+void InstallPhaseScripts(TutorialAndDialogManager& tutorial);
+
+}  // namespace kalvor
