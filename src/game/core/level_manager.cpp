@@ -330,7 +330,7 @@ engine::Routine LevelManager::LoadMainMenuRoutine() {
       menu->opacity() >= 1) {
     // Already on screen (the first start, under the doors): fading it out and
     // in again would open the doors onto an empty screen.
-    if (SoundManager* sound = refs().soundManager) sound->ChangeMusic(MusicStages::MainAndStairs);
+    refs().soundManager->ChangeMusic(MusicStages::MainAndStairs);
     setLoadingState(LoadingState::MainMenuLoaded);
   } else {
     co_await FadeBetweenCanvases(menu,

@@ -78,12 +78,11 @@ void MiniGameBoard::Finish(MiniGameResult result, engine::Routine closing) {
   LevelCompleteReward reward;
   RewardBatch paid = reward.GetRewardsAmount(result);
   if (result.starTotal == 3 && result.point.isSet()) {
-    if (ProgressData* progress = refs().progressManager) {
-      WakpadProgressData& record = progress->LoadWakpadProgressData();
-      record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
-      record.ClaimedStar = 0;
-      progress->SaveWakpadProgressData(record);
-    }
+    ProgressData& progress = *refs().progressManager;
+    WakpadProgressData& record = progress.LoadWakpadProgressData();
+    record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
+    record.ClaimedStar = 0;
+    progress.SaveWakpadProgressData(record);
   }
   RewardBatch chests;
   for (const auto& [asset, amount] : paid.items) {
