@@ -587,7 +587,10 @@ void MapController::ReopenPendingRewards() {
 void MapController::SetMapDataAfterWinState(int claimedStarNumber, int claimedStarBefore,
                                             int totalLevelStar) {
   MapPoint* p = currentPoint();
-  if ((totalLevelStar == 3 && claimedStarNumber == 3) || totalLevelStar == 1)
+  // A point won with all of its stars is done: it becomes a solved checkpoint.
+  // Sudoku's five of five counts too, or a replay would pay its stars and its
+  // chest again and lift the map past its maximum.
+  if ((totalLevelStar > 0 && claimedStarNumber >= totalLevelStar) || totalLevelStar == 1)
     if (p) SetCheckPoint(*p, false);
   if (claimedStarNumber > claimedStarBefore) {
     const int gained = claimedStarNumber - claimedStarBefore;

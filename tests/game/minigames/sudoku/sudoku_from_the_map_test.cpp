@@ -172,6 +172,21 @@ TEST_F(SudokuFromTheMapTest, APlayerWalksToASudokuSolvesItAndIsPaidOnceBackOnThe
   EXPECT_EQ(game().mapController().mapData()->claimedStars, 5);
 }
 
+TEST_F(SudokuFromTheMapTest, AWonSquareIsDoneItsPointASolvedCheckpointThatPaysNoMore) {
+  walkIn();
+  const int pointId = lm().loadedPoint.pointInformation->pointId;
+  solve();
+  ASSERT_TRUE(driver->runUntil([this] { return board()->hasWon(); }, 10));
+  // Stored with the win: the point is solved and a checkpoint, so landing on
+  // it again offers no second five stars and chest.
+  const MapData stored = storedMap();
+  ASSERT_GT(stored.pointConditions.size(), static_cast<std::size_t>(pointId));
+  const PointCondition& c = stored.pointConditions[static_cast<std::size_t>(pointId)];
+  EXPECT_EQ(c.condition, Condition::Solved);
+  EXPECT_TRUE(c.checkPoint);
+  EXPECT_EQ(stored.claimedStars, 5);
+}
+
 TEST_F(SudokuFromTheMapTest, AGameEndedRightAfterTheWinKeepsItsStarsAndItsChestAndPaysThemOnce) {
   const int stars = balance(TagsAndPrefs::Star);
   walkIn();
