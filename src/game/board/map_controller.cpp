@@ -510,7 +510,7 @@ bool MapController::SavePointData() {
   for (auto& p : points) entry->pointConditions.push_back(p->pointInformation.pointCondition);
   PlayStep::Stage(TagsAndPrefs::MapData, engine::toJsonText(mapsAndTowersData));
   // The stair's star total lives in the stairs record: it goes with the map it counts.
-  if (ProgressData* progress = refs().progressManager) progress->SaveStairsProgress();
+  refs().progressManager->SaveStairsProgress();
   return step.Commit();
 }
 

@@ -217,7 +217,7 @@ void OnPointEnter::CheckForTutorialActions(MapPoint& point) {
   const int amount = point.pointDetails.ItemAmount;
   TellTutorial(tutorial::PointEntered{point, map_});
   if (point.pointDetails.itemType == ItemType::TutorialActionPoint && amount == 0) {
-    if (StairsFlowInterface* stairs = refs().towerAndStairHandler) stairs->IncreaseCurrentStair();
+    refs().towerAndStairHandler->IncreaseCurrentStair();
     lm.LoadLevelSelection();
     log("Load Stair And Scape VocabDoor");
   }

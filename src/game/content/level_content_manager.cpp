@@ -6,7 +6,6 @@
 #include "engine/analytics.h"
 #include "game/core/analytics_ids.h"
 #include "game/core/handy_logger.h"
-#include "game/core/platform.h"
 #include "game/core/randomizer.h"
 #include "game/records/progress_data.h"
 
@@ -19,13 +18,12 @@ const std::vector<VocabDB::Vocabulary>& emptyList() {
   return empty;
 }
 
-void reportStart(int mapId, int levelNumber, int levelId, bool again) {
-  engine::Analytics* analytics = platform().analytics;
-  if (!analytics) return;
+void reportStart(engine::Analytics& analytics, int mapId, int levelNumber, int levelId,
+                 bool again) {
   std::string level = "Level_" + AnalyticsIds::Number(levelNumber) + "_Id_" +
                       AnalyticsIds::Number(levelId) + (again ? "_Again" : "");
-  analytics->progressionEvent(engine::ProgressionStatus::Start, "Map", AnalyticsIds::Number(mapId),
-                              level);
+  analytics.progressionEvent(engine::ProgressionStatus::Start, "Map", AnalyticsIds::Number(mapId),
+                             level);
 }
 
 std::string describePoint(const PointInformation& info, const PointDetails& details) {
@@ -217,7 +215,7 @@ std::optional<VocabPassData::Content> LevelContentManager::ChooseVocabPassLevel(
 
   if (!details.randomContent) {
     auto level = GetVocabPassContent(details.levelId, true);
-    if (level) reportStart(mapID, details.levelNumber, details.levelId, false);
+    if (level) reportStart(analytics_, mapID, details.levelNumber, details.levelId, false);
     return level;
   }
 
@@ -261,7 +259,7 @@ std::optional<VocabPassData::Content> LevelContentManager::ChooseVocabPassLevel(
         Randomizer::GetRandomInt(0, static_cast<int>(candidates.size())))];
   }
   auto level = TakeRandomLevel(id, details, again ? "reused" : "chosen");
-  if (level) reportStart(mapID, details.levelNumber, id, again);
+  if (level) reportStart(analytics_, mapID, details.levelNumber, id, again);
   return level;
 }
 

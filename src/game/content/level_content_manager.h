@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/analytics.h"
 #include "game/board/loaded_point.h"
 #include "game/content/content_loader.h"
 #include "game/content/vocab_db.h"
@@ -21,6 +22,9 @@ class ProgressData;
 class LevelContentManager {
  public:
   using Vocabulary = VocabDB::Vocabulary;
+
+  // Each level it deals is reported as started.
+  explicit LevelContentManager(engine::Analytics& analytics) : analytics_(analytics) {}
 
   // The databases of 3- to 7-letter words. The code trusts the database: it
   // never measures a word.
@@ -74,6 +78,7 @@ class LevelContentManager {
   const VocabDB* Database(int vocabLength) const;
 
  private:
+  engine::Analytics& analytics_;
   std::vector<Vocabulary> Draw(const std::vector<Vocabulary>& source, int vocabLength,
                                const int (&counts)[4], const char* variant) const;
   std::optional<VocabPassData::Content> TakeRandomLevel(int id, PointDetails& details,

@@ -1,5 +1,6 @@
 #include "game/core/game.h"
 
+#include <cassert>
 #include <stdexcept>
 
 #include "engine/scene/camera.h"
@@ -100,12 +101,12 @@ Game::Game(engine::Services services, GameOptions options)
   // ---- online: the request runner (ServiceManager::refrence), pumped by the loop
   service_ = std::make_unique<ServiceManager>(
       *loop_, ServiceManager::Settings{options_.serverUrl, options_.probeUrl, services_.dataDir,
-                                       options_.offline});
+                                       options_.offline, services_});
   // ---- end online
 
   inventory_ = std::make_unique<PlayerInventory>();
   progress_ = std::make_unique<ProgressData>();
-  content_ = std::make_unique<LevelContentManager>();
+  content_ = std::make_unique<LevelContentManager>(*services_.analytics);
   sound_ = std::make_unique<SoundManager>(*loop_, *services_.audio);
 
   auto layers = std::make_unique<ScreenLayers>(context);
@@ -292,6 +293,8 @@ Game::Game(engine::Services services, GameOptions options)
   loop_->addUpdate(owner_, [this](const engine::Time&) {
     if (scene_->input().takeBack() && !levelManager_->BackKeyIgnored()) backKeys_.dispatch();
   });
+  // The flow uses the map and stairs screens unchecked (a test swaps in stand-ins).
+  assert(references_.mapController && references_.towerAndStairHandler);
   StartSteps();
 }
 

@@ -32,13 +32,8 @@ constexpr std::string_view kOfflineStartText =
     "حسابت در شروع بعدی که سرور پاسخ "
     "دهد ساخته می‌شود.";
 
-void ShowFirstEntryPopup() {
-  if (refs().firstEntryPopup) {
-    refs().firstEntryPopup->Show();
-  } else {
-    LogRed("No first-entry popup to show: the player cannot make an account");
-  }
-}
+// The account popups are made before this coordinator and go after it.
+void ShowFirstEntryPopup() { refs().firstEntryPopup->Show(); }
 
 }  // namespace
 
@@ -221,21 +216,14 @@ void KalvorGameManager::OnCreateUserFailed(bool unreachable) {
     // A first start without the server still plays, on a local profile.
     LogRed("The server cannot be reached: the game plays offline on a local profile");
     services_.prefs->setInt(TagsAndPrefs::LocalProfile, 1);
-    if (refs().enterReferralPopup && refs().enterReferralPopup->shown())
-      refs().enterReferralPopup->Hide();
-    if (refs().firstEntryPopup && refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
-    if (refs().loadingAndErrorPopups) {
-      refs().loadingAndErrorPopups->CloseLoadingScreen();
-      refs().loadingAndErrorPopups->ShowErrorMessage(kOfflineStartText);
-    }
+    if (refs().enterReferralPopup->shown()) refs().enterReferralPopup->Hide();
+    if (refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
+    refs().loadingAndErrorPopups->CloseLoadingScreen();
+    refs().loadingAndErrorPopups->ShowErrorMessage(kOfflineStartText);
     EnableOfflineMode();
     return;
   }
-  if (refs().enterReferralPopup) {
-    refs().enterReferralPopup->ShowErrorBox();
-  } else {
-    LogRed("The account was not created and there is no referral popup to say so");
-  }
+  refs().enterReferralPopup->ShowErrorBox();
 }
 
 bool KalvorGameManager::FirstMode(std::string_view asked) {

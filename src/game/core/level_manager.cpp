@@ -31,17 +31,6 @@ void log(std::string_view text) { HandyLogger::Reference().Log(text); }
 
 int phaseNumber(TutorialPhase phase) { return static_cast<int>(phase); }
 
-// Until the palace and the board are built, their screens are missing: the
-// player is told so and taken back to the main menu, never left on an empty
-// screen.
-constexpr std::string_view kNoMapYet = "نقشهٔ این پله هنوز آماده نیست.";
-constexpr std::string_view kNoStairsYet = "پله‌های کاخ هنوز آماده نیست.";
-
-void tellMissing(std::string_view what, std::string_view message) {
-  HandyLogger::Reference().Log("No " + std::string(what) + " screen is registered", "red");
-  refs().loadingAndErrorPopups->ShowErrorMessage(message);
-}
-
 }  // namespace
 
 std::string_view toString(PuzzleType type) { return MiniGameKindOf(type).sourceLabel; }
@@ -120,8 +109,8 @@ void LevelManager::setLoadingState(LoadingState state) {
 
 void LevelManager::LoadingActions() {
   UI_HUD& hud = *refs().HUD_Manager;
-  MapFlowInterface* map = refs().mapController;
-  StairsFlowInterface* stairs = refs().towerAndStairHandler;
+  MapFlowInterface& map = *refs().mapController;
+  StairsFlowInterface& stairs = *refs().towerAndStairHandler;
   MainMenuUI& menu = *refs().mainMenuUI;
   switch (_loadingState) {
     case LoadingState::Loading:
@@ -129,8 +118,8 @@ void LevelManager::LoadingActions() {
       break;
     case LoadingState::MainMenuLoaded:
       hud.ShowTopIndicators();
-      if (stairs) stairs->HideStairs();
-      if (map) map->DestroyMap();
+      stairs.HideStairs();
+      map.DestroyMap();
       loadedPoint = {};  // its records went with the map
       hud.ShowAllEvents();
       menu.ShowMachineParticles();
@@ -142,11 +131,11 @@ void LevelManager::LoadingActions() {
       // cover its controls (a player in the first tutorial levels comes
       // here from the menu without passing the stairs, which hide them).
       hud.HideAllEvents();
-      if (map) map->HideMap();
+      map.HideMap();
       refs().popupManager->HideTransparentBackground();
       break;
     case LoadingState::MapLoaded:
-      if (stairs) stairs->HideStairs();
+      stairs.HideStairs();
       hud.ShowTopIndicators();
       hud.ShowBottomIndicators();
       hud.HideAllEvents();
@@ -155,8 +144,8 @@ void LevelManager::LoadingActions() {
       hud.ShowTopIndicators();
       hud.HideBottomIndicators();
       menu.HideMachineParticles();
-      if (stairs) stairs->ShowStairs();
-      if (map) map->DestroyMap();
+      stairs.ShowStairs();
+      map.DestroyMap();
       loadedPoint = {};
       hud.HideAllEvents();
       break;
@@ -313,34 +302,26 @@ void LevelManager::OnMiniGameFaded(PuzzleType type) {
 
 // ---- map, main menu, stairs
 
-void LevelManager::HideMap() {
-  if (MapFlowInterface* map = refs().mapController) map->HideMap();
-}
+void LevelManager::HideMap() { refs().mapController->HideMap(); }
 
 void LevelManager::SetStairPosition(int towerIndex, int stairIndex, int stairNumber) {
   refs().progressManager->SetTowerAndStairIndex(towerIndex, stairIndex, stairNumber);
 }
 
 void LevelManager::LoadMapScene() {
-  if (StairsFlowInterface* stairs = refs().towerAndStairHandler) stairs->HideStairs();
+  refs().towerAndStairHandler->HideStairs();
   CrossFade(canvases_.mapCanvas, [this](bool) {
     scene().input().setMultiTouch(true);
     const int stair = refs().progressManager->playerProgress.CurrentStairNumber;
-    MapFlowInterface* map = refs().mapController;
-    if (map) map->SetUpMap(stair - 1);
+    refs().mapController->SetUpMap(stair - 1);
     ResetBoards();
-    if (!map) {
-      tellMissing("map", kNoMapYet);
-      LoadMainMenu();
-      return;
-    }
     TellTutorial(tutorial::ScreenShown{tutorial::Shown::Map});
   });
 }
 
 void LevelManager::OnMapLoadedSuccess() {
   setLoadingState(LoadingState::MapLoaded);
-  if (MapFlowInterface* map = refs().mapController) map->EnableCameraDrag(true);
+  refs().mapController->EnableCameraDrag(true);
 }
 
 engine::Routine LevelManager::LoadMainMenuRoutine() {
@@ -349,7 +330,7 @@ engine::Routine LevelManager::LoadMainMenuRoutine() {
       menu->opacity() >= 1) {
     // Already on screen (the first start, under the doors): fading it out and
     // in again would open the doors onto an empty screen.
-    if (SoundManager* sound = refs().soundManager) sound->ChangeMusic(MusicStages::MainAndStairs);
+    refs().soundManager->ChangeMusic(MusicStages::MainAndStairs);
     setLoadingState(LoadingState::MainMenuLoaded);
   } else {
     co_await FadeBetweenCanvases(menu,
@@ -388,14 +369,8 @@ void LevelManager::LoadLevelSelection() {
       return;
     }
   }
-  CrossFade(canvases_.levelSelectionCanvas, [this](bool) {
-    if (!refs().towerAndStairHandler) {
-      tellMissing("stairs", kNoStairsYet);
-      LoadMainMenu();
-      return;
-    }
-    setLoadingState(LoadingState::StairsLoaded);
-  });
+  CrossFade(canvases_.levelSelectionCanvas,
+            [this](bool) { setLoadingState(LoadingState::StairsLoaded); });
 }
 
 // ---- buttons
@@ -411,9 +386,9 @@ void LevelManager::GiveUp() {
 }
 
 void LevelManager::ActivateMachine() {
-  // No map, no point to start: the ticket is not taken for nothing.
-  MapFlowInterface* map = refs().mapController;
-  if (!map) return;
+  // No map on view, no point to start: the ticket is not taken for nothing.
+  const LoadedPoint point = refs().mapController->CurrentPoint();
+  if (!point.pointDetails) return;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) return;
   {
@@ -423,7 +398,7 @@ void LevelManager::ActivateMachine() {
     ItemManager::AddEventsItemsBalance(AssetIds::TicketUsed, 1);
     if (!step.Commit()) return;
   }
-  LoadPuzzleGame(map->CurrentPoint());
+  LoadPuzzleGame(point);
 }
 
 bool LevelManager::BackKeyIgnored() const {
@@ -442,8 +417,8 @@ void LevelManager::BackButtonPressed() {
       popups.ShowExitGamePopup();
       break;
     case LoadingState::MapLoaded: {
-      MapFlowInterface* map = refs().mapController;
-      if (map && !map->PieceIsMoving() && map->PlayerCanRollUpDice()) popups.ShowExitMapPopup();
+      const MapFlowInterface& map = *refs().mapController;
+      if (!map.PieceIsMoving() && map.PlayerCanRollUpDice()) popups.ShowExitMapPopup();
       break;
     }
     case LoadingState::MiniGameLoaded:

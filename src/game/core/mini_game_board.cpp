@@ -72,21 +72,17 @@ void MiniGameBoard::Finish(MiniGameResult result, engine::Routine closing) {
       HandyLogger::Reference().Log(std::string(k.sourceLabel) +
                                    ": no \"Star\" asset; the stars are not credited");
   }
-  if (MapFlowInterface* map = refs().mapController)
-    map->SetMapDataAfterWinState(result.starsClaimed, result.starsBefore, result.starTotal);
-  else
-    HandyLogger::Reference().Log(std::string(k.sourceLabel) +
-                                 ": no map screen is registered; the win is not booked on a map");
+  refs().mapController->SetMapDataAfterWinState(result.starsClaimed, result.starsBefore,
+                                                result.starTotal);
   // The rewards read the board's record before it rolls over.
   LevelCompleteReward reward;
   RewardBatch paid = reward.GetRewardsAmount(result);
   if (result.starTotal == 3 && result.point.isSet()) {
-    if (ProgressData* progress = refs().progressManager) {
-      WakpadProgressData& record = progress->LoadWakpadProgressData();
-      record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
-      record.ClaimedStar = 0;
-      progress->SaveWakpadProgressData(record);
-    }
+    ProgressData& progress = *refs().progressManager;
+    WakpadProgressData& record = progress.LoadWakpadProgressData();
+    record.PreviousClaimedStar = std::max(record.PreviousClaimedStar, record.ClaimedStar);
+    record.ClaimedStar = 0;
+    progress.SaveWakpadProgressData(record);
   }
   RewardBatch chests;
   for (const auto& [asset, amount] : paid.items) {

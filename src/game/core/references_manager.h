@@ -3,10 +3,9 @@
 // The scene-wide registry: every main controller reaches the others through
 // refs(), the one way in. Game fills it before any start step runs and
 // empties it when it goes. The links Game sets for its whole life are never
-// null while a game runs: use them without a check. The map, dice and stairs
-// links may be null (a test game puts stand-ins there or leaves one out: the
-// flow says so in the log), and the account popups' and coordinator's links
-// go first at the end of a game.
+// null while a game runs: use them without a check (a test may put stand-ins
+// in the map, dice and stairs links). The account popups' and coordinator's
+// links go first at the end of a game, while no step runs.
 
 #include <cassert>
 
@@ -56,7 +55,7 @@ class ReferencesManager {
   LoadingAndErrorPopups* loadingAndErrorPopups = nullptr;
   UI_SideMenu* sideMenu = nullptr;
 
-  // May be null (stand-ins in tests).
+  // Set by Game for its whole life (stand-ins in some tests).
   MapFlowInterface* mapController = nullptr;
   // The dice flags live with the map screen until the board splits them out.
   MapFlowInterface* diceController = nullptr;
@@ -65,8 +64,8 @@ class ReferencesManager {
   // Supplied by the scene.
   void* mapObjects = nullptr;
   ItemManager* itemManager = nullptr;
-  // The start-up coordinator and the account popups: null once they go, first
-  // at the end of a game.
+  // The start-up coordinator and the account popups: set by Game before the
+  // first step, null once they go, first at the end of a game.
   KalvorGameManager* gameManager = nullptr;
   FirstEntryPopup* firstEntryPopup = nullptr;
   EnterReferralPopup* enterReferralPopup = nullptr;

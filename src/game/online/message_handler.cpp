@@ -265,8 +265,7 @@ engine::Routine MessageHandler::RewardRoutine() {
     start(FlyItem(asset, amount));
     if (!IsMachineUpgrade(asset.name.value_or(""))) co_await engine::Wait{kBetweenItems};
   }
-  if (hasChest && ReferencesManager::Reference && refs().popupManager)
-    refs().popupManager->ShowCollectItemPopup(customChest, source);
+  if (hasChest && registryReady()) refs().popupManager->ShowCollectItemPopup(customChest, source);
   CloseCard();
   co_await engine::NextFrame{};
 }
@@ -278,8 +277,7 @@ engine::Routine MessageHandler::FlyItem(GameAssetData::GameAsset asset, int amou
   view.RevealItem(asset, amount);
   engine::Node& node = view.node();
   Vec2 to{0, -1};
-  if (ReferencesManager::Reference && refs().HUD_Manager)
-    to = refs().HUD_Manager->GetItemDestinationPosition(asset.id);
+  if (registryReady()) to = refs().HUD_Manager->GetItemDestinationPosition(asset.id);
   auto grow = own(tweens().scale(node, 1.5f, kGrowSeconds));
   auto fly = own(tweens().jump(node, to, kFlyHeight, 1, kFlySeconds));
   co_await grow;

@@ -63,7 +63,10 @@ std::optional<std::string> ServiceManager::NormalizeBaseUrl(std::string_view tex
 }
 
 ServiceManager::ServiceManager(engine::Loop& loop, Settings settings)
-    : loop_(loop), dataDir_(std::move(settings.dataDir)), offline_(settings.offline) {
+    : loop_(loop),
+      dataDir_(std::move(settings.dataDir)),
+      services_(settings.services),
+      offline_(settings.offline) {
   if (settings.baseAPI_URL.empty()) {
     baseAPI_URL = kDefaultBaseUrl;
   } else if (auto url = NormalizeBaseUrl(settings.baseAPI_URL)) {

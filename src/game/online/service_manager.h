@@ -19,6 +19,7 @@
 #include "engine/image.h"
 #include "engine/json_record.h"
 #include "engine/loop/loop.h"
+#include "engine/services.h"
 #include "game/online/event_info_data.h"
 
 namespace kalvor {
@@ -54,6 +55,9 @@ class ServiceManager {
     // No request leaves the device (--offline): each fails like a network
     // that is down, one frame after it starts.
     bool offline = false;
+    // The game's services: the account answers use its device, push and
+    // store. A runner driven alone (tests, fuzz targets) sends no account requests.
+    engine::Services services{};
   };
 
   static constexpr const char* kDefaultBaseUrl = "http://127.0.0.1";
@@ -173,6 +177,7 @@ class ServiceManager {
 
   engine::Loop& loop_;
   std::filesystem::path dataDir_;
+  engine::Services services_;
   std::string probeUrl_;
   bool offline_ = false;
   engine::HttpClient http_;

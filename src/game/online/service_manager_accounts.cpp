@@ -17,7 +17,6 @@
 #include "game/core/handy_logger.h"
 #include "game/core/kalvor_game_manager.h"
 #include "game/core/level_manager.h"
-#include "game/core/platform.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/core/tutorial_progress.h"
@@ -134,20 +133,13 @@ int TutorialPhaseNumber() {
   return registryReady() ? static_cast<int>(refs().levelManager->tutorialPhase) : 0;
 }
 
+// Replies arrive on the loop's steps, while the game's account popups exist.
 void ShowFirstEntryPanel(FirstEntryPopup::Panel panel) {
-  if (registryReady() && refs().firstEntryPopup) {
-    refs().firstEntryPopup->ShowPanel(panel);
-  } else {
-    LogRed("No first-entry popup for the recovery's answer");
-  }
+  if (registryReady()) refs().firstEntryPopup->ShowPanel(panel);
 }
 
 void ShowProfilePanel(ProfilePopup::Panel panel) {
-  if (registryReady() && refs().profilePopup) {
-    refs().profilePopup->ShowPanel(panel);
-  } else {
-    LogRed("No profile popup for the profile's answer");
-  }
+  if (registryReady()) refs().profilePopup->ShowPanel(panel);
 }
 
 void EnterOfflineMode() {
@@ -189,7 +181,7 @@ constexpr std::size_t kSnapshotTextCount = std::size(kSnapshotTexts);
 void ServiceManager::CreateUser(bool referralCodeIncluded) {
   PlayerInventory* records = PlayerInventory::refrence;
   NewAccountBody body;
-  body.data.password = platform().device ? platform().device->deviceId() : std::string();
+  body.data.password = services_.device->deviceId();
   if (records) {
     const auto& profile = records->profileData.response;
     body.data.name = Text(profile.name);
@@ -216,7 +208,7 @@ void ServiceManager::CreateUser(bool referralCodeIncluded) {
     if (registryReady()) {
       refs().mainMenuUI->SetUserName(Text(created->response.username));
       refs().loadingAndErrorPopups->CloseLoadingScreen();
-      if (refs().firstEntryPopup && refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
+      if (refs().firstEntryPopup->shown()) refs().firstEntryPopup->Hide();
     }
     KalvorGameManager* coordinator = Coordinator();
     if (coordinator) coordinator->OnUserCreated();
@@ -257,10 +249,8 @@ void ServiceManager::Login(int version) {
     _token = std::move(*token);
     const int userId =
         PlayerInventory::refrence ? PlayerInventory::refrence->profileData.response.user_id : 0;
-    if (engine::PushService* push = platform().push) {
-      push->login("Kalvor_" + std::to_string(userId));
-      push->addTag("Kalvor", "");
-    }
+    services_.push->login("Kalvor_" + std::to_string(userId));
+    services_.push->addTag("Kalvor", "");
     if (KalvorGameManager* coordinator = Coordinator()) coordinator->OnUserLoggedIn();
     if (TutorialPhaseNumber() < static_cast<int>(TutorialPhase::LeaderBoardsAndEvents)) {
       GetGameAssetInfo();
@@ -348,20 +338,17 @@ void ServiceManager::SetUserProgressData(bool showSavedDialogBox) {
   PlayerInventory* records = PlayerInventory::refrence;
   if (records) snapshot.user_id = records->profileData.response.user_id;
   UserProgressForRecovery::AllProcessData& state = snapshot.other_settings;
-  if (engine::PrefsStore* prefs = platform().prefs) {
-    const std::string profileText = prefs->getString(TagsAndPrefs::profileData);
-    auto profile = engine::parseRecord<ProfileData::RootObject>(profileText);
-    if (profile) {
-      state.profile = std::move(*profile);
-    } else if (records) {
-      // An unreadable stored profile: the one in play is the account's.
-      state.profile = records->profileData;
-    }
-    for (const SnapshotText& t : kSnapshotTexts) state.*t.member = prefs->getString(t.key);
-    state.thePlayerVoted = prefs->getInt(TagsAndPrefs::ThePlayerVoted, 0);
+  engine::PrefsStore& prefs = *services_.prefs;
+  auto profile =
+      engine::parseRecord<ProfileData::RootObject>(prefs.getString(TagsAndPrefs::profileData));
+  if (profile) {
+    state.profile = std::move(*profile);
   } else if (records) {
+    // An unreadable stored profile: the one in play is the account's.
     state.profile = records->profileData;
   }
+  for (const SnapshotText& t : kSnapshotTexts) state.*t.member = prefs.getString(t.key);
+  state.thePlayerVoted = prefs.getInt(TagsAndPrefs::ThePlayerVoted, 0);
   snapshotWanted_ = false;
   snapshotInFlight_ = true;
   lastSnapshotAt_ = loop_.time().elapsed();
@@ -458,7 +445,7 @@ void ServiceManager::GetTokenForRecovery(RecoveryCodeConfirm::Data confirmed) {
 }
 
 void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
-  Response answer = [userID, confirmCode](const std::string& reply) {
+  Response answer = [userID, confirmCode, prefs = services_.prefs](const std::string& reply) {
     if (IsTransportFailure(reply)) {
       Log("Error Raised  : " + reply);
       ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);
@@ -488,8 +475,6 @@ void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
         problem = "a stored text in it is not its record";
       }
     }
-    engine::PrefsStore* prefs = platform().prefs;
-    if (problem.empty() && !prefs) problem = "there is no store to write it to";
     if (!problem.empty()) {
       LogRed("The recovered progress is not stored: " + problem);
       ShowFirstEntryPanel(FirstEntryPopup::Panel::ServerError);

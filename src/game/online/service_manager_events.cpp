@@ -21,10 +21,9 @@ constexpr std::string_view kStarBoardFailed = "Cant get Star leader board right 
 constexpr std::string_view kWeeklyBoardFailed = "Cant get weekly leaderboard right now";
 
 void ShowError(std::string_view text) {
-  if (ReferencesManager::Reference && refs().loadingAndErrorPopups)
-    refs().loadingAndErrorPopups->ShowErrorMessage(text);
+  if (registryReady()) refs().loadingAndErrorPopups->ShowErrorMessage(text);
 }
-UI_LeaderBoard* Board() { return ReferencesManager::Reference ? refs().leaderBoard : nullptr; }
+UI_LeaderBoard* Board() { return registryReady() ? refs().leaderBoard : nullptr; }
 int OwnUserId() {
   return PlayerInventory::refrence ? PlayerInventory::refrence->profileData.response.user_id : 0;
 }

@@ -28,9 +28,9 @@ constexpr std::string_view kConnectionError =
 void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 void LogRed(std::string_view text) { HandyLogger::Reference().Log(text, "red"); }
 
-UI_MagicMachine* Machine() { return ReferencesManager::Reference ? refs().magicMachine : nullptr; }
+UI_MagicMachine* Machine() { return registryReady() ? refs().magicMachine : nullptr; }
 LoadingAndErrorPopups* Loading() {
-  return ReferencesManager::Reference ? refs().loadingAndErrorPopups : nullptr;
+  return registryReady() ? refs().loadingAndErrorPopups : nullptr;
 }
 
 // A refusal ({"error": …}) would read as an empty machine: only a reply that
@@ -100,7 +100,7 @@ void ServiceManager::GetMagicMachineContent(bool toShow, bool toClaim) {
           if (const auto* asset = AssetFinder::FindAssetByID(a.asset_id)) payout.Add(*asset, a.cnt);
         }
         if (!payout.empty()) {
-          if (ReferencesManager::Reference && refs().popupManager)
+          if (registryReady())
             refs().popupManager->ShowCollectItemPopup(std::move(payout), UI_MagicMachine::kSource);
         }
         OnAddAssetListToUserSuccess(answer);

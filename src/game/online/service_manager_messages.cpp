@@ -43,9 +43,9 @@ bool IsRefusal(const std::string& reply) {
   return !json || !json->is_object() || json->contains("error");
 }
 void CloseShopAndShow(std::string_view text) {
-  if (!ReferencesManager::Reference) return;
-  if (MainMenuUI* menu = refs().mainMenuUI) menu->CloseShopPanel();
-  if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->ShowErrorMessage(text);
+  if (!registryReady()) return;
+  refs().mainMenuUI->CloseShopPanel();
+  refs().loadingAndErrorPopups->ShowErrorMessage(text);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ void ServiceManager::GetUserMessages() {
       inv->SaveServerMessages(text);
     }
     inv->playerHasMessage = true;
-    if (ReferencesManager::Reference)
+    if (registryReady())
       if (MessagesPanel* panel = refs().messagesPanel) panel->CreateNewsMessages();
   };
   loop_.start(DoRequest("get_user_msg_info_by_user_id", "user_id=" + std::to_string(OwnUserId()),
@@ -147,10 +147,9 @@ void ServiceManager::ClaimVoucher(std::string voucherCode) {
     for (const auto& p : read->data)
       if (const auto* item = AssetFinder::FindPlayerItemByID(p.asset_id))
         prizes.Add(item->PlayerAsset, p.qty);
-    if (ReferencesManager::Reference) {
-      if (PopupManager* popups = refs().popupManager; popups && !prizes.empty())
-        popups->ShowCollectItemPopup(prizes, "Voucher");
-      if (MainMenuUI* menu = refs().mainMenuUI) menu->CloseShopPanel();
+    if (registryReady()) {
+      if (!prizes.empty()) refs().popupManager->ShowCollectItemPopup(prizes, "Voucher");
+      refs().mainMenuUI->CloseShopPanel();
     }
     attemptToClaimVoucher = 0;
   };

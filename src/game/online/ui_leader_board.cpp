@@ -105,7 +105,7 @@ UI_LeaderBoard::UI_LeaderBoard(ShellContext context, PopupManager& popups)
 UI_LeaderBoard::~UI_LeaderBoard() { impl_->group.Release(); }
 
 void UI_LeaderBoard::AttachButtons() {
-  UI_HUD* hud = ReferencesManager::Reference ? refs().HUD_Manager : nullptr;
+  UI_HUD* hud = registryReady() ? refs().HUD_Manager : nullptr;
   if (!hud) return;
   auto make = [&](int id) -> std::unique_ptr<UI_EventButton> {
     UI_Indicator* badge = hud->indicator(id);
@@ -127,7 +127,7 @@ void UI_LeaderBoard::AttachButtons() {
 }
 
 void UI_LeaderBoard::SetEventInfo(const EventInfoData::RootObject& eventData) {
-  UI_HUD* hud = ReferencesManager::Reference ? refs().HUD_Manager : nullptr;
+  UI_HUD* hud = registryReady() ? refs().HUD_Manager : nullptr;
   ServiceManager* sm = ServiceManager::refrence;
   for (const auto& e : eventData.data) {
     if (e.prnt_id == 1) {
@@ -359,7 +359,7 @@ void UI_LeaderBoard::OnInfoClicked(int index) {
 
 void UI_LeaderBoard::CloseLeaderBoard() {
   Impl& m = *impl_;
-  if (UI_HUD* hud = ReferencesManager::Reference ? refs().HUD_Manager : nullptr) {
+  if (UI_HUD* hud = registryReady() ? refs().HUD_Manager : nullptr) {
     hud->ShowTopIndicators();
     hud->ShowAllEvents();
   }

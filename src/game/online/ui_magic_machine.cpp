@@ -66,7 +66,7 @@ constexpr std::array<std::string_view, 3> kStageSprites{
     "MachineProduction_1", "MachineProduction_2", "MachineProduction_3"};
 
 bool InMachineTutorial() {
-  const LevelManager* lm = ReferencesManager::Reference ? refs().levelManager : nullptr;
+  const LevelManager* lm = registryReady() ? refs().levelManager : nullptr;
   return lm && lm->isTutorialPhase && lm->tutorialPhase == TutorialPhase::MagicMachine;
 }
 
@@ -217,10 +217,8 @@ void UI_MagicMachine::ShowMagicMachineFullPopup() {
 
 engine::Routine UI_MagicMachine::OpenWhenFree() {
   // Not over another popup (the login's messages, a reward): after it.
-  co_await engine::Until{[] {
-    return !ReferencesManager::Reference || !refs().popupManager ||
-           !refs().popupManager->IsAnyPopupActive();
-  }};
+  co_await engine::Until{
+      [] { return !registryReady() || !refs().popupManager->IsAnyPopupActive(); }};
   if (ServiceManager* sm = ServiceManager::refrence) sm->GetMagicMachineContent(true, false);
 }
 
@@ -243,7 +241,7 @@ void UI_MagicMachine::SetRecruitee(double value) {
 void UI_MagicMachine::OnMachineClicked() {
   if (const auto* item = AssetFinder::FindPlayerItemByID(AssetIds::Hat))
     SetRecruitee(item->Quantity);
-  if (UI_HUD* hud = refs().HUD_Manager) hud->HideIndicatorsForPopup();
+  refs().HUD_Manager->HideIndicatorsForPopup();
   if (InMachineTutorial()) {
     // The tutorial's own round: made here, nothing asked of the server.
     impl_->production->setActive(true);
@@ -272,7 +270,7 @@ void UI_MagicMachine::OnMachineClicked() {
     return;
   }
   StopRoutines();
-  if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->ShowLoadingMessage(kPleaseWait);
+  refs().loadingAndErrorPopups->ShowLoadingMessage(kPleaseWait);
   if (ServiceManager* sm = ServiceManager::refrence) sm->GetMagicMachineContent(true, false);
 }
 
@@ -293,7 +291,7 @@ void UI_MagicMachine::ShowAvailableContent(const MagicMachineData::AvailableData
   }
   if (any) SetClaimEnabled(true);
   PopIn();
-  if (LoadingAndErrorPopups* l = refs().loadingAndErrorPopups) l->CloseLoadingScreen();
+  refs().loadingAndErrorPopups->CloseLoadingScreen();
 }
 
 void UI_MagicMachine::PopIn() {
@@ -369,7 +367,7 @@ void UI_MagicMachine::HidePanel() {
   if (!m.open) return;
   m.open = false;
   m.group.Close();
-  if (UI_HUD* hud = refs().HUD_Manager) hud->BackIndicatorsToPreviousStat();
+  refs().HUD_Manager->BackIndicatorsToPreviousStat();
 }
 
 std::string UI_MagicMachine::BuildShareText() const {

@@ -140,10 +140,7 @@ void EnterPuzzlePopup::DoNotShowEnterPuzzleMenu() {
   closing_ = true;
   back_.reset();
   if (sendBack_) {
-    if (MapFlowInterface* map = refs().mapController)
-      map->MovePlayerToStartPoint();
-    else
-      HandyLogger::Reference().Log("No map to send the piece back on", "red");
+    refs().mapController->MovePlayerToStartPoint();
     sendBack_ = false;
   }
   own(tweens().scale(*panel_.get(), 0, kScaleSeconds)).onComplete([this] {

@@ -88,10 +88,7 @@ bool StairJumpPanel::panelShown() const { return panel_->activeSelf(); }
 
 void StairJumpPanel::ShowTyped() { ui::setLabelText(*number_.get(), std::to_string(typedStair)); }
 
-int StairJumpPanel::MaxStair() const {
-  const MapFlowInterface* map = refs().mapController;
-  return std::max(1, map ? map->GetMapsCount() : stairs_.designedStairCount());
-}
+int StairJumpPanel::MaxStair() const { return std::max(1, refs().mapController->GetMapsCount()); }
 
 void StairJumpPanel::SetupLevel(int typed) {
   engine::PrefsStore& prefs = *services().prefs;

@@ -73,12 +73,6 @@ TowerAndStairHandler::TowerAndStairHandler(ShellContext context, engine::Layer& 
 
 TowerAndStairHandler::~TowerAndStairHandler() = default;
 
-int TowerAndStairHandler::designedStairCount() const {
-  int count = 0;
-  for (const TowerDesign& t : designs_.towers) count += static_cast<int>(t.stairs.size());
-  return count;
-}
-
 const TowerAndStairHandler::Stair* TowerAndStairHandler::stair(int stairNumber) const {
   for (const Stair& s : _stairs)
     if (s.stairNumber == stairNumber) return &s;
@@ -376,12 +370,9 @@ void TowerAndStairHandler::OnDoorTouched(int stairNumber) {
   if (popups_.IsAnyPopupActive() || dialogs_.dialogBox().open()) return;
   const Stair* s = stair(stairNumber);
   if (!s) return;
-  // Without a map screen the count is unknown: the flow says what is missing.
-  if (const MapFlowInterface* map = refs().mapController) {
-    if (stairNumber - 1 >= map->GetMapsCount()) {
-      endStair_.ShowLastStairDialog();
-      return;
-    }
+  if (stairNumber - 1 >= refs().mapController->GetMapsCount()) {
+    endStair_.ShowLastStairDialog();
+    return;
   }
   refs().progressManager->SetTowerAndStairIndex(s->towerNumber - 1, s->index, s->stairNumber);
   lm.LoadMapScene();

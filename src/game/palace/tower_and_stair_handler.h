@@ -75,7 +75,6 @@ class TowerAndStairHandler : public Screen, public StairsFlowInterface {
   const std::vector<Stair>& stairs() const { return _stairs; }
   const Stair* stair(int stairNumber) const;
   const TowerDesigns& designs() const { return designs_; }
-  int designedStairCount() const;
   UIVotePopup& votePopup() { return *vote_; }
   EndStairPopup& endStairPopup() { return endStair_; }
   void ShowLastStairDialogSample() const { endStair_.ShowLastStairDialog(); }

@@ -243,7 +243,7 @@ void PopupManager::DropPanel(Panel& panel) {
 void PopupManager::ShowMessagePanel(Panel& panel) {
   SetRaised(true);
   Push(panel);
-  if (UI_HUD* hud = refs().HUD_Manager) hud->HideTopIndicators();
+  refs().HUD_Manager->HideTopIndicators();
 }
 
 void PopupManager::HideMessagePanel(Panel& panel) {

@@ -203,7 +203,7 @@ engine::Routine TutorialAndDialogManager::Prepare() {
     case TutorialPhase::Door:
       DoNotShowBlackBackground();
       progress.SetTowerAndStairIndex(0, 3, 4);
-      if (MapFlowInterface* map = refs().mapController) map->HideMap();
+      refs().mapController->HideMap();
       lm.LoadMapScene();
       break;
     default:
@@ -214,7 +214,7 @@ engine::Routine TutorialAndDialogManager::Prepare() {
     LevelManager& l = *refs().levelManager;
     return l.loadingState() == LoadingState::MapLoaded;
   }};
-  if (MapFlowInterface* map = refs().mapController) map->RunCurrentPointAction();
+  refs().mapController->RunCurrentPointAction();
 }
 
 void TutorialAndDialogManager::ShowBlackBackground() {

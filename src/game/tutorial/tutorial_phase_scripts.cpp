@@ -122,7 +122,7 @@ class Map01Script : public TutorialScript {
     co_await engine::Wait{kMap01AfterJumps};
     co_await Dialog(1, false);
     co_await Dialog(2, true);
-    if (UI_HUD* hud = refs().HUD_Manager) hud->ShowIndicatorById(AssetIds::NormalDice);
+    refs().HUD_Manager->ShowIndicatorById(AssetIds::NormalDice);
     co_await engine::Wait{kMap01BeforeRing};
     RingOn(kDiceButton, kDiceRingScale);
     co_await engine::Wait{kMap01BeforeFinger};
@@ -143,7 +143,7 @@ class Map02Script : public TutorialScript {
     co_await engine::Until{
         [this] { return ScreenIs(LoadingState::MapLoaded) && tutorial_.Step >= 1; }};
     tutorial_.BlockTouchBackground();
-    if (UI_HUD* hud = refs().HUD_Manager) hud->ShowIndicatorById(AssetIds::Coin);
+    refs().HUD_Manager->ShowIndicatorById(AssetIds::Coin);
     // Granted by the balance, not by a flag: a restart after the grant finds
     // the coins there and grants nothing more.
     if (Balance(TagsAndPrefs::Coin) <= kMap02CoinsUpTo) Grant(TagsAndPrefs::Coin, kMap02Coins);
@@ -248,7 +248,7 @@ class Map03Script : public TutorialScript {
     co_await engine::Until{
         [this] { return ScreenIs(LoadingState::MapLoaded) && tutorial_.Step >= 1; }};
     tutorial_.BlockTouchBackground();
-    if (UI_HUD* hud = refs().HUD_Manager) hud->ShowIndicatorById(AssetIds::Star);
+    refs().HUD_Manager->ShowIndicatorById(AssetIds::Star);
     RingOn("StarIndicator", kStarRingScale);
     ClickOn("StarIndicator", ShowDirection::Bot);
     co_await Dialog(9, true);

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ContentValidator validator;
   validator.Check(all.value, nullptr);
 
-  LevelContentManager manager;
+  static engine::RecordingAnalytics analytics;
+  LevelContentManager manager{analytics};
   manager.SetContent(all.value);
   manager.Start();
 

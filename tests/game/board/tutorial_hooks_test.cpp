@@ -37,6 +37,7 @@ TEST_F(BoardTest, MapFourActionPointsAdvanceTheStepAndMarkTheTutorialDie) {
 TEST_F(BoardTest, TheEscapePointOfTheTutorialClimbsAStairAndOpensTheStairs) {
   StartGame(5, false);
   StairsStandIn stairs;
+  StairsFlowInterface* realStairs = game().references().towerAndStairHandler;
   game().references().towerAndStairHandler = &stairs;
   EnterMap({Marked()});
   dice().currentPoint = map().point(3);
@@ -44,7 +45,7 @@ TEST_F(BoardTest, TheEscapePointOfTheTutorialClimbsAStairAndOpensTheStairs) {
   EXPECT_EQ(stairs.raised, 1);
   EXPECT_TRUE(logs.contains("Load Stair And Scape VocabDoor"));
   driver->runUntil([this] { return lm().fadesRunning() == 0; });
-  game().references().towerAndStairHandler = nullptr;
+  game().references().towerAndStairHandler = realStairs;
 }
 
 TEST_F(BoardTest, TheHooksAreSilentOnceTheTutorialIsOver) {

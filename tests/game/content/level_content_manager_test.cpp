@@ -126,7 +126,7 @@ class LevelContentManagerTest : public ::testing::Test {
   engine::RecordingAnalytics analytics_;
   engine::Services saved_;
 
-  LevelContentManager manager;
+  LevelContentManager manager{analytics_};
   PointDetails details;
   PointInformation information;
   int mapID = 3;  // the loaded map's id; the point's own mapId is 3 as well
@@ -458,7 +458,7 @@ TEST_F(LevelContentManagerTest, SavedLevelThatIsGoneGetsANewOne) {
 }
 
 TEST_F(LevelContentManagerTest, LoadsTheSmallFixture) {
-  LevelContentManager fresh;
+  LevelContentManager fresh{analytics_};
   EXPECT_TRUE(fresh.LoadContent(test::smallContent()).empty());
   fresh.Start();
   EXPECT_EQ(fresh.vocabsLength3.vocabs.size(), 9u);

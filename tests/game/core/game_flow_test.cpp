@@ -336,18 +336,6 @@ TEST_F(GameFlowTest, EarlyTutorialPlayersGoStraightToTheFirstMap) {
   EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 1);
 }
 
-TEST_F(GameFlowTest, WithoutAStairsScreenThePlayerIsToldAndTakenBack) {
-  startAt(15, true);
-  game().references().towerAndStairHandler = nullptr;  // the palace is built by default
-  ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
-  ASSERT_TRUE(settle());
-  driver->tick(1);
-  EXPECT_EQ(lm().loadingState(), LoadingState::MainMenuLoaded);
-  EXPECT_EQ(game().loadingAndErrorPopups().openErrorBoxes(), 1);
-  ASSERT_TRUE(driver->tap("#ErrorClose")) << driver->lastError();
-  EXPECT_EQ(game().loadingAndErrorPopups().openErrorBoxes(), 0);
-}
-
 TEST_F(GameFlowTest, TheTutorialRecordStartsFreshAndSavesEveryStep) {
   services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
   driver = std::make_unique<GameDriver>(services);
@@ -709,8 +697,7 @@ TEST(GameFlowStartTest, TheDoorsOpenOntoTheMenuWithoutFadingIt) {
 }
 
 TEST_F(GameFlowTest, ActivateMachineWithoutAMapTakesNoTicket) {
-  startAt(15, true);
-  game().references().mapController = nullptr;
+  startAt(15, true);  // the real map screen, with no map loaded
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   ItemManager::Increase(ticket->PlayerAsset, 2, ItemManager::kTestSource);
   lm().ActivateMachine();

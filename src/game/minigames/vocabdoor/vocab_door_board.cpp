@@ -545,11 +545,7 @@ void VocabDoorBoard::WonState() {
   Finish(MiniGameResult::OneStarWon(PuzzleType::VocabDoor, details, 0), WinSequence());
   // A win the store refused did not happen: the player stays on this stair.
   if (!finished()) return;
-  if (StairsFlowInterface* stairs = refs().towerAndStairHandler)
-    stairs->IncreaseCurrentStair();
-  else
-    HandyLogger::Reference().Log(
-        "VocabDoor: no stairs are registered; the player stays on this stair");
+  refs().towerAndStairHandler->IncreaseCurrentStair();
 }
 
 engine::Routine VocabDoorBoard::WinSequence() {

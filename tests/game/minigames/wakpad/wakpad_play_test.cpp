@@ -494,7 +494,7 @@ TEST_F(WakpadPlayTest, TheTutorialPlaysItsTwoWordsWithOneExchangeEach) {
 // ---- the shipped words
 
 TEST_F(WakpadPlayTest, EveryShippedWordOfTheWakpadLengthsCanBePlayed) {
-  LevelContentManager content;
+  LevelContentManager content{analytics};
   ASSERT_TRUE(content.LoadContent(KALVOR_CONTENT_DIR).empty());
   content.Start();
   for (int length : {4, 5}) {
@@ -510,7 +510,7 @@ TEST_F(WakpadPlayTest, EveryShippedWordOfTheWakpadLengthsCanBePlayed) {
 }
 
 TEST_F(WakpadPlayTest, EveryWakpadPointOfTheMapsDrawsWordsEnoughToWin) {
-  LevelContentManager content;
+  LevelContentManager content{analytics};
   ASSERT_TRUE(content.LoadContent(KALVOR_CONTENT_DIR).empty());
   content.Start();
   MapsAndStairs maps;
@@ -534,7 +534,7 @@ TEST_F(WakpadPlayTest, EveryWakpadPointOfTheMapsDrawsWordsEnoughToWin) {
 }
 
 TEST_F(WakpadPlayTest, TheBestResultIsStoredPerMapAndPoint) {
-  LevelContentManager content;
+  LevelContentManager content{analytics};
   ASSERT_TRUE(content.LoadContent(KALVOR_CONTENT_DIR).empty());
   content.Start();
   PointDetails details;
