@@ -11,7 +11,6 @@
 #include "game/board/maps_and_stairs.h"
 #include "game/content/content_loader.h"
 #include "game/core/level_manager.h"
-#include "game/core/tags_and_prefs.h"
 #include "game/records/progress_data.h"
 #include "game/testing/game_driver.h"
 
@@ -39,9 +38,7 @@ Largest LargestStair(const kalvor::MapsAndStairs& maps) {
 }
 
 std::unique_ptr<kalvor::GameDriver> MapGame(kalvor::TestServices& services) {
-  services.prefs.setInt(kalvor::TagsAndPrefs::IntroPlayed, 1);
-  services.prefs.setString(kalvor::TagsAndPrefs::TutorialProgressData,
-                           R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+  services.storePastTheIntro();
   auto driver = std::make_unique<kalvor::GameDriver>(services);
   driver->reachMainMenu();
   return driver;

@@ -18,10 +18,8 @@ namespace {
 
 void BM_GameFrameOnTheStairsWhileTheCameraGlides(benchmark::State& state) {
   kalvor::TestServices services;
-  services.prefs.setInt(kalvor::TagsAndPrefs::IntroPlayed, 1);
+  services.storePastTheIntro();
   services.prefs.setInt(kalvor::TagsAndPrefs::ThePlayerVoted, 1);
-  services.prefs.setString(kalvor::TagsAndPrefs::TutorialProgressData,
-                           R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
   kalvor::MapsAndTowersData maps;
   for (int id = 1; id <= 30; ++id) {
     kalvor::MapData m;

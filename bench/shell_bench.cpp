@@ -17,9 +17,7 @@ namespace {
 
 void BM_GameFrameOnTheMainMenuWithAPopup(benchmark::State& state) {
   kalvor::TestServices services;
-  services.prefs.setInt(kalvor::TagsAndPrefs::IntroPlayed, 1);
-  services.prefs.setString(kalvor::TagsAndPrefs::TutorialProgressData,
-                           R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+  services.storePastTheIntro();
   kalvor::GameDriver driver(services);
   driver.reachMainMenu();
   kalvor::Game& game = driver.game();

@@ -8,7 +8,6 @@
 
 #include "game/content/content_loader.h"
 #include "game/core/level_manager.h"
-#include "game/core/tags_and_prefs.h"
 #include "game/minigames/threeletter/three_letters_controller.h"
 #include "game/testing/game_driver.h"
 
@@ -16,13 +15,7 @@ namespace {
 
 struct ThreeLetterBench {
   ThreeLetterBench() {
-    services.prefs.setInt(kalvor::TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(kalvor::TagsAndPrefs::TutorialProgressData,
-                             R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
-    kalvor::GameOptions options = kalvor::GameDriver::quickOptions();
-    options.contentDir = KALVOR_CONTENT_DIR;
-    driver = std::make_unique<kalvor::GameDriver>(services, options);
-    driver->reachMainMenu();
+    driver = kalvor::GameDriver::onTheMainMenu(services, KALVOR_CONTENT_DIR);
     setup.letters = std::make_shared<kalvor::Letters>(
         kalvor::ContentLoader::LoadLetters(KALVOR_CONTENT_DIR).value);
     details.puzzleType = kalvor::PuzzleType::ThreeLetter;

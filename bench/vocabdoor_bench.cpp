@@ -9,7 +9,6 @@
 #include "engine/scene/node.h"
 #include "game/content/content_loader.h"
 #include "game/core/level_manager.h"
-#include "game/core/tags_and_prefs.h"
 #include "game/minigames/vocabdoor/vocab_door_board.h"
 #include "game/testing/game_driver.h"
 
@@ -17,13 +16,7 @@ namespace {
 
 struct DoorBench {
   DoorBench() {
-    services.prefs.setInt(kalvor::TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(kalvor::TagsAndPrefs::TutorialProgressData,
-                             R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
-    kalvor::GameOptions options = kalvor::GameDriver::quickOptions();
-    options.contentDir = KALVOR_CONTENT_DIR;
-    driver = std::make_unique<kalvor::GameDriver>(services, options);
-    driver->reachMainMenu();
+    driver = kalvor::GameDriver::onTheMainMenu(services, KALVOR_CONTENT_DIR);
     setup.sets = std::make_shared<std::vector<kalvor::VocabDoor>>(
         kalvor::ContentLoader::LoadVocabDoors(KALVOR_CONTENT_DIR).value);
     details.puzzleType = kalvor::PuzzleType::VocabDoor;

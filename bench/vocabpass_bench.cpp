@@ -10,7 +10,6 @@
 #include "engine/scene/node.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/level_manager.h"
-#include "game/core/tags_and_prefs.h"
 #include "game/minigames/vocabpass/scroll_manager.h"
 #include "game/minigames/vocabpass/vocab_pass_controller.h"
 #include "game/testing/game_driver.h"
@@ -47,14 +46,8 @@ BENCHMARK(BM_VocabPassColumnDragFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_VocabPassBoardBuild(benchmark::State& state) {
   kalvor::TestServices services;
-  services.prefs.setInt(kalvor::TagsAndPrefs::IntroPlayed, 1);
-  services.prefs.setString(kalvor::TagsAndPrefs::TutorialProgressData,
-                           R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
-  kalvor::GameOptions options = kalvor::GameDriver::quickOptions();
-  options.contentDir = KALVOR_CONTENT_DIR;
-  kalvor::GameDriver driver(services, options);
-  driver.reachMainMenu();
-  kalvor::Game& game = driver.game();
+  auto driver = kalvor::GameDriver::onTheMainMenu(services, KALVOR_CONTENT_DIR);
+  kalvor::Game& game = driver->game();
   // The first five-letter random level without clues that has the most words.
   kalvor::PointDetails details;
   details.puzzleType = kalvor::PuzzleType::VocabPass;

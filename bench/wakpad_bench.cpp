@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "game/core/level_manager.h"
-#include "game/core/tags_and_prefs.h"
 #include "game/minigames/wakpad/wakpad_controller.h"
 #include "game/testing/flow_stand_ins.h"
 #include "game/testing/game_driver.h"
@@ -16,13 +15,7 @@ namespace {
 // A game on a seven-letter Wakpad point (the widest row), the first word on its tiles.
 struct WakpadBench {
   WakpadBench() {
-    services.prefs.setInt(kalvor::TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(kalvor::TagsAndPrefs::TutorialProgressData,
-                             R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
-    kalvor::GameOptions options = kalvor::GameDriver::quickOptions();
-    options.contentDir = KALVOR_CONTENT_DIR;
-    driver = std::make_unique<kalvor::GameDriver>(services, options);
-    driver->reachMainMenu();
+    driver = kalvor::GameDriver::onTheMainMenu(services, KALVOR_CONTENT_DIR);
     map.levelManager = &driver->game().levelManager();
     driver->game().references().mapController = &map;
     details.puzzleType = kalvor::PuzzleType::Wakpad;

@@ -1,9 +1,13 @@
 #include "game/testing/game_driver.h"
 
+#include <string>
+
 #include "engine/loop/time.h"
 #include "game/core/level_manager.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/palace/palace_controllers.h"
 #include "game/records/profile_data.h"
+#include "game/rewards/item_collect_popup.h"
 #include "game/shell/loading_and_error_popups.h"
 
 namespace kalvor {
@@ -26,6 +30,15 @@ void TestServices::storeAccount() {
 
 void TestServices::clearAccount() { prefs.deleteKey(TagsAndPrefs::profileData); }
 
+void TestServices::storePastTheIntro(int tutorialLevel) {
+  engine::PrefsStore& target = store ? *store : static_cast<engine::PrefsStore&>(prefs);
+  target.setInt(TagsAndPrefs::IntroPlayed, 1);
+  target.setString(TagsAndPrefs::TutorialProgressData,
+                   "{\"is_complete\":" + std::string(tutorialLevel == 15 ? "1" : "0") +
+                       ",\"tutorial_level\":" + std::to_string(tutorialLevel) +
+                       ",\"tutorial_step\":0}");
+}
+
 engine::Services TestServices::services() {
   engine::Services s;
   s.random = &random;
@@ -45,6 +58,20 @@ GameOptions GameDriver::quickOptions() {
   // No request leaves the test: the start finds no network and plays offline.
   o.offline = true;
   return o;
+}
+
+GameOptions GameDriver::contentOptions(const std::filesystem::path& contentDir) {
+  GameOptions o = quickOptions();
+  o.contentDir = contentDir;
+  return o;
+}
+
+std::unique_ptr<GameDriver> GameDriver::onTheMainMenu(TestServices& services,
+                                                      const std::filesystem::path& contentDir) {
+  services.storePastTheIntro();
+  auto driver = std::make_unique<GameDriver>(services, contentOptions(contentDir));
+  driver->reachMainMenu();
+  return driver;
 }
 
 GameDriver::GameDriver(GameOptions options, std::uint64_t seed)
@@ -119,6 +146,17 @@ void GameDriver::submit() {
 void GameDriver::back() {
   driver_->back();
   runGestures();
+}
+
+bool GameDriver::openTheChests(double maxSeconds) {
+  ItemCollectPopup& collect = game_->palace().itemCollect();
+  return runUntil(
+      [&] {
+        if (collect.collectUsable()) return true;
+        tap("#NextButton");
+        return false;
+      },
+      maxSeconds);
 }
 
 bool GameDriver::reachMainMenu() {

@@ -43,6 +43,9 @@ struct TestServices {
   void storeAccount();
   // Forgets the stored account: the next start is a first start.
   void clearAccount();
+  // A player who has seen the intro and stands at `tutorialLevel` of the
+  // tutorial, at its first step (15, the last: the tutorial is complete).
+  void storePastTheIntro(int tutorialLevel = 15);
   // The app's private folder (the picture caches); empty: none, nothing is cached.
   std::filesystem::path dataDir;
 
@@ -68,6 +71,12 @@ class GameDriver {
   // No content and no network: the shell's flows without the word lists; the
   // start-up finds no network and plays offline (splash, 2 s, probe, main menu).
   static GameOptions quickOptions();
+  // quickOptions() with the real word lists, maps and levels of `contentDir`.
+  static GameOptions contentOptions(const std::filesystem::path& contentDir);
+  // A player past the intro and the tutorial (stored on `services`), on the
+  // real content, already standing on the main menu.
+  static std::unique_ptr<GameDriver> onTheMainMenu(TestServices& services,
+                                                   const std::filesystem::path& contentDir);
 
   Game& game() { return *game_; }
   TestServices& services() { return *services_; }
@@ -94,6 +103,10 @@ class GameDriver {
   void submit();
   void back();
   const std::string& lastError() const { return error_; }
+
+  // Taps through the chests of the open collect popup until its collect
+  // button can be used; false after `maxSeconds`.
+  bool openTheChests(double maxSeconds = 20);
 
   // Steps until the main menu is on view and no fade runs, then one frame
   // more so that routines waiting for it have run (through the intro when it

@@ -70,9 +70,7 @@ class MiniGameBoardTest : public ::testing::Test {
     recorder.reset();
     driver.reset();
     services = std::make_unique<TestServices>(5);
-    services->prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services->prefs.setString(TagsAndPrefs::TutorialProgressData,
-                              "{\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}");
+    services->storePastTheIntro();
     driver = std::make_unique<GameDriver>(*services);
     ASSERT_TRUE(driver->reachMainMenu());
     map = MapStandIn{};

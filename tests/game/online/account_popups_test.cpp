@@ -38,9 +38,7 @@ constexpr std::string_view kStoredProfile =
 class AccountPopupsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+    services.storePastTheIntro();
     services.prefs.setString(TagsAndPrefs::profileData, kStoredProfile);
     GameOptions options = GameDriver::quickOptions();
     options.offline = true;

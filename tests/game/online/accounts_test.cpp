@@ -412,9 +412,7 @@ TEST_F(AccountsTest, AFirstStartWithoutTheServerPlaysOfflineAndMakesTheAccountLa
 TEST_F(AccountsTest, TheSnapshotGoesUpAfterAStairTheBackgroundAndTheQuit) {
   TestServices s(1, Account::None);
   MakeAccount(s);
-  s.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-  s.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                    R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+  s.storePastTheIntro();
   engine::log::Capture log;
   auto d = Start(s);
   ASSERT_TRUE(Decided(*d));

@@ -110,11 +110,7 @@ TEST(StairRules, TowerOfAStair) {
 
 class PalaceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             R"({"is_complete":0,"tutorial_level":12,"tutorial_step":0})");
-  }
+  void SetUp() override { services.storePastTheIntro(12); }
   // Stores the records, starts the game on the main menu with the board stand-in.
   void Start(std::vector<MapData> maps, std::vector<StairsProgressData> entries) {
     MapsAndTowersData record;

@@ -28,9 +28,7 @@ class ItemCollectTest : public ::testing::Test {
   void Start(std::uint64_t seed = 1) {
     driver.reset();  // before the services it uses
     services = std::make_unique<TestServices>(seed);
-    services->prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services->prefs.setString(TagsAndPrefs::TutorialProgressData,
-                              R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+    services->storePastTheIntro();
     driver = std::make_unique<GameDriver>(*services);
     ASSERT_TRUE(driver->reachMainMenu());
   }

@@ -46,9 +46,7 @@ class CountBoard : public MiniGameBoard {
 class VictoryPopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             "{\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}");
+    services.storePastTheIntro();
     driver = std::make_unique<GameDriver>(services);
     ASSERT_TRUE(driver->reachMainMenu());
     game().popupManager().SetItemCollectPopup(&collect);

@@ -31,9 +31,7 @@ struct EnterView : EnterPuzzlePopupView {
 class PopupManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+    services.storePastTheIntro();
     driver = std::make_unique<GameDriver>(services);
     map.levelManager = &game().levelManager();
     game().references().mapController = &map;

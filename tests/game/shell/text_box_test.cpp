@@ -207,9 +207,7 @@ TEST_F(TextBoxTest, HandlersEndWithTheOwner) {
 // into by name as a flow test or a script does.
 TEST(TextBoxGameTest, TheGameDriverTypesIntoABoxByName) {
   TestServices services;
-  services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-  services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                           R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+  services.storePastTheIntro();
   GameDriver driver(services);
   ASSERT_TRUE(driver.reachMainMenu());
   engine::Layer* popups = driver.scene().layer("LoadingAndPopups");

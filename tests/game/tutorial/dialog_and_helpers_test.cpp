@@ -20,9 +20,7 @@ namespace {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             R"({"is_complete":0,"tutorial_level":12,"tutorial_step":0})");
+    services.storePastTheIntro(12);
     driver = std::make_unique<GameDriver>(services);
     ASSERT_TRUE(driver->reachMainMenu());
   }

@@ -44,10 +44,8 @@ class TutorialPhasesTest : public ::testing::Test {
     services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
     if (level > 0)
       services.prefs.setString(TagsAndPrefs::TutorialProgressData, progressText(level, step));
-    GameOptions options = GameDriver::quickOptions();
-    options.contentDir = KALVOR_CONTENT_DIR;
     driver.reset();
-    driver = std::make_unique<GameDriver>(services, options);
+    driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
     ASSERT_TRUE(driver->reachMainMenu());
   }
   void TearDown() override { driver.reset(); }

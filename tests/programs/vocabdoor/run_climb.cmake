@@ -1,6 +1,7 @@
 # Two headless runs from prepared stores (the door open, the door shut); checks
 # the shots, what the dump tells of the stairs and the piece, and the Persian
 # texts (OCR, when tesseract and its Persian model are installed).
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/headless_run.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -8,24 +9,11 @@ function(run name claimed)
   set(data ${WORK}/${name}/data)
   set(map "{\"MapData\":[{\"mapId\":1,\"lastActivePoint\":14,\"maxStars\":4,\"requireStars\":3,\"claimedStars\":${claimed},\"pointConditions\":[]}]}")
   set(progress "{\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":4,\"ClaimedStar\":${claimed}}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":0,\"CurrentStairNumber\":1}")
-  foreach(pref "${ACCOUNT}" "IntroPlayed=#1"
-               "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"
-               "MapsAndTowersData=${map}" "ProgressData=${progress}")
-    execute_process(COMMAND ${PREFS_SET} ${data} ${pref} RESULT_VARIABLE ok OUTPUT_QUIET
-                    ERROR_QUIET)
-    if(NOT ok EQUAL 0)
-      message(FATAL_ERROR "could not store ${pref}")
-    endif()
-  endforeach()
-  execute_process(COMMAND ${KALVOR} --headless --data-dir ${data}
-                          --screenshot-dir ${WORK}/shots --seed 7 --offline
-                          --script ${SCRIPTS}/${name}.script
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 150)
-  if(NOT code EQUAL 0)
-    message(STATUS "--- stdout\n${out}--- stderr\n${err}")
-    message(FATAL_ERROR "kalvor (${name}) exited with ${code}")
-  endif()
-  set(${name}_out "${out}" PARENT_SCOPE)
+  kalvor_store_prefs(${data} "${ACCOUNT}" "IntroPlayed=#1"
+    "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"
+    "MapsAndTowersData=${map}" "ProgressData=${progress}")
+  kalvor_run_headless(${name} ${data} ${SCRIPTS}/${name}.script 150)
+  set(${name}_out "${${name}_out}" PARENT_SCOPE)
 endfunction()
 
 run(climb 3)
@@ -59,22 +47,10 @@ if(apart GREATER 1 OR apart LESS -1)
   message(FATAL_ERROR "the piece stands at height ${pieceY}, not on the start point (${startY})")
 endif()
 
-foreach(shot vd_open vd_board vd_won vd_victory vd_stairs vd_shut)
-  execute_process(COMMAND ${CHECK} ${WORK}/shots/${shot}.png 1080 1920 RESULT_VARIABLE ok)
-  if(NOT ok EQUAL 0)
-    message(FATAL_ERROR "screenshot ${shot} failed its check")
-  endif()
-endforeach()
+kalvor_check_shots(vd_open vd_board vd_won vd_victory vd_stairs vd_shut)
 
-find_program(TESSERACT tesseract)
-if(NOT TESSERACT)
-  message(STATUS "tesseract is not installed: the Persian read-back is skipped")
-  return()
-endif()
-execute_process(COMMAND ${TESSERACT} --list-langs OUTPUT_VARIABLE langs ERROR_VARIABLE langs)
-string(FIND "${langs}" "fas" hasFas)
-if(hasFas EQUAL -1)
-  message(STATUS "tesseract has no Persian model: the Persian read-back is skipped")
+kalvor_persian_ocr(ocr)
+if(NOT ocr)
   return()
 endif()
 # shot x y w h ink page-mode expected (pixels, top-left origin): the shut
@@ -86,26 +62,5 @@ set(reads
     "vd_won|440|540|200|110|dark|7|حیوانات")
 foreach(read IN LISTS reads)
   string(REPLACE "|" ";" f "${read}")
-  list(GET f 0 shot)
-  list(GET f 1 x)
-  list(GET f 2 y)
-  list(GET f 3 w)
-  list(GET f 4 h)
-  list(GET f 5 ink)
-  list(GET f 6 psm)
-  list(GET f 7 expected)
-  set(crop ${WORK}/ocr_${shot}_${y}.png)
-  execute_process(COMMAND ${CROP} ${WORK}/shots/${shot}.png ${x} ${y} ${w} ${h} ${ink} ${crop}
-                  RESULT_VARIABLE ok)
-  if(NOT ok EQUAL 0)
-    message(FATAL_ERROR "could not crop ${shot}")
-  endif()
-  execute_process(COMMAND ${TESSERACT} ${crop} - -l fas --psm ${psm} OUTPUT_VARIABLE text
-                  ERROR_QUIET)
-  string(STRIP "${text}" text)
-  message(STATUS "${shot} at ${y} reads \"${text}\"")
-  string(FIND "${text}" "${expected}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${shot} does not read \"${expected}\" (it reads \"${text}\")")
-  endif()
+  kalvor_read_back(${f})
 endforeach()

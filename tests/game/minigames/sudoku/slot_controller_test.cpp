@@ -42,12 +42,8 @@ std::vector<int> solutionWithSwaps(std::vector<std::pair<int, int>> swaps) {
 class SlotControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             "{\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}");
-    GameOptions options = GameDriver::quickOptions();
-    options.contentDir = KALVOR_CONTENT_DIR;
-    driver = std::make_unique<GameDriver>(services, options);
+    services.storePastTheIntro();
+    driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
     ASSERT_TRUE(driver->reachMainMenu());
     map.levelManager = &game().levelManager();
     game().references().mapController = &map;
@@ -253,13 +249,7 @@ TEST_F(SlotControllerTest, TheWinPaysFiveStarsAndALegendaryChestOnce) {
   ASSERT_TRUE(driver->runUntil([&collect] { return collect.open(); }, 20));
   EXPECT_EQ(collect.source, "Suduko");
   // The player opens the chest and collects; the stars were paid once.
-  ASSERT_TRUE(driver->runUntil(
-      [&] {
-        if (collect.collectUsable()) return true;
-        driver->tap("#NextButton");
-        return false;
-      },
-      20));
+  ASSERT_TRUE(driver->openTheChests());
   EXPECT_FALSE(collect.amounts().empty());  // what the Legendary Chest held
   ASSERT_TRUE(driver->tap("#CollectButton"));
   ASSERT_TRUE(driver->runUntil([&collect] { return !collect.open(); }, 20));

@@ -62,12 +62,8 @@ MapDesign sudokuRoad() {
 class SudokuFromTheMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             "{\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}");
-    GameOptions options = GameDriver::quickOptions();
-    options.contentDir = KALVOR_CONTENT_DIR;
-    driver = std::make_unique<GameDriver>(services, options);
+    services.storePastTheIntro();
+    driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
     ASSERT_TRUE(driver->reachMainMenu());
     puzzles = ContentLoader::LoadSudoku(KALVOR_CONTENT_DIR).value;
     game().mapController().mapsAndStairs.maps = {sudokuRoad()};
@@ -155,13 +151,7 @@ TEST_F(SudokuFromTheMapTest, APlayerWalksToASudokuSolvesItAndIsPaidOnceBackOnThe
   ItemCollectPopup& collect = game().palace().itemCollect();
   ASSERT_TRUE(driver->runUntil([&collect] { return collect.open(); }, 20));
   EXPECT_EQ(collect.source, "Suduko");
-  ASSERT_TRUE(driver->runUntil(
-      [&] {
-        if (collect.collectUsable()) return true;
-        driver->tap("#NextButton");
-        return false;
-      },
-      20));
+  ASSERT_TRUE(driver->openTheChests());
   ASSERT_TRUE(driver->tap("#CollectButton"));
   // Back on the map, the point booked with its five stars.
   ASSERT_TRUE(driver->runUntil(
@@ -195,9 +185,7 @@ TEST_F(SudokuFromTheMapTest, AGameEndedRightAfterTheWinKeepsItsStarsAndItsChestA
   // The game is killed between the stars and the victory popup.
   driver.reset();
   EXPECT_EQ(storedMap().claimedStars, 5);
-  GameOptions options = GameDriver::quickOptions();
-  options.contentDir = KALVOR_CONTENT_DIR;
-  driver = std::make_unique<GameDriver>(services, options);
+  driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
   ASSERT_TRUE(driver->reachMainMenu());
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
   // The Legendary Chest waits, stored with the stars.
@@ -216,13 +204,7 @@ TEST_F(SudokuFromTheMapTest, AGameEndedRightAfterTheWinKeepsItsStarsAndItsChestA
   ItemCollectPopup& collect = game().palace().itemCollect();
   ASSERT_TRUE(driver->runUntil([&collect] { return collect.open(); }, 10));
   EXPECT_EQ(collect.source, "Suduko");
-  ASSERT_TRUE(driver->runUntil(
-      [&] {
-        if (collect.collectUsable()) return true;
-        driver->tap("#NextButton");
-        return false;
-      },
-      20));
+  ASSERT_TRUE(driver->openTheChests());
   ASSERT_TRUE(driver->tap("#CollectButton"));
   ASSERT_TRUE(driver->runUntil([&collect] { return !collect.open(); }, 20));
   stored =
@@ -247,9 +229,7 @@ TEST_F(SudokuFromTheMapTest, AGameEndedInTheCollectionPopupStillHoldsTheChest) {
   ASSERT_TRUE(stored);
   ASSERT_EQ(stored->batches.size(), 1u);
   EXPECT_EQ(stored->batches[0].items[0].asset_id, AssetIds::LegendaryChest);
-  GameOptions options = GameDriver::quickOptions();
-  options.contentDir = KALVOR_CONTENT_DIR;
-  driver = std::make_unique<GameDriver>(services, options);
+  driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
   ASSERT_TRUE(driver->reachMainMenu());
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 5);
   EXPECT_EQ(storedMap().claimedStars, 5);

@@ -29,14 +29,10 @@ class ThreeLettersBoardTest : public ::testing::Test {
  protected:
   void SetUp() override { startGame(); }
 
-  void startGame(
-      std::string tutorial = "{\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}") {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData, tutorial);
-    GameOptions options = GameDriver::quickOptions();
-    options.contentDir = KALVOR_CONTENT_DIR;
+  void startGame(int tutorialLevel = 15) {
+    services.storePastTheIntro(tutorialLevel);
     driver.reset();
-    driver = std::make_unique<GameDriver>(services, options);
+    driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
     ASSERT_TRUE(driver->reachMainMenu());
   }
 
@@ -98,15 +94,15 @@ class ThreeLettersBoardTest : public ::testing::Test {
 TEST_F(ThreeLettersBoardTest, TheStairsButtonShowsForMoreThan25StarsOutsideTheMachineTutorial) {
   struct Case {
     int stars;
-    const char* tutorial;
+    int tutorialLevel;
     bool shown;
   };
-  const char* done = "{\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}";
-  const char* machinePhase = "{\"is_complete\":0,\"tutorial_level\":13,\"tutorial_step\":0}";
+  const int done = 15;
+  const int machinePhase = 13;
   for (const Case& c :
        {Case{25, done, false}, Case{26, done, true}, Case{40, machinePhase, false}}) {
     SCOPED_TRACE(c.stars);
-    startGame(c.tutorial);
+    startGame(c.tutorialLevel);
     setBalance(TagsAndPrefs::Star, c.stars);
     EXPECT_FALSE(game().threeLetter().buttonHandler().buttonShown());
     goToStairs();
@@ -228,10 +224,8 @@ TEST_F(ThreeLettersBoardTest, CatchesOfAGameKilledBeforeCollectComeBackOnTheMapO
   driver->tick(0.5);
   ASSERT_FALSE(collection().open());
   // Killed here: a new game on the same store.
-  GameOptions options = GameDriver::quickOptions();
-  options.contentDir = KALVOR_CONTENT_DIR;
   driver.reset();
-  driver = std::make_unique<GameDriver>(services, options);
+  driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
   ASSERT_TRUE(driver->reachMainMenu());
   EXPECT_EQ(balance(TagsAndPrefs::Ticket), 0);
   EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice);
@@ -243,7 +237,7 @@ TEST_F(ThreeLettersBoardTest, CatchesOfAGameKilledBeforeCollectComeBackOnTheMapO
   EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
   // Collected for good: a later start shows nothing again.
   driver.reset();
-  driver = std::make_unique<GameDriver>(services, options);
+  driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
   ASSERT_TRUE(driver->reachMainMenu());
   lm().LoadMapScene();
   ASSERT_TRUE(driver->runUntil([&] { return settled(LoadingState::MapLoaded); }));

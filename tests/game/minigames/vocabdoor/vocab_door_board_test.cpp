@@ -37,9 +37,7 @@ class VocabDoorBoardTest : public ::testing::Test {
   // A player past the tutorial whose piece stands on stair 1's door with
   // `claimed` of the map's VocabPass stars.
   void StartOnTheDoor(int claimed, int coins = 0) {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             R"({"is_complete":1,"tutorial_level":15,"tutorial_step":0})");
+    services.storePastTheIntro();
     MapData map;
     map.mapId = 1;
     map.lastActivePoint = kStair1Door;
@@ -52,9 +50,7 @@ class VocabDoorBoardTest : public ::testing::Test {
     PlayerProgress progress;
     progress.StairsProgressDatas = {{1, map.maxStars, claimed}};
     services.prefs.setString("ProgressData", engine::toJsonText(progress));
-    GameOptions options = GameDriver::quickOptions();
-    options.contentDir = KALVOR_CONTENT_DIR;
-    driver = std::make_unique<GameDriver>(services, options);
+    driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
     ASSERT_TRUE(driver->reachMainMenu());
     if (coins > 0) give(TagsAndPrefs::Coin, coins);
     ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();

@@ -54,17 +54,9 @@ class VocabPassTest : public ::testing::Test {
   void SetUp() override { startGame(); }
 
   void startGame(int tutorialLevel = 15) {
-    services.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData,
-                             tutorialLevel == 15
-                                 ? std::string("{\"is_complete\":1,\"tutorial_level\":15,"
-                                               "\"tutorial_step\":0}")
-                                 : "{\"is_complete\":0,\"tutorial_level\":" +
-                                       std::to_string(tutorialLevel) + ",\"tutorial_step\":0}");
-    GameOptions options = GameDriver::quickOptions();
-    options.contentDir = KALVOR_CONTENT_DIR;
+    services.storePastTheIntro(tutorialLevel);
     driver.reset();
-    driver = std::make_unique<GameDriver>(services, options);
+    driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
     fingers = std::make_unique<engine::SceneDriver>(driver->scene());
     ASSERT_TRUE(driver->reachMainMenu());
     game().content().vocabPassData.randomLevels = {testLevel(0), testLevel(1)};

@@ -1,0 +1,82 @@
+# The steps the headless program tests share, for a runner to include: a
+# store made with PREFS_SET, a run of KALVOR, the shots checked with CHECK and
+# Persian texts read back through tesseract from crops made with CROP. The
+# shots go to ${WORK}/shots.
+
+# Stores each "key=value" (or "key=#int") in the store under `data`.
+function(kalvor_store_prefs data)
+  foreach(pref IN LISTS ARGN)
+    execute_process(COMMAND ${PREFS_SET} ${data} ${pref} RESULT_VARIABLE ok)
+    if(NOT ok EQUAL 0)
+      message(FATAL_ERROR "could not store ${pref}")
+    endif()
+  endforeach()
+endfunction()
+
+# Runs `script` headless and offline on the store under `data` (seed 7, more
+# arguments after the timeout in seconds); fails unless it exits with 0.
+# Leaves what it wrote in ${name}_out and ${name}_err.
+function(kalvor_run_headless name data script timeout)
+  execute_process(COMMAND ${KALVOR} --headless --offline --data-dir ${data}
+                          --screenshot-dir ${WORK}/shots --seed 7 --script ${script} ${ARGN}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${timeout})
+  message(STATUS "${name}: exit ${code}\n--- stdout\n${out}--- stderr\n${err}")
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "kalvor (${name}) exited with ${code}")
+  endif()
+  set(${name}_out "${out}" PARENT_SCOPE)
+  set(${name}_err "${err}" PARENT_SCOPE)
+endfunction()
+
+# Each named shot must be a sound 1080x1920 picture.
+function(kalvor_check_shots)
+  foreach(shot IN LISTS ARGN)
+    execute_process(COMMAND ${CHECK} ${WORK}/shots/${shot}.png 1080 1920 RESULT_VARIABLE ok)
+    if(NOT ok EQUAL 0)
+      message(FATAL_ERROR "screenshot ${shot} failed its check")
+    endif()
+  endforeach()
+endfunction()
+
+# TRUE in `var` when tesseract and its Persian model are installed (the
+# read-back is skipped otherwise, with a line saying why).
+function(kalvor_persian_ocr var)
+  set(${var} FALSE PARENT_SCOPE)
+  find_program(TESSERACT tesseract)
+  if(NOT TESSERACT)
+    message(STATUS "tesseract is not installed: the Persian read-back is skipped")
+    return()
+  endif()
+  execute_process(COMMAND ${TESSERACT} --list-langs OUTPUT_VARIABLE langs ERROR_VARIABLE langs)
+  string(FIND "${langs}" "fas" hasFas)
+  if(hasFas EQUAL -1)
+    message(STATUS "tesseract has no Persian model: the Persian read-back is skipped")
+    return()
+  endif()
+  set(${var} TRUE PARENT_SCOPE)
+endfunction()
+
+# Reads the crop x y w h of a shot (pixels, top-left origin; `ink` dark or
+# light) in page mode `psm` and fails unless it holds `expected`, or one of
+# its "/"-separated forms (a single word may come back in visual order).
+function(kalvor_read_back shot x y w h ink psm expected)
+  find_program(TESSERACT tesseract)
+  set(crop ${WORK}/ocr_${shot}_${y}.png)
+  execute_process(COMMAND ${CROP} ${WORK}/shots/${shot}.png ${x} ${y} ${w} ${h} ${ink} ${crop}
+                  RESULT_VARIABLE ok)
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "could not crop ${shot}")
+  endif()
+  execute_process(COMMAND ${TESSERACT} ${crop} - -l fas --psm ${psm} OUTPUT_VARIABLE text
+                  ERROR_QUIET)
+  string(STRIP "${text}" text)
+  message(STATUS "${shot} at ${y} reads \"${text}\"")
+  string(REPLACE "/" ";" forms "${expected}")
+  foreach(form IN LISTS forms)
+    string(FIND "${text}" "${form}" at)
+    if(NOT at EQUAL -1)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${shot} does not read \"${expected}\" (it reads \"${text}\")")
+endfunction()
