@@ -36,6 +36,11 @@ void setTypedText(engine::Node& label, std::string_view text) {
   if (auto* t = label.text()) t->text = std::string(text);
 }
 
+std::string labelText(const engine::NodeRef& label) {
+  const engine::Node* n = label.get();
+  return n && n->text() ? n->text()->text : std::string();
+}
+
 engine::Node& button(engine::Node& parent, std::string name, std::string asset, engine::Vec2 size,
                      engine::Vec2 position, std::string_view text, LabelStyle style) {
   engine::Node& n = picture(parent, std::move(name), std::move(asset), size, position);

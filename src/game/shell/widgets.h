@@ -45,6 +45,8 @@ engine::Node& label(engine::Node& parent, std::string name, std::string_view tex
 void setLabelText(engine::Node& label, std::string_view text);
 // What a player typed (a user name) is shown as typed, digits included.
 void setTypedText(engine::Node& label, std::string_view text);
+// The text a label shows; empty when the node is gone or shows no text.
+std::string labelText(const engine::NodeRef& label);
 
 // A picture that takes taps (the screen wires the handler), with its label
 // (a child named "Label") centred on it when the text is not empty.

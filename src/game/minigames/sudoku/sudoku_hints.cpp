@@ -96,17 +96,12 @@ bool SudokuHints::hintPopupShown() const {
   return n && n->activeSelf();
 }
 
-std::string SudokuHints::bannerText() const {
-  const engine::Node* n = scrollingHintText.get();
-  return n && n->text() ? n->text()->text : std::string();
-}
+std::string SudokuHints::bannerText() const { return ui::labelText(scrollingHintText); }
 std::string SudokuHints::rowHintText(int row) const {
-  const engine::Node* n = rowHintTexts[static_cast<std::size_t>(row)].get();
-  return n && n->text() ? n->text()->text : std::string();
+  return ui::labelText(rowHintTexts[static_cast<std::size_t>(row)]);
 }
 std::string SudokuHints::columnHintText(int column) const {
-  const engine::Node* n = columnHintTexts[static_cast<std::size_t>(column)].get();
-  return n && n->text() ? n->text()->text : std::string();
+  return ui::labelText(columnHintTexts[static_cast<std::size_t>(column)]);
 }
 
 std::vector<int> SudokuHints::GetUnrevealedHintIndexes() const {

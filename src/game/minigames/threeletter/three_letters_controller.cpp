@@ -86,11 +86,6 @@ std::string_view PrizeSprite(ActiveItem kind) {
   return "Coin";
 }
 
-std::string labelText(const engine::NodeRef& ref) {
-  const engine::Node* n = ref.get();
-  return n && n->text() ? n->text()->text : std::string();
-}
-
 std::vector<VocabDB::Vocabulary> WordsOf(const LoadedPoint& point) {
   if (!point.pointDetails) return {};
   const PointDetails& d = *point.pointDetails;
@@ -434,8 +429,8 @@ std::string ThreeLettersController::answerLetter(int button) const {
   return answers_[static_cast<std::size_t>(button)].letter();
 }
 
-std::string ThreeLettersController::timerText() const { return labelText(timerText_); }
-std::string ThreeLettersController::hintText() const { return labelText(hint_); }
+std::string ThreeLettersController::timerText() const { return ui::labelText(timerText_); }
+std::string ThreeLettersController::hintText() const { return ui::labelText(hint_); }
 
 std::string ThreeLettersController::prizeShown() const {
   if (!prizeOn_) return {};

@@ -93,10 +93,7 @@ void UI_ThreeLetterPopup::LoadThreeLetter() {
   HidePopup();
 }
 
-std::string UI_ThreeLetterPopup::dialogText() const {
-  const engine::Node* d = dialog_.get();
-  return d && d->text() ? d->text()->text : std::string();
-}
+std::string UI_ThreeLetterPopup::dialogText() const { return ui::labelText(dialog_); }
 
 bool UI_ThreeLetterPopup::enterShown() const {
   const engine::Node* e = enter_.get();
