@@ -22,7 +22,8 @@ namespace {
 
 // ThreeLetterMachine
 constexpr double kStarsRecheckSeconds = 1.0;
-constexpr engine::Vec2 kMachinePictureSize{700, 940};
+constexpr engine::Vec2 kMachinePictureSize{560, 750};
+constexpr engine::Vec2 kMachinePicturePosition{ui::kCanvasCentreX, 1360};  // above the box
 constexpr double kMachineGrowSeconds = 0.5;
 constexpr double kMachineShrinkSeconds = 0.25;
 constexpr float kMachineButtonRing = 5.0f;
@@ -59,11 +60,12 @@ class MiniGameScript : public TutorialScript {
     co_await engine::Until{[this] { return tutorial_.readyForNext; }};
   }
   // On the tutorial's layer, just over the backdrop (the dialog box stays above).
-  engine::Node* Picture(std::string_view name, std::string_view sprite, engine::Vec2 size) {
+  engine::Node* Picture(std::string_view name, std::string_view sprite, engine::Vec2 size,
+                        engine::Vec2 position) {
     engine::Node* backdrop = tutorial_.scene().findByName("TutorialBackdrop");
     if (!backdrop || !backdrop->parent()) return nullptr;
-    engine::Node& picture = ui::picture(*backdrop->parent(), std::string(name), std::string(sprite),
-                                        size, {ui::kCanvasCentreX, ui::kCanvasCentreY + 200});
+    engine::Node& picture =
+        ui::picture(*backdrop->parent(), std::string(name), std::string(sprite), size, position);
     picture.setSiblingIndex(backdrop->siblingIndex() + 1);
     return &picture;
   }
@@ -119,9 +121,10 @@ class ThreeLetterMachineScript : public MiniGameScript {
     if (tutorial_.Step == 0) {
       tutorial_.BlockTouchBackground();
       tutorial_.ShowBlackBackground();
-      engine::NodeRef picture = Picture(
-          "TutorialThreeLetterMachine",
-          ThreeLettersController::MachineSprite(PuzzleDifficulty::Easy), kMachinePictureSize);
+      engine::NodeRef picture =
+          Picture("TutorialThreeLetterMachine",
+                  ThreeLettersController::MachineSprite(PuzzleDifficulty::Easy),
+                  kMachinePictureSize, kMachinePicturePosition);
       if (engine::Node* p = picture.get()) {
         p->setScale(0);
         co_await tutorial_.tweens().scale(*p, 1.0f, kMachineGrowSeconds).setOwner(*p);
