@@ -105,8 +105,8 @@ class MiniGamePhasesTest : public ::testing::Test {
   }
   bool fingerOn(std::string_view name) {
     engine::Node* target = tutorial().pointerFinger().target();
-    return tutorial().pointerFinger().motion() != PointerFingerAnimations::Motion::None &&
-           target && target->name() == name;
+    return tutorial().pointerFinger().motion() != PointerFingerAnimations::Motion::None && target &&
+           target->name() == name;
   }
   bool buttonShown() { return game().threeLetter().buttonHandler().buttonShown(); }
 
