@@ -25,6 +25,7 @@
 #include "game/shell/ui_animations.h"
 #include "game/shell/ui_hud.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_hooks.h"
 
 namespace kalvor {
 
@@ -267,6 +268,7 @@ void UI_MagicMachine::OnMachineClicked() {
     }
     SetClaimEnabled(any);
     PopIn();
+    TellTutorial(tutorial::MachineTouched{});
     return;
   }
   StopRoutines();
@@ -335,7 +337,8 @@ void UI_MagicMachine::SetClaimEnabled(bool on) {
 }
 
 void UI_MagicMachine::OnClaimedButtonClicked() {
-  if (InMachineTutorial()) {
+  const bool tutorialRound = InMachineTutorial();
+  if (tutorialRound) {
     RewardBatch batch;
     for (const auto& a : _availableData.data.asset_list) {
       if (a.cnt <= 0) continue;
@@ -352,6 +355,7 @@ void UI_MagicMachine::OnClaimedButtonClicked() {
   HidePanel();
   SetClaimEnabled(false);
   ScheduleReminder();
+  if (tutorialRound) TellTutorial(tutorial::MachineClaimed{});
 }
 
 void UI_MagicMachine::ScheduleReminder() {

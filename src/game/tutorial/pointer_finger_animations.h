@@ -31,6 +31,9 @@ class PointerFingerAnimations : public Screen {
   void StopShowPointAndClick() { StopIf(Motion::PointAndClick); }
 
   Motion motion() const { return motion_; }
+  // What the finger shows and where it stands from it (for tests and scripts).
+  engine::Node* target() const { return target_.get(); }
+  engine::Vec2 offset() const { return offset_; }
   bool shown() const;
   engine::Node& finger() const { return *finger_.get(); }
   // The canvas offset of the finger from its target for a direction.

@@ -55,6 +55,10 @@ struct ItemsCollected {
 struct ProfileUpdated {};
 // The player asked for the stairs (the level manager's way to the palace).
 struct StairsRequested {};
+// The magic machine was touched in its tutorial round (its panel opened with
+// the tutorial's own contents), and that round was claimed.
+struct MachineTouched {};
+struct MachineClaimed {};
 
 }  // namespace tutorial
 
@@ -63,7 +67,7 @@ using TutorialEvent =
                  tutorial::PointEntered, tutorial::GoldenDiceOffered, tutorial::GoldenDieRolled,
                  tutorial::GoldenPinUsed, tutorial::ScreenShown, tutorial::WordFound,
                  tutorial::HintUsed, tutorial::ItemsCollected, tutorial::ProfileUpdated,
-                 tutorial::StairsRequested>;
+                 tutorial::StairsRequested, tutorial::MachineTouched, tutorial::MachineClaimed>;
 
 // Hands the event to the running game's tutorial (nothing when none runs).
 void TellTutorial(const TutorialEvent& event);
