@@ -39,6 +39,9 @@ constexpr float kClaimRingScale = 1.5f;
 constexpr int kMachineTouched = 1;
 // LeaderBoardsAndEvents
 constexpr float kBoardRingScale = 1.0f;
+// The badges stand at the right edge of the screen: a finger on their right
+// would stand outside it.
+constexpr ShowDirection kBoardFinger = ShowDirection::MiddleLeft;
 constexpr double kBeforeWeekly = 0.5;
 
 void log(const std::string& line) { HandyLogger::Reference().Log("Tutorial: " + line, "red"); }
@@ -72,28 +75,36 @@ class MagicMachineScript : public TutorialScript {
     co_await engine::Wait{kMachineFirstWait};
     co_await engine::Until{[] { return ScreenIs(LoadingState::MainMenuLoaded) && NoPopup(); }};
     UI_MagicMachine& machine = *refs().magicMachine;
-    // The panel of an earlier run went with it: its round is shown again.
-    if (tutorial_.Step == kMachineTouched && !machine.panelOpen()) tutorial_.SetTutorialStepTo(0);
-    if (tutorial_.Step == 0) {
+    bool toldMachine = false, toldClaim = false;
+    // Until the round is claimed; a panel closed without the claim (or gone
+    // with an earlier run) shows the machine again.
+    while (tutorial_.Step <= kMachineTouched) {
+      if (tutorial_.Step == kMachineTouched && !machine.panelOpen()) tutorial_.SetTutorialStepTo(0);
+      if (tutorial_.Step == 0) {
+        tutorial_.BlockTouchBackground();
+        // A login in the first phases hid it (offline mode).
+        refs().mainMenuUI->ShowMachineButton();
+        machine.SetProductionImageForTutorial();
+        if (!toldMachine) co_await Dialog(41, true);
+        toldMachine = true;
+        RingOn(kMachineButton, kMachineRingScale);
+        ClickOn(kMachineButton, ShowDirection::Bot);
+        tutorial_.UnblockTouchBackground();
+        co_await engine::Until{[this] { return tutorial_.Step != 0; }};
+        continue;
+      }
       tutorial_.BlockTouchBackground();
-      // A login in the first phases hid it (offline mode).
-      refs().mainMenuUI->ShowMachineButton();
-      machine.SetProductionImageForTutorial();
-      co_await Dialog(41, true);
-      RingOn(kMachineButton, kMachineRingScale);
-      ClickOn(kMachineButton, ShowDirection::Bot);
-      tutorial_.UnblockTouchBackground();
-      co_await engine::Until{[this] { return tutorial_.Step != 0; }};
-    }
-    if (tutorial_.Step == kMachineTouched) {
-      tutorial_.BlockTouchBackground();
-      co_await engine::Wait{kMachineBeforeClaim};
-      co_await Dialog(42, false);
-      co_await Dialog(43, true);
+      if (!toldClaim) {
+        co_await engine::Wait{kMachineBeforeClaim};
+        co_await Dialog(42, false);
+        co_await Dialog(43, true);
+      }
+      toldClaim = true;
       RingOn(kClaimButton, kClaimRingScale);
       ClickOn(kClaimButton, ShowDirection::BotRight);
       tutorial_.UnblockTouchBackground();
-      co_await engine::Until{[this] { return tutorial_.Step != kMachineTouched; }};
+      co_await engine::Until{
+          [this, &machine] { return tutorial_.Step != kMachineTouched || !machine.panelOpen(); }};
       StopPointing();
     }
     Finish();
@@ -183,14 +194,14 @@ class LeaderBoardsScript : public TutorialScript {
     refs().HUD_Manager->ShowMainEvent();
     if (WeeklyBoardSet()) refs().HUD_Manager->ShowWeeklyEvent();
     RingOn(kStarBoardButton, kBoardRingScale);
-    ClickOn(kStarBoardButton, ShowDirection::MiddleRight);
+    ClickOn(kStarBoardButton, kBoardFinger);
     const bool weekly = WeeklyBoardSet();
     co_await Dialog(45, !weekly);
     if (weekly) {
       StopPointing();
       co_await engine::Wait{kBeforeWeekly};
       RingOn(kWeeklyBoardButton, kBoardRingScale);
-      ClickOn(kWeeklyBoardButton, ShowDirection::MiddleRight);
+      ClickOn(kWeeklyBoardButton, kBoardFinger);
       co_await Dialog(46, true);
     }
     StopPointing();

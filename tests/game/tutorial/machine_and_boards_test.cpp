@@ -250,7 +250,7 @@ class MachineAndBoardsTest : public ::testing::Test {
     Answer(45, Speakers::King_Deceased);
     if (weekly) {
       ASSERT_TRUE(driver->runUntil([this] { return RingOn("WeeklyEventIndicator", 1.0f); }, 1));
-      EXPECT_TRUE(FingerOn("WeeklyEventIndicator", ShowDirection::MiddleRight));
+      EXPECT_TRUE(FingerOn("WeeklyEventIndicator", ShowDirection::MiddleLeft));
       Answer(46, Speakers::King_Deceased);
     }
   }
@@ -290,7 +290,7 @@ TEST_F(MachineAndBoardsTest, FromTheDoorOfStairFourThroughTheMachineAndTheBoards
   GiveAName("پهلوان");
   ASSERT_TRUE(driver->runUntil([this] { return tutorial().Step == 1; }, 20));
   ASSERT_TRUE(driver->runUntil([this] { return RingOn("MainEventIndicator", 1.0f); }, 20));
-  EXPECT_TRUE(FingerOn("MainEventIndicator", ShowDirection::MiddleRight));
+  EXPECT_TRUE(FingerOn("MainEventIndicator", ShowDirection::MiddleLeft));
   EXPECT_NE(boards().mainEventButton->eventID, 0);
   ShowTheBoards();
   ASSERT_TRUE(Phase(TutorialPhase::ThreeLetterMachine, 1));
@@ -350,6 +350,29 @@ TEST_F(MachineAndBoardsTest, WithoutAServerThePhasesWaitTheMapPlaysAndTheMachine
   ASSERT_TRUE(Phase(TutorialPhase::ThreeLetterMachine, 1));
   EXPECT_EQ(DialogEvents(46), 0);
   EXPECT_EQ(ServerBalance(AssetIds::MagicMachine), 1);
+  EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
+}
+
+TEST_F(MachineAndBoardsTest, APanelClosedWithoutTheClaimShowsTheMachineAgain) {
+  FromTheDoorOfStairFour();
+  Answer(41, Speakers::Kalvor_Happy);
+  ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }, 1));
+  ASSERT_TRUE(driver->tap("#MachineButton")) << driver->lastError();
+  Answer(42, Speakers::Kalvor_Clap);
+  Answer(43, Speakers::Kalvor_Clap);
+  ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }, 1));
+  ASSERT_TRUE(driver->tap("#MagicMachineClose")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return RingOn("MachineButton", 2.0f); }, 1));
+  EXPECT_EQ(tutorial().Step, 0);
+  EXPECT_FALSE(tutorial().dialogBox().open());
+  ASSERT_TRUE(driver->runUntil([this] { return !game().popupManager().IsAnyPopupActive(); }, 2));
+  ASSERT_TRUE(driver->tap("#MachineButton")) << driver->lastError();
+  EXPECT_EQ(tutorial().Step, 1);
+  ASSERT_TRUE(driver->runUntil([this] { return RingOn("MagicMachineClaim", 1.5f); }, 1));
+  EXPECT_FALSE(tutorial().dialogBox().open());
+  ASSERT_TRUE(driver->tap("#MagicMachineClaim")) << driver->lastError();
+  ASSERT_TRUE(Phase(TutorialPhase::LeaderBoardsAndEvents, 1));
+  for (int number = 41; number <= 43; ++number) EXPECT_EQ(DialogEvents(number), 1) << number;
   EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
 }
 
