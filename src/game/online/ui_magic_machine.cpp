@@ -18,6 +18,7 @@
 #include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/player_inventory.h"
+#include "game/rewards/pending_batches.h"
 #include "game/rewards/reward_batch.h"
 #include "game/rewards/reward_item.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -346,6 +347,9 @@ void UI_MagicMachine::OnClaimedButtonClicked() {
         batch.Add(item->PlayerAsset, a.cnt);
     }
     if (!batch.empty()) {
+      // Stored until collected: a game killed over the popup shows it again
+      // on the map, and the round is not offered twice.
+      PendingBatches::Store(batch, kSource);
       refs().popupManager->ShowCollectItemPopup(std::move(batch), kSource);
       _availableData = {};
     }

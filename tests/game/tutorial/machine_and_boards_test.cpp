@@ -376,6 +376,26 @@ TEST_F(MachineAndBoardsTest, APanelClosedWithoutTheClaimShowsTheMachineAgain) {
   EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
 }
 
+TEST_F(MachineAndBoardsTest, TheRoundClaimedButNotCollectedBeforeAKillComesBackOnTheMap) {
+  FromTheDoorOfStairFour(false);
+  const int coins = Owned(TagsAndPrefs::Coin);
+  PlayTheMachine();
+  ASSERT_TRUE(Phase(TutorialPhase::LeaderBoardsAndEvents, 1));
+  ASSERT_TRUE(driver->runUntil([this] { return game().palace().itemCollect().open(); }));
+  Start(false);  // killed over the collection popup
+  ASSERT_TRUE(driver->reachMainMenu());
+  EXPECT_EQ(Owned(TagsAndPrefs::Coin), coins);
+  ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
+  ASSERT_TRUE(OnScreen(LoadingState::StairsLoaded));
+  const int stair = game().progress().playerProgress.CurrentStairNumber;
+  ASSERT_TRUE(driver->tap("#Door_" + std::to_string(stair))) << driver->lastError();
+  ASSERT_TRUE(OnScreen(LoadingState::MapLoaded));
+  Collect();
+  EXPECT_EQ(Owned(TagsAndPrefs::Coin), coins + 500);
+  EXPECT_TRUE(PlayerInventory::refrence->pendingRewards.batches.empty());
+  EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
+}
+
 TEST_F(MachineAndBoardsTest, ARestartResumesEachPhaseAtItsStepAndTheMachineIsGivenOnce) {
   CreateEvents();
   // The panel open in phase 11 (step 1): it went with the game, so the
