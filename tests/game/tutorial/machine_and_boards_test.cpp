@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -300,6 +301,11 @@ TEST_F(MachineAndBoardsTest, FromTheDoorOfStairFourThroughTheMachineAndTheBoards
   EXPECT_EQ(PlayerInventory::refrence->profileData.response.name.value_or(""), "پهلوان");
   // Each dialog answered once, with its four-digit number.
   for (int number = 41; number <= 46; ++number) EXPECT_EQ(DialogEvents(number), 1) << number;
+  EXPECT_TRUE(std::any_of(services.analytics.events.begin(), services.analytics.events.end(),
+                          [](const auto& e) {
+                            return e.kind == "design" && !e.ids.empty() &&
+                                   e.ids[0] == "Clicked_Tutorial_DialogBox:0041";
+                          }));
   // The next start logs in past the tutorial's offline phases.
   Start();
   ASSERT_TRUE(driver->reachMainMenu());
