@@ -113,10 +113,10 @@ class MagicMachineScript : public TutorialScript {
   void Finish() {
     refs().sideMenu->Show();
     GiveFirstMachine();
+    GoOnline();
     // Advanced last: a restart before this point finds the machine owned and
     // gives nothing more.
     tutorial_.IncreaseAndSetActiveTutorial();
-    GoOnline();
   }
 
   // Once, by what the player owns: the grant is booked on the device with the
