@@ -31,8 +31,10 @@ class PointerFingerAnimations : public Screen {
   void StopShowPointAndClick() { StopIf(Motion::PointAndClick); }
 
   Motion motion() const { return motion_; }
-  // What the finger shows and where it stands from it (for tests and scripts).
+  // What the finger shows (the drag's start), null when it shows nothing; its
+  // end; where it stands from its target.
   engine::Node* target() const { return target_.get(); }
+  engine::Node* end() const { return end_.get(); }
   engine::Vec2 offset() const { return offset_; }
   bool shown() const;
   engine::Node& finger() const { return *finger_.get(); }
