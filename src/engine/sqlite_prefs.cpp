@@ -86,13 +86,14 @@ void syncDir(const std::filesystem::path& dir) {
 
 // A rename that never replaces what is there.
 bool moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   return ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
 }
 
-bool removeFile(const std::filesystem::path& p) { return ::unlink(p.c_str()) == 0 || errno == ENOENT; }
+bool removeFile(const std::filesystem::path& p) {
+  return ::unlink(p.c_str()) == 0 || errno == ENOENT;
+}
 
 // Only a name this store gave: the journal's text never points elsewhere.
 bool isAsideName(std::string_view name) {
@@ -140,8 +141,10 @@ bool SqlitePrefs::settleRecovery() {
     }
     close();
   }
-  log::write("prefs: a recovery was cut short before it was stored; the fresh store is dropped "
-             "and " + file_.string() + " is put back");
+  log::write(
+      "prefs: a recovery was cut short before it was stored; the fresh store is dropped "
+      "and " +
+      file_.string() + " is put back");
   if (moveDamagedBack()) return true;
   log::write("prefs: the damaged store could not be put back; " + journal_.string() +
              " stays for the next start");
@@ -164,7 +167,8 @@ bool SqlitePrefs::setDamagedAside() {
     const std::string candidate =
         std::string(kAsidePrefix) + std::to_string(n) + std::string(kAsideSuffix);
     bool free = !present(dir / candidate);
-    for (std::string_view side : kSideFiles) free = free && !present(dir / (candidate + std::string(side)));
+    for (std::string_view side : kSideFiles)
+      free = free && !present(dir / (candidate + std::string(side)));
     if (free) name = candidate;
   }
   std::string error;
@@ -236,8 +240,10 @@ bool SqlitePrefs::putDamagedBack() {
     unusable_ = damagedText(file_, true);
     return false;
   }
-  log::write("prefs: the recovery is given up; the fresh store is dropped and the damaged one "
-             "is back in " + file_.string());
+  log::write(
+      "prefs: the recovery is given up; the fresh store is dropped and the damaged one "
+      "is back in " +
+      file_.string());
   if (!open()) unusable_ = damagedText(file_, present(file_));
   return true;
 }

@@ -615,7 +615,6 @@ TEST(SqlitePrefs, TwoStoresOnOneFileSeeEachOthersSets) {
   EXPECT_EQ(second->getString("profileData"), "from the second");
 }
 
-
 // ---- a damaged store set aside for a recovery ----------------------------------
 
 namespace fs = std::filesystem;

@@ -29,10 +29,12 @@ class DamagedStoreRecovery {
   static constexpr std::string_view kCheckingNote = "در حال بررسی اتصال به سرور بازی…";
   static constexpr std::string_view kOfferNote =
       "اگر حسابت را با ایمیل ذخیره کرده بودی، "
-      "بازی‌ات را با کدی که به ایمیلت می‌فرستیم برمی‌گردانیم.";
+      "بازی‌ات را با کدی که به ایمیلت می‌فرستیم "
+      "برمی‌گردانیم.";
   static constexpr std::string_view kOfflineNote =
       "بازیابی با ایمیل به اینترنت نیاز دارد. "
-      "اتصال را بررسی کن؛ بازی خودش دوباره امتحان می‌کند.";
+      "اتصال را بررسی کن؛ بازی خودش دوباره امتحان "
+      "می‌کند.";
   static constexpr std::string_view kSetAsideFailedNote =
       "پروندهٔ آسیب‌دیده کنار گذاشته نشد، "
       "پس بازیابی شروع نشد. دوباره امتحان کن.";

@@ -20,10 +20,10 @@
 
 #include "engine/files.h"
 #include "engine/json_record.h"
-#include "engine/prefs_store.h"
-#include "engine/temp_dir.h"
 #include "engine/log.h"
 #include "engine/loopback_server.h"
+#include "engine/prefs_store.h"
+#include "engine/temp_dir.h"
 #include "game/board/map_controller.h"
 #include "game/core/damaged_store_recovery.h"
 #include "game/core/kalvor_game_manager.h"
@@ -683,9 +683,7 @@ class DamagedStoreTest : public AccountsTest {
     d->game().serviceManager().http().setPumpWaitMillis(5);
     return d;
   }
-  static const DamagedStoreRecovery& Recovery(GameDriver& d) {
-    return *d.game().storeRecovery();
-  }
+  static const DamagedStoreRecovery& Recovery(GameDriver& d) { return *d.game().storeRecovery(); }
   static bool Reaches(GameDriver& d, State state) {
     return d.runUntil([&] { return Recovery(d).state() == state; }, 20);
   }
