@@ -12,8 +12,8 @@ namespace {
 constexpr engine::Color kShade{0.05f, 0.06f, 0.12f, 1};
 constexpr engine::Vec2 kTextPosition{540, 1050};
 constexpr float kTextWidth = 900;
-constexpr engine::Vec2 kNotePosition{540, 1420};
-constexpr engine::Vec2 kActionPosition{540, 1640};
+constexpr engine::Vec2 kNotePosition{540, 560};
+constexpr engine::Vec2 kActionPosition{540, 330};
 constexpr engine::Vec2 kActionSize{620, 170};
 
 }  // namespace
