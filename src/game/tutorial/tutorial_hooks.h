@@ -55,6 +55,12 @@ struct ItemsCollected {
 struct ProfileUpdated {};
 // The player asked for the stairs (the level manager's way to the palace).
 struct StairsRequested {};
+// The stairs' ThreeLetter popup opened (the machine's lesson goes in there).
+struct ThreeLetterPopupOpened {};
+// The magic machine was touched in its tutorial round (its panel opened with
+// the tutorial's own contents), and that round was claimed.
+struct MachineTouched {};
+struct MachineClaimed {};
 
 }  // namespace tutorial
 
@@ -63,7 +69,8 @@ using TutorialEvent =
                  tutorial::PointEntered, tutorial::GoldenDiceOffered, tutorial::GoldenDieRolled,
                  tutorial::GoldenPinUsed, tutorial::ScreenShown, tutorial::WordFound,
                  tutorial::HintUsed, tutorial::ItemsCollected, tutorial::ProfileUpdated,
-                 tutorial::StairsRequested>;
+                 tutorial::StairsRequested, tutorial::ThreeLetterPopupOpened,
+                 tutorial::MachineTouched, tutorial::MachineClaimed>;
 
 // Hands the event to the running game's tutorial (nothing when none runs).
 void TellTutorial(const TutorialEvent& event);
