@@ -155,8 +155,8 @@ TEST_F(LedgerTest, ASpendAfterTheDeviceSawAGrantMovesFromTheAnsweredBalance) {
   // The next login sends the same ledger: the device now holds what it was answered.
   ASSERT_EQ(balanceIn(post("add_asset_to_user", synced, a.token), kCoin), 1100);
   // It spends 30 of those 1100: qty is its balance, far from the seen 100.
-  Http r = post("add_asset_to_user", ledger(a.id, Json::array({entry(a.id, kCoin, 1070, 30)})),
-                a.token);
+  Http r =
+      post("add_asset_to_user", ledger(a.id, Json::array({entry(a.id, kCoin, 1070, 30)})), a.token);
   EXPECT_EQ(balanceIn(r, kCoin), 1070);
 }
 

@@ -198,8 +198,9 @@ TEST_F(VictoryPopupTest, VocabPassPaysItsNeededWordsByThePointsDifficulty) {
     int words, coins;
   };
   details.puzzleType = PuzzleType::VocabPass;
-  for (const Case& c : {Case{PuzzleDifficulty::Easy, 3, 12}, Case{PuzzleDifficulty::Normal, 3, 24},
-                        Case{PuzzleDifficulty::Hard, 3, 45}, Case{PuzzleDifficulty::Hard, 7, 105}}) {
+  for (const Case& c :
+       {Case{PuzzleDifficulty::Easy, 3, 12}, Case{PuzzleDifficulty::Normal, 3, 24},
+        Case{PuzzleDifficulty::Hard, 3, 45}, Case{PuzzleDifficulty::Hard, 7, 105}}) {
     details.puzzleDifficulty = c.difficulty;
     const RewardBatch rewards = LevelCompleteReward().GetRewardsAmount(details, info, c.words);
     ASSERT_EQ(rewards.size(), 1u) << c.coins;

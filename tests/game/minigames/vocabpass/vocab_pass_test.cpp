@@ -464,8 +464,8 @@ TEST_F(VocabPassTest, TheWordsNeededAreHalfTheLevelBoundedByItsQuantity) {
   };
   const Case cases[] = {
       {2, Q::_3_UpTo_6, 2},  // below the floor of 3: both, as three could never be found
-      {4, Q::_3_UpTo_6, 3},      {9, Q::_7_UpTo_10, 4},    {16, Q::_3_UpTo_6, 6},
-      {22, Q::_7_UpTo_10, 10},   {40, Q::_11_UpTO_15, 15}, {40, Q::MoreThan_16, 20},
+      {4, Q::_3_UpTo_6, 3},    {9, Q::_7_UpTo_10, 4},    {16, Q::_3_UpTo_6, 6},
+      {22, Q::_7_UpTo_10, 10}, {40, Q::_11_UpTO_15, 15}, {40, Q::MoreThan_16, 20},
   };
   int point = 20;
   for (const Case& c : cases) {
