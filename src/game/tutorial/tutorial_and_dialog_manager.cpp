@@ -160,6 +160,7 @@ void TutorialAndDialogManager::IncreaseAndSetActiveTutorial() {
     tutorials[phase]->SetEnabled(true);
   lm.tutorialPhase = static_cast<TutorialPhase>(phase + 1);
   lm.SaveTutorialProgress(0, false);
+  if (lm.tutorialPhase == TutorialPhase::Last) lm.EndTutorial();
 }
 
 TutorialPhaseScript* TutorialAndDialogManager::GetActiveTutorial() {
