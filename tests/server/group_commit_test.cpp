@@ -20,12 +20,17 @@ TEST(GroupCommit, AJobThatThrowsAfterItsInsertIsUndoneAloneBesideAGoodOne) {
   Pool pool(openSqlite(dir.path() + "/group.sqlite3"), 2);
   pool.transact(true, [](Connection& c) { c.script("CREATE TABLE notes (name TEXT NOT NULL)"); });
 
-  // The first job holds the writer until both others have asked, so they likely share a commit.
-  std::latch asked(2);
-  std::thread gate([&] { pool.transact(true, [&](Connection&) { asked.wait(); }); });
+  // The first job holds the writer until both others wait behind it: they share the next commit.
+  std::latch holding(1);
+  std::thread gate([&] {
+    pool.transact(true, [&](Connection&) {
+      holding.count_down();
+      while (pool.queuedWrites() < 2) std::this_thread::yield();
+    });
+  });
   bool refused = false;
   std::thread bad([&] {
-    asked.count_down();
+    holding.wait();
     try {
       pool.transact(true, [](Connection& c) {
         c.exec("INSERT INTO notes (name) VALUES (?)", {std::string("bad")});
@@ -35,17 +40,23 @@ TEST(GroupCommit, AJobThatThrowsAfterItsInsertIsUndoneAloneBesideAGoodOne) {
       refused = std::string(e.what()) == "refused after its write";
     }
   });
+  std::string goodError;
   std::thread good([&] {
-    asked.count_down();
-    pool.transact(true, [](Connection& c) {
-      c.exec("INSERT INTO notes (name) VALUES (?)", {std::string("good")});
-    });
+    holding.wait();
+    try {
+      pool.transact(true, [](Connection& c) {
+        c.exec("INSERT INTO notes (name) VALUES (?)", {std::string("good")});
+      });
+    } catch (const std::exception& e) {
+      goodError = e.what();
+    }
   });
   gate.join();
   bad.join();
   good.join();
 
   EXPECT_TRUE(refused);
+  EXPECT_EQ(goodError, "");
   EXPECT_EQ(rowsNamed(pool, "bad"), 0);
   EXPECT_EQ(rowsNamed(pool, "good"), 1);
 }
