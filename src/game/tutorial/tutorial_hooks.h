@@ -55,6 +55,11 @@ struct ItemsCollected {
 struct ProfileUpdated {};
 // The player asked for the stairs (the level manager's way to the palace).
 struct StairsRequested {};
+// The door's board dealt the tutorial's words; its clue hint was pressed; a
+// window of it was solved.
+struct DoorWordsDealt {};
+struct DoorClueShown {};
+struct DoorWindowSolved {};
 
 }  // namespace tutorial
 
@@ -63,7 +68,8 @@ using TutorialEvent =
                  tutorial::PointEntered, tutorial::GoldenDiceOffered, tutorial::GoldenDieRolled,
                  tutorial::GoldenPinUsed, tutorial::ScreenShown, tutorial::WordFound,
                  tutorial::HintUsed, tutorial::ItemsCollected, tutorial::ProfileUpdated,
-                 tutorial::StairsRequested>;
+                 tutorial::StairsRequested, tutorial::DoorWordsDealt, tutorial::DoorClueShown,
+                 tutorial::DoorWindowSolved>;
 
 // Hands the event to the running game's tutorial (nothing when none runs).
 void TellTutorial(const TutorialEvent& event);
