@@ -400,6 +400,10 @@ TEST_F(TutorialPinsDiceDoorTest, AKillMidGrantGrantsOnce) {
   restart();  // the grant is stored with its step
   EXPECT_EQ(balance(TagsAndPrefs::GoldenDice), 1);
   EXPECT_EQ(phase(), TutorialPhase::Map_05);
+  // On the main menu the phase moves the stair counter on from stair 2; the
+  // palace counts the stairs again from the maps, so stair 2 stays the door.
+  driver->tick(5);
+  EXPECT_EQ(refs().progressManager->playerProgress.CurrentStairNumber, 3);
   ASSERT_TRUE(driver->tap("#PlayButton"));
   ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::StairsLoaded); }));
   driver->tick(2.5);
