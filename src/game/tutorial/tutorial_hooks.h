@@ -55,6 +55,12 @@ struct ItemsCollected {
 struct ProfileUpdated {};
 // The player asked for the stairs (the level manager's way to the palace).
 struct StairsRequested {};
+// The stairs' ThreeLetter popup opened (the machine's lesson goes in there).
+struct ThreeLetterPopupOpened {};
+// The magic machine was touched in its tutorial round (its panel opened with
+// the tutorial's own contents), and that round was claimed.
+struct MachineTouched {};
+struct MachineClaimed {};
 // The door's board dealt the tutorial's words; its clue hint was pressed; a
 // window of it was solved.
 struct DoorWordsDealt {};
@@ -68,8 +74,9 @@ using TutorialEvent =
                  tutorial::PointEntered, tutorial::GoldenDiceOffered, tutorial::GoldenDieRolled,
                  tutorial::GoldenPinUsed, tutorial::ScreenShown, tutorial::WordFound,
                  tutorial::HintUsed, tutorial::ItemsCollected, tutorial::ProfileUpdated,
-                 tutorial::StairsRequested, tutorial::DoorWordsDealt, tutorial::DoorClueShown,
-                 tutorial::DoorWindowSolved>;
+                 tutorial::StairsRequested, tutorial::ThreeLetterPopupOpened,
+                 tutorial::MachineTouched, tutorial::MachineClaimed, tutorial::DoorWordsDealt,
+                 tutorial::DoorClueShown, tutorial::DoorWindowSolved>;
 
 // Hands the event to the running game's tutorial (nothing when none runs).
 void TellTutorial(const TutorialEvent& event);

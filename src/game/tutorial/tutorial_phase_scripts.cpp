@@ -345,6 +345,8 @@ void InstallPhaseScripts(TutorialAndDialogManager& tutorial) {
   put(TutorialPhase::VP_02, std::make_unique<Vp02Script>(tutorial));
   put(TutorialPhase::Stairs_01, std::make_unique<Stairs01Script>(tutorial));
   InstallPinsDiceAndDoorScripts(tutorial);
+  InstallMiniGameScripts(tutorial);
+  InstallMachineAndBoardsScripts(tutorial);
 }
 
 }  // namespace kalvor

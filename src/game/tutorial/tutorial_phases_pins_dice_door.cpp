@@ -292,6 +292,13 @@ class DoorScript : public TutorialScript {
     if (!Map()) co_return;
     tutorial_.DoNotShowBlackBackground();
     co_await ToTheDoorOfStairFour();
+    MapPoint* door = Map() ? Map()->currentPoint() : nullptr;
+    if (door && door->condition() == Condition::Solved) {
+      // Won before the game went: the phase ends as the door's victory ends
+      // it, and the door is not played (nor the stair climbed) again.
+      lm().LoadLevelSelection();
+      co_return;
+    }
     tutorial_.SetTutorialStepTo(0);
     // The door under the piece opens its board (the deal moves the step to 1).
     refs().mapController->RunCurrentPointAction();
