@@ -137,7 +137,8 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
   }
   void collect() {
     ItemCollectPopup& popup = game().palace().itemCollect();
-    ASSERT_TRUE(driver->runUntil([&popup] { return popup.collectUsable(); }));
+    ASSERT_TRUE(driver->runUntil(
+        [this, &popup] { return popup.collectUsable() && !tutorial().touchesBlocked(); }));
     ASSERT_TRUE(driver->tap("#CollectButton")) << driver->lastError();
   }
 
@@ -350,6 +351,30 @@ TEST_F(TutorialPinsDiceDoorTest, PhaseSevenWaitsForTheMapAndResumesEachStep) {
   EXPECT_EQ(tutorial().Step, 2);
   ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }));
   rollToTheTutorialsPoint();
+}
+
+TEST_F(TutorialPinsDiceDoorTest, APinLeftInTheCollectionPopupComesBackOnceAfterARestart) {
+  throughTheSecondDoorIntoPhaseSeven();
+  answer(16, Speakers::Kalvor_Sad);
+  answer(17, Speakers::King_Deceased);
+  answer(18, Speakers::King_Deceased);
+  ItemCollectPopup& popup = game().palace().itemCollect();
+  ASSERT_TRUE(driver->runUntil([&popup] { return popup.collectUsable(); }));
+  restart();  // the game went with the pin in the popup
+  ASSERT_TRUE(driver->tap("#PlayButton"));
+  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::StairsLoaded); }));
+  driver->tick(2.5);
+  ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }));
+  // The lesson is told again; the pin comes once, from the popup kept for it.
+  answer(16, Speakers::Kalvor_Sad);
+  answer(17, Speakers::King_Deceased);
+  answer(18, Speakers::King_Deceased);
+  collect();
+  ASSERT_TRUE(driver->runUntil([this] { return tutorial().Step == 1; }));
+  EXPECT_EQ(balance(TagsAndPrefs::GoldenPin), 1);
+  EXPECT_FALSE(game().palace().itemCollect().open());
+  plantThePin();
 }
 
 TEST_F(TutorialPinsDiceDoorTest, PhaseEightGrantsOneGoldenDieOnceAndResumesTheOffer) {
