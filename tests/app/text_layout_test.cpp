@@ -252,7 +252,9 @@ TEST_F(TextLayoutTest, TheNormalDiceInfinityIsDrawnByTheSymbolsFaceNotAsABox) {
     EXPECT_TRUE(infinity);
   }
   // Persian letters and digits stay with the Persian face.
-  for (const auto& g : layout("تاس ۵").lines[0].glyphs) EXPECT_EQ(g.face, font().primary());
+  const auto persian = layout("تاس ۵");
+  ASSERT_EQ(persian.lines.size(), 1u);
+  for (const auto& g : persian.lines[0].glyphs) EXPECT_EQ(g.face, font().primary());
 }
 
 TEST_F(TextLayoutTest, BadUtf8AndEmptyTextDoNotBreakLayout) {
