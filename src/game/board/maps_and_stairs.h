@@ -29,6 +29,9 @@ class MapsAndStairs {
   // The bounds every number of a design keeps (the loader refuses a design
   // past them, the validator reports it): a height of a billion would lay
   // millions of backdrop tiles, a hundred thousand points make every save slow.
+  // Stairs 1 to 3 teach the game: they are passed by their stars, and the
+  // tutorial may leave them from its escape point instead of a door.
+  static constexpr int kTutorialStairs = 3;
   static constexpr float kMaxHeight = 2000;
   static constexpr int kMaxPoints = 400;
   static constexpr int kMaxItemAmount = 100'000;

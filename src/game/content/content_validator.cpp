@@ -776,10 +776,18 @@ ValidationReport ContentValidator::CheckMaps(const GameContent& content,
           break;
       }
     }
-    const MapPointDesign& door = map.points.back();
-    if (door.pointDetails.itemType != ItemType::Puzzle ||
-        door.pointDetails.puzzleType != PuzzleType::VocabDoor)
-      fail(stair, "point " + std::to_string(n - 1), "the last point must be the door (VocabDoor)");
+    const MapPointDesign& last = map.points.back();
+    const bool endsInDoor = last.pointDetails.itemType == ItemType::Puzzle &&
+                            last.pointDetails.puzzleType == PuzzleType::VocabDoor;
+    // The tutorial's stairs are passed by their stars: the tutorial leaves
+    // them from its escape point instead of a door.
+    const bool endsInEscape = last.pointDetails.itemType == ItemType::TutorialActionPoint &&
+                              last.pointDetails.ItemAmount == 0;
+    if (!endsInDoor && !(endsInEscape && stair <= MapsAndStairs::kTutorialStairs))
+      fail(stair, "point " + std::to_string(n - 1),
+           stair <= MapsAndStairs::kTutorialStairs
+               ? "the last point must be the door (VocabDoor) or the tutorial's escape point"
+               : "the last point must be the door (VocabDoor)");
     if (map.points[0].pointDetails.itemType == ItemType::Puzzle ||
         map.points[0].pointDetails.itemType == ItemType::Portal)
       fail(stair, "point 0", "the start must be a plain point");

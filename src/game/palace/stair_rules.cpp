@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/board/maps_and_stairs.h"
 #include "game/core/handy_logger.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/records/stored_record.h"
@@ -51,7 +52,9 @@ int CurrentStairNumber(const std::vector<MapData>& sorted) {
   for (std::size_t k = 0; k < sorted.size(); ++k) {
     const int stair = static_cast<int>(k) + 1;
     const MapData& e = sorted[k];
-    const bool isPassed = (stair <= 3 && AllStarred(e.claimedStars, e.maxStars)) || DoorSolved(e);
+    const bool isPassed =
+        (stair <= MapsAndStairs::kTutorialStairs && AllStarred(e.claimedStars, e.maxStars)) ||
+        DoorSolved(e);
     if (!isPassed) break;
     ++passed;
   }
@@ -64,19 +67,21 @@ StairLook LookOfStair(int s, int n, const PlayerProgress& progress,
   const bool mapsReach = static_cast<int>(sorted.size()) >= s;
   if (entry && mapsReach) {
     const MapData& m = sorted[static_cast<std::size_t>(s - 1)];
-    if ((s <= 3 && AllStarred(entry->ClaimedStar, entry->TotalStar)) || DoorSolved(m) ||
-        (entry->ClaimedStar != 0 && entry->ClaimedStar > entry->TotalStar))
+    if ((s <= MapsAndStairs::kTutorialStairs && AllStarred(entry->ClaimedStar, entry->TotalStar)) ||
+        DoorSolved(m) || (entry->ClaimedStar != 0 && entry->ClaimedStar > entry->TotalStar))
       return StairLook::Passed;
     return s == n ? StairLook::Current : StairLook::Locked;
   }
   if (entry) {
-    if (s <= 3 && AllStarred(entry->ClaimedStar, entry->TotalStar)) return StairLook::Passed;
+    if (s <= MapsAndStairs::kTutorialStairs && AllStarred(entry->ClaimedStar, entry->TotalStar))
+      return StairLook::Passed;
     return s == n ? StairLook::Current : StairLook::Locked;
   }
   if (StairsEntry(progress, s - 1)) {
     const MapData* m = MapEntryWithId(sorted, s - 1);
     if (!m) return StairLook::Locked;
-    if ((n <= 3 && AllStarred(m->claimedStars, m->maxStars)) || DoorSolved(*m))
+    if ((n <= MapsAndStairs::kTutorialStairs && AllStarred(m->claimedStars, m->maxStars)) ||
+        DoorSolved(*m))
       return StairLook::Current;
     return StairLook::AsDesigned;
   }

@@ -73,6 +73,34 @@ TEST_F(MapValidatorTest, ASoundMapPasses) {
   EXPECT_TRUE(r.ok()) << (r.failures.empty() ? "" : r.failures[0]);
 }
 
+// Stairs 1 to 3 are passed by their stars: the tutorial may leave them from
+// its escape point (a TutorialActionPoint of amount 0) instead of a door; a
+// later stair needs its door.
+TEST_F(MapValidatorTest, OnlyATutorialStairMayEndInTheEscapePoint) {
+  struct Case {
+    int stair;
+    ItemType last;
+    int amount;
+    bool ok;
+  };
+  for (const Case c : {Case{1, ItemType::TutorialActionPoint, 0, true},
+                       Case{3, ItemType::TutorialActionPoint, 0, true},
+                       Case{4, ItemType::TutorialActionPoint, 0, false},
+                       Case{1, ItemType::TutorialActionPoint, 1, false},
+                       Case{2, ItemType::EmptyPoint, 0, false}}) {
+    SCOPED_TRACE(c.stair);
+    MapsAndStairs maps = Sound();
+    MapDesign& d = maps.maps[0];
+    d.mapId = c.stair;
+    d.points[2] = Pt(0, 6, {}, c.last, c.amount);
+    const auto r = Check(maps);
+    EXPECT_EQ(r.ok(), c.ok) << (r.failures.empty() ? "no failure" : r.failures[0]);
+    if (!c.ok) {
+      EXPECT_TRUE(Names(r, "point 2: the last point must be the door"));
+    }
+  }
+}
+
 struct BrokenCase {
   const char* name;
   std::function<void(MapDesign&)> breakIt;
