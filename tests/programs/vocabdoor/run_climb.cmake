@@ -7,8 +7,9 @@ file(MAKE_DIRECTORY ${WORK})
 
 function(run name claimed)
   set(data ${WORK}/${name}/data)
-  set(map "{\"MapData\":[{\"mapId\":1,\"lastActivePoint\":14,\"maxStars\":4,\"requireStars\":3,\"claimedStars\":${claimed},\"pointConditions\":[]}]}")
-  set(progress "{\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":4,\"ClaimedStar\":${claimed}}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":0,\"CurrentStairNumber\":1}")
+  # Stair 1 (no door) passed by its two stars; the piece on stair 2's door.
+  set(map "{\"MapData\":[{\"mapId\":1,\"lastActivePoint\":11,\"maxStars\":2,\"requireStars\":2,\"claimedStars\":2,\"pointConditions\":[]},{\"mapId\":2,\"lastActivePoint\":18,\"maxStars\":4,\"requireStars\":3,\"claimedStars\":${claimed},\"pointConditions\":[]}]}")
+  set(progress "{\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":2,\"ClaimedStar\":2},{\"StairNumber\":2,\"TotalStar\":4,\"ClaimedStar\":${claimed}}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":1,\"CurrentStairNumber\":2}")
   kalvor_store_prefs(${data} "${ACCOUNT}" "IntroPlayed=#1"
     "TutorialProgressData={\"is_complete\":1,\"tutorial_level\":15,\"tutorial_step\":0}"
     "MapsAndTowersData=${map}" "ProgressData=${progress}")
@@ -19,9 +20,9 @@ endfunction()
 run(climb 3)
 run(shut 1)
 
-# Won: stair 2 holds the player, stair 1 lost its door, the star and the 250
+# Won: stair 3 holds the player, stair 2 lost its door, the star and the 250
 # coins reached the HUD.
-foreach(pattern "Stair_2/Player\tactive=1" "Stair_1/Door_1\tactive=0"
+foreach(pattern "Stair_3/Player\tactive=1" "Stair_2/Door_2\tactive=0"
                 "HUD/StarIndicator/Amount[^\n]*text=\"(1|۱)\""
                 "HUD/CoinIndicator/Amount[^\n]*text=\"(250|۲۵۰)\"")
   string(REGEX MATCH "${pattern}" found "${climb_out}")

@@ -1,5 +1,5 @@
 // The door board in the whole game, driven as a player would: from the
-// stairs into stair 1's map, onto the door point, through the enter-puzzle
+// stairs into stair 2's map, onto the door point, through the enter-puzzle
 // popup onto the board; words moved by taps and drags through the input
 // queue, hints bought with real coins, the win booked and the climb to the
 // next stair shown by the stairs screen. The shut door keeps the player out.
@@ -30,25 +30,34 @@ namespace {
 
 using State = ColumnState_Vocab::State;
 
-constexpr int kStair1Door = 14;  // the last of stair 1's fifteen points
+// Stair 1 teaches the game and has no door: stair 2's is the first.
+constexpr int kStair2Door = 18;  // the last of stair 2's nineteen points
 
 class VocabDoorBoardTest : public ::testing::Test {
  protected:
-  // A player past the tutorial whose piece stands on stair 1's door with
-  // `claimed` of the map's VocabPass stars.
+  // A player past the tutorial (stair 1 passed by its two stars) whose piece
+  // stands on stair 2's door with `claimed` of the map's VocabPass stars.
   void StartOnTheDoor(int claimed, int coins = 0) {
     services.storePastTheIntro();
+    MapData first;
+    first.mapId = 1;
+    first.maxStars = 2;
+    first.requireStars = 2;
+    first.claimedStars = 2;
     MapData map;
-    map.mapId = 1;
-    map.lastActivePoint = kStair1Door;
+    map.mapId = 2;
+    map.lastActivePoint = kStair2Door;
     map.maxStars = 4;
     map.requireStars = 3;
     map.claimedStars = claimed;
     MapsAndTowersData record;
-    record.MapData = {map};
+    record.MapData = {first, map};
     services.prefs.setString(TagsAndPrefs::MapData, engine::toJsonText(record));
     PlayerProgress progress;
-    progress.StairsProgressDatas = {{1, map.maxStars, claimed}};
+    progress.StairsProgressDatas = {{1, first.maxStars, first.claimedStars},
+                                    {2, map.maxStars, claimed}};
+    progress.CurrentStairIndex = 1;
+    progress.CurrentStairNumber = 2;
     services.prefs.setString("ProgressData", engine::toJsonText(progress));
     driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
     ASSERT_TRUE(driver->reachMainMenu());
@@ -56,7 +65,7 @@ class VocabDoorBoardTest : public ::testing::Test {
     ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
     ASSERT_TRUE(settle());
     driver->tick(2.5);  // towers, camera glide, camera enabled
-    ASSERT_TRUE(driver->tap("#Door_1")) << driver->lastError();
+    ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
     ASSERT_TRUE(driver->runUntil([this] {
       return lm().loadingState() == LoadingState::MapLoaded && lm().fadesRunning() == 0;
     }));
@@ -65,7 +74,7 @@ class VocabDoorBoardTest : public ::testing::Test {
 
   // The door point under the piece, touched.
   void TouchTheDoor() {
-    ASSERT_TRUE(driver->tap("Map/StairMap/Points/Point_14")) << driver->lastError();
+    ASSERT_TRUE(driver->tap("Map/StairMap/Points/Point_18")) << driver->lastError();
     driver->tick(1);  // the dark background, then the popup scales in
   }
 
@@ -103,7 +112,7 @@ class VocabDoorBoardTest : public ::testing::Test {
   }
   MapData storedMap() {
     for (const MapData& d : ReadMapRecord(services.prefs).MapData)
-      if (d.mapId == 1) return d;
+      if (d.mapId == 2) return d;
     return {};
   }
 
@@ -148,29 +157,29 @@ TEST_F(VocabDoorBoardTest, AnOpenDoorIsWonOnTheBoardAndThePlayerStandsOnTheNextS
   StartOnTheDoor(3);
   EnterTheBoard();
   VocabDoorBoard& b = *board();
-  // Stair 1's door deals set 0; every tile reads its word.
+  // Stair 2's door (the first after the tutorial) deals set 0; every tile reads its word.
   EXPECT_EQ(b.loader.vocabColumns[0].categoryName, "حیوانات");
   for (int k = 0; k < 16; ++k)
     EXPECT_EQ(driver->find(tilePath(k))->find("Letter")->text()->text, b.controller.tiles[k].text);
-  EXPECT_TRUE(logged("progression", "Start", {"Map", "0001", "Level_0099_DoorId_0000"}));
+  EXPECT_TRUE(logged("progression", "Start", {"Map", "0002", "Level_0199_DoorId_0000"}));
   const int stars = balance(TagsAndPrefs::Star);
   const int coins = balance(TagsAndPrefs::Coin);
 
   solveByTaps();
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 1);
-  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 2);
+  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 3);
   // The win is booked once, whatever asks again.
   b.WonState();
   b.controller.CheckForVictory();
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 1);
-  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 2);
+  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 3);
   const MapData stored = storedMap();
-  ASSERT_EQ(stored.pointConditions.size(), 15u);
-  EXPECT_EQ(stored.pointConditions[kStair1Door].condition, Condition::Solved);
+  ASSERT_EQ(stored.pointConditions.size(), 19u);
+  EXPECT_EQ(stored.pointConditions[kStair2Door].condition, Condition::Solved);
   EXPECT_EQ(stored.claimedStars, 4);
-  EXPECT_TRUE(logged("progression", "Complete", {"Map", "0001", "Level_0099_DoorId_0000"}));
-  EXPECT_TRUE(logged("design", "", {"Finished_Levels:0099"}));
-  EXPECT_TRUE(logged("design", "", {"Finished_Maps:0001"}));
+  EXPECT_TRUE(logged("progression", "Complete", {"Map", "0002", "Level_0199_DoorId_0000"}));
+  EXPECT_TRUE(logged("design", "", {"Finished_Levels:0199"}));
+  EXPECT_TRUE(logged("design", "", {"Finished_Maps:0002"}));
   // The victory popup pays the door's 250 coins and leads to the stairs.
   ASSERT_TRUE(driver->runUntil([this] {
     return lm().loadingState() == LoadingState::StairsLoaded && lm().fadesRunning() == 0;
@@ -178,9 +187,9 @@ TEST_F(VocabDoorBoardTest, AnOpenDoorIsWonOnTheBoardAndThePlayerStandsOnTheNextS
   driver->tick(1.3);
   EXPECT_EQ(balance(TagsAndPrefs::Coin), coins + 250);
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars + 1);
-  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 2);
-  EXPECT_TRUE(driver->find("#Stair_2")->find("Player")->activeSelf());
-  EXPECT_FALSE(driver->find("#Door_1")->activeSelf());
+  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 3);
+  EXPECT_TRUE(driver->find("#Stair_3")->find("Player")->activeSelf());
+  EXPECT_FALSE(driver->find("#Door_2")->activeSelf());
   // The board left its screen: it runs nothing until the map clears it.
   EXPECT_FALSE(lm().canvases().miniGameCanvas(PuzzleType::VocabDoor)->visible());
   ASSERT_NE(board(), nullptr);
@@ -195,8 +204,8 @@ TEST_F(VocabDoorBoardTest, ARefusedDoorWinKeepsThePlayerOnTheStair) {
   services.prefs.refuseGroups(true);
   solveByTaps();
   EXPECT_EQ(balance(TagsAndPrefs::Star), stars);
-  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 1);
-  EXPECT_NE(storedMap().pointConditions[kStair1Door].condition, Condition::Solved);
+  EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 2);
+  EXPECT_NE(storedMap().pointConditions[kStair2Door].condition, Condition::Solved);
   EXPECT_FALSE(board()->finished());
 }
 
@@ -281,8 +290,8 @@ TEST_F(VocabDoorBoardTest, HintsAreBoughtWithCoinsAndTooFewOpenTheCoinNotice) {
   driver->tick(0.5);
   EXPECT_TRUE(driver->find("#CoinRefillPopup")->activeInHierarchy());
   EXPECT_EQ(balance(TagsAndPrefs::Coin), coins - 625);
-  EXPECT_TRUE(logged("design", "", {"Hint_VocabDoor:Relative:Level_0099_Id_0000"}));
-  EXPECT_TRUE(logged("design", "", {"Hint_VocabDoor:Clue:Level_0099_Id_0000"}));
+  EXPECT_TRUE(logged("design", "", {"Hint_VocabDoor:Relative:Level_0199_Id_0000"}));
+  EXPECT_TRUE(logged("design", "", {"Hint_VocabDoor:Clue:Level_0199_Id_0000"}));
 }
 
 }  // namespace
