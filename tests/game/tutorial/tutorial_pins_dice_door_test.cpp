@@ -284,6 +284,80 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
     ASSERT_TRUE(board()->hasWon());
   }
 
+  // ---- phases 1 to 6 from a first start, on stair 1's own content
+
+  void startFresh() {
+    services = std::make_unique<TestServices>();
+    services->prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+    newGame();
+  }
+  void leaveTheVictory() {
+    ASSERT_TRUE(driver->runUntil(
+        [this] {
+          for (const char* b : {"#VictoryPopup", "#VictoryFrame", "#CollectButton"})
+            if (shown(std::string(b).substr(1))) driver->tap(b);
+          return screenIs(LoadingState::MapLoaded);
+        },
+        90));
+  }
+  void playTheFirstBoard() {
+    ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MiniGameLoaded); }));
+    answer(4, Speakers::Kalvor_Happy);
+    answer(5, Speakers::King_Deceased);
+    answer(6, Speakers::King_Deceased);
+    answer(7, Speakers::King_Deceased);
+    ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
+    ASSERT_TRUE(driver->drag("#VpTile0_0", "#VpCenterLine")) << driver->lastError();
+    ASSERT_TRUE(driver->runUntil([this] { return tutorial().Step == 2; }));
+    answer(8, Speakers::King_Deceased);
+    ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
+    ASSERT_TRUE(driver->drag("#VpTile2_1", "#VpCenterLine")) << driver->lastError();
+    ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::Map_03; }));
+    leaveTheVictory();
+  }
+  // The letter hint the finger shows, then the free word hint until the board is won.
+  void playTheSecondBoard() {
+    ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MiniGameLoaded); }));
+    for (int number = 10; number <= 13; ++number) answer(number, Speakers::King_Deceased);
+    ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
+    ASSERT_TRUE(ringOn("VpLetterHint"));
+    ASSERT_TRUE(driver->tap("#VpLetterHint")) << driver->lastError();
+    ASSERT_TRUE(driver->runUntil([this] { return tutorial().Step == 2; }));
+    for (int hints = 0; hints < 12 && !screenIs(LoadingState::MapLoaded); ++hints) {
+      if (shown("VpWordHint")) driver->tap("#VpWordHint");
+      driver->tick(2);
+      for (const char* b : {"#VictoryPopup", "#VictoryFrame", "#CollectButton"})
+        if (shown(std::string(b).substr(1))) driver->tap(b);
+    }
+    leaveTheVictory();
+  }
+  // From the first start to the palace of phase 6, through stair 1's escape point.
+  void fromTheFirstStartToTheSecondStairsDoor() {
+    startFresh();
+    ASSERT_EQ(phase(), TutorialPhase::Map_01);
+    ASSERT_TRUE(driver->tap("#PlayButton"));
+    ASSERT_TRUE(driver->runUntil([this] { return onMapOf(1); }));
+    answer(1, Speakers::Kalvor_Confused);
+    answer(2, Speakers::King_Deceased);
+    rollWhenFree();  // fixed 2: the coins of point 2
+    collect();
+    answer(3, Speakers::King_Deceased);
+    rollWhenFree();  // fixed 3: the first board
+    playTheFirstBoard();
+    answer(9, Speakers::King_Deceased);
+    ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::VP_02; }));
+    rollWhenFree();  // fixed 2 from the first board
+    rollWhenFree();  // fixed 2 to the second board
+    playTheSecondBoard();
+    EXPECT_EQ(here(), 9);
+    rollWhenFree();  // fixed 2 to the escape point
+    ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::Stairs_01; }));
+    ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::StairsLoaded); }, 60));
+    answer(14, Speakers::King_Deceased);
+    answer(15, Speakers::King_Deceased);
+    ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
+  }
+
   std::unique_ptr<TestServices> services;
   std::unique_ptr<GameDriver> driver;
 };
@@ -322,6 +396,41 @@ TEST_F(TutorialPinsDiceDoorTest, FromTheSecondStairsDoorToPhaseElevenWithNoDieBo
   EXPECT_EQ(tutorial().Step, 0);
   ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
   // No normal die was ever needed: none bought, none stored.
+  EXPECT_EQ(balance(TagsAndPrefs::NormalDice), 0);
+}
+
+// The whole chain from a first start on the game's own content: stair 1's two
+// boards pass it by their stars, its escape point leads to the palace, whose
+// current stair 2 opens for phase 6's finger; on to the door of stair 4 and
+// phase 11 on the main menu. Offline, with no die ever bought.
+TEST_F(TutorialPinsDiceDoorTest, AFirstStartPlaysTheChainToPhaseElevenOnThePlayersPath) {
+  fromTheFirstStartToTheSecondStairsDoor();
+  // Stair 1 is passed by its two stars; the finger's door is the current one.
+  EXPECT_EQ(refs().progressManager->playerProgress.CurrentStairNumber, 2);
+  EXPECT_TRUE(shown("Door_2"));
+  EXPECT_FALSE(shown("Door_1"));
+  EXPECT_TRUE(driver->find("#Door_2")->raycast());
+  EXPECT_TRUE(fingerClicks());
+  ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::Map_04; }));
+  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }));
+  takeThePin();
+  plantThePin();
+  rollToTheTutorialsPoint();
+  fallIntoThePortal();
+  hearAboutTheGoldenDie();
+  jumpOverThePortal();
+  seeTheMachineGo(true);
+  openTheDoorsBoard();
+  winTheDoor();
+  ASSERT_TRUE(driver->runUntil(
+      [this] {
+        for (const char* b : {"#VictoryPopup", "#VictoryFrame", "#CollectButton"})
+          if (shown(std::string(b).substr(1))) driver->tap(b);
+        return phase() == TutorialPhase::MagicMachine;
+      },
+      90));
+  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
   EXPECT_EQ(balance(TagsAndPrefs::NormalDice), 0);
 }
 
