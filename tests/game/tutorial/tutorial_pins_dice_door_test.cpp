@@ -432,6 +432,18 @@ TEST_F(TutorialPinsDiceDoorTest, AFirstStartPlaysTheChainToPhaseElevenOnThePlaye
       90));
   ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
   EXPECT_EQ(balance(TagsAndPrefs::NormalDice), 0);
+  // The free game goes on where the palace's rule puts the player: stair 2,
+  // whose boards and door the tutorial walked past (stair 4's won door does
+  // not pass stair 2). Its door opens its map at the piece's point.
+  ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::StairsLoaded); }, 60));
+  driver->tick(2.5);
+  EXPECT_EQ(refs().progressManager->playerProgress.CurrentStairNumber, 2);
+  EXPECT_TRUE(driver->find("#Stair_2")->find("Player")->activeSelf());
+  EXPECT_FALSE(shown("Door_1"));
+  ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }, 60));
+  EXPECT_EQ(here(), 6);
 }
 
 TEST_F(TutorialPinsDiceDoorTest, PhaseSevenWaitsForTheMapAndResumesEachStep) {
