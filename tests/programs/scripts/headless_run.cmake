@@ -80,3 +80,21 @@ function(kalvor_read_back shot x y w h ink psm expected)
   endforeach()
   message(FATAL_ERROR "${shot} does not read \"${expected}\" (it reads \"${text}\")")
 endfunction()
+
+# Reads back each "shot|y|expected" of the list READS (the dialog box's text
+# lines: y 1405 the first line of two, 1450 a single line, 1500 the second of
+# two); nothing when tesseract or its Persian model is missing.
+function(kalvor_read_back_dialogs reads)
+  kalvor_persian_ocr(ocr)
+  if(NOT ocr)
+    return()
+  endif()
+  string(REPLACE "," ";" reads "${reads}")
+  foreach(read IN LISTS reads)
+    string(REPLACE "|" ";" f "${read}")
+    list(GET f 0 shot)
+    list(GET f 1 y)
+    list(GET f 2 expected)
+    kalvor_read_back(${shot} 120 ${y} 840 115 dark 7 "${expected}")
+  endforeach()
+endfunction()
