@@ -50,6 +50,7 @@ class Player:
         self.kills = 0
         self.next_kill = self._kill_gap() if args.kill_every else None
         self.stair_start = None
+        self.map_progress, self.idle_rolls, self.visited = None, 0, []
 
     # ---- bookkeeping
     def _kill_gap(self):
@@ -342,6 +343,16 @@ class Player:
             g.wait(0.5)
             return
         if self.visible("#RollDiceButton"):
+            # A piece that walks on and on with nothing on the map changing is trapped.
+            progress = (s["stair"]["number"], m["id"],
+                        tuple(p["condition"] for p in m["points"]), s["hud"].get("Star", 0))
+            if progress != self.map_progress:
+                self.map_progress, self.idle_rolls, self.visited = progress, 0, []
+            self.idle_rolls += 1
+            self.visited.append(m["current"])
+            if self.idle_rolls > 40:
+                raise Stuck("the piece is trapped on map %d: 40 rolls changed nothing, it stood "
+                            "on points %s" % (m["id"], " ".join(map(str, self.visited[-12:]))))
             self.tap("#RollDiceButton", "roll (%d dice)" % s["hud"].get("Normal Dice", 0))
             g.wait(1.5)
             return
