@@ -161,6 +161,12 @@ class Player:
             else:
                 g.wait(0.25)
             return
+        f = t["finger"]
+        if s["popups"] and f and f["target"] and not s["board"] and \
+                f["target"].startswith("LoadingAndPopups/" + s["popups"][-1] + "/"):
+            # The tutorial leads through the popup on top: its finger first.
+            if self.follow_finger(s):
+                return
         if s["popups"]:
             self.popup(s, s["popups"][-1])
             return
