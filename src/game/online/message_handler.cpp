@@ -273,6 +273,11 @@ engine::Routine MessageHandler::RewardRoutine() {
 engine::Routine MessageHandler::FlyItem(GameAssetData::GameAsset asset, int amount) {
   engine::Node* panel = root_ ? root_->parent() : nullptr;
   if (!panel) co_return;
+  struct Landed {
+    std::shared_ptr<int> n;
+    ~Landed() { --*n; }
+  } landed{flying_};
+  ++*flying_;
   RewardItem view(context(), *panel, "MessageRewardItem");
   view.RevealItem(asset, amount);
   engine::Node& node = view.node();

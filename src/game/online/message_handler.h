@@ -7,6 +7,7 @@
 // are the items credited, in the same commit that marks the message read.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "game/online/reward_details_data.h"
@@ -51,6 +52,9 @@ class MessageHandler : public Screen {
     _rewardDetailsData = std::move(details);
   }
 
+  // Whether a reward of this card is still on its way to the HUD.
+  bool itemsFlying() const { return *flying_ > 0; }
+
   // What the card reads, for scripts and tests.
   std::string actionText() const;
   bool cancelShown() const;
@@ -63,6 +67,8 @@ class MessageHandler : public Screen {
   std::string SourceLabel() const;
 
   Hooks hooks_;
+  // Shared with the flights, which may end after the card.
+  std::shared_ptr<int> flying_ = std::make_shared<int>(0);
   engine::NodeRef root_, frame_, picture_, title_, description_, accept_, cancel_;
 };
 
