@@ -106,12 +106,13 @@ UI_LeaderBoard::UI_LeaderBoard(ShellContext context, PopupManager& popups)
   m.list->setSize({kRowSize.x, kWindowHeight});
   m.list->setHitShape(engine::HitShape::rectangle());
   m.content = &m.list->createChild("Content");
-  onDrag(*m.list.get(), {.begin =
-                             [this](const engine::PointerEventData&) {
-                               if (engine::Node* box = impl_->infoBox.get()) box->destroy();
-                               impl_->info.clear();
-                             },
-                         .drag = [this](const engine::PointerEventData& e) { ScrollBy(e.delta.y); }});
+  onDrag(*m.list.get(),
+         {.begin =
+              [this](const engine::PointerEventData&) {
+                if (engine::Node* box = impl_->infoBox.get()) box->destroy();
+                impl_->info.clear();
+              },
+          .drag = [this](const engine::PointerEventData& e) { ScrollBy(e.delta.y); }});
   onTap(account::AddCloseButton(root, "LeaderBoardClose", kPanelHeight),
         [this](const engine::PointerEventData&) { CloseLeaderBoard(); });
   SetHandler(NotificationsName::SetStarLeaderBoard,
@@ -274,9 +275,8 @@ void UI_LeaderBoard::FillBoard(const LeaderBoardData::RootObject& board, bool we
     v.name = name.empty() ? std::string(kNotRegistered) : name;
     v.score = engine::persianNumber(r.cnt);
     v.own = own != 0 && r.user_id == own;
-    engine::Node& row =
-        ui::picture(*m.content.get(), "LeaderBoardRow_" + std::to_string(i + 1), "LeaderBoardRow",
-                    kRowSize, {0, RowY(static_cast<int>(i))});
+    engine::Node& row = ui::picture(*m.content.get(), "LeaderBoardRow_" + std::to_string(i + 1),
+                                    "LeaderBoardRow", kRowSize, {0, RowY(static_cast<int>(i))});
     if (v.own) row.setColor({0, 1, 0, 1});
     ui::label(row, "Rank", v.rank, {kRankX, 0}, {.fontSize = 48, .color = ui::kInk, .bold = true});
     ui::label(row, "Name", v.name, {kNameX, 0}, {.fontSize = 44, .color = ui::kInk});

@@ -147,8 +147,8 @@ TEST_F(EventsTest, TheBoardScrollsByDragDownToTheOwnRowAfterTheOthers) {
                             {"ref_code", ""},
                             {"agent_ref_code", ""},
                             {"status", 1}};
-    const auto made = engine::parseRecord<ProfileData::RootObject>(request(
-        "create_user", engine::Json{{"data", account}}.dump(), RequestMethod::POST, false));
+    const auto made = engine::parseRecord<ProfileData::RootObject>(
+        request("create_user", engine::Json{{"data", account}}.dump(), RequestMethod::POST, false));
     ASSERT_TRUE(made) << made.error;
     admin({"grant", "--user", std::to_string(made->response.user_id), "--asset", "6946", "--qty",
            std::to_string(500 - 10 * k)});
