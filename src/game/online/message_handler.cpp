@@ -14,6 +14,7 @@
 #include "game/records/item_manager.h"
 #include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
+#include "game/rewards/chests_content_handler.h"
 #include "game/rewards/reward_item.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/ui_hud.h"
@@ -242,12 +243,14 @@ engine::Routine MessageHandler::RewardRoutine() {
     CloseCard();  // unread: offered again at the next login
     co_return;
   }
-  // The server has allocated: the items and the read flag are one commit.
+  // The server has allocated: the items, the composite's members and the
+  // read flag are one commit.
   bool committed = false;
   {
     PlayStep step("reward message");
     for (const auto& [asset, amount] : rewardItems.items)
       if (!IsMachineUpgrade(asset.name.value_or(""))) ItemManager::Increase(asset, amount, source);
+    if (hasChest) CreditChest(source);
     // The upgrade posts the ledger: last, so that the post carries the items too.
     for (const auto& [asset, amount] : rewardItems.items) {
       const std::string name = asset.name.value_or("");
@@ -268,6 +271,23 @@ engine::Routine MessageHandler::RewardRoutine() {
   if (hasChest && registryReady()) refs().popupManager->ShowCollectItemPopup(customChest, source);
   CloseCard();
   co_await engine::NextFrame{};
+}
+
+void MessageHandler::CreditChest(const std::string& source) {
+  // The members as the server drew them; a member that is a chest itself is
+  // drawn here, and the popup shows what it gave.
+  for (const auto& [asset, amount] : customChest.items) {
+    if (asset.is_composite != 1) {
+      ItemManager::Increase(asset, amount, source);
+      continue;
+    }
+    CompositeData::Root& drawn = customChest.drawnChests[asset.id];
+    drawn = ChestsContentHandler::GetChestContentByID(asset.id);
+    for (const CompositeData::Composite& entry : drawn.response)
+      if (const auto* item = AssetFinder::FindPlayerItemByID(entry.asset_id))
+        ItemManager::Increase(item->PlayerAsset, entry.qty, source);
+  }
+  customChest.credited = true;
 }
 
 engine::Routine MessageHandler::FlyItem(GameAssetData::GameAsset asset, int amount) {

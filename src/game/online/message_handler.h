@@ -62,6 +62,8 @@ class MessageHandler : public Screen {
  private:
   engine::Routine RewardRoutine();
   engine::Routine FlyItem(GameAssetData::GameAsset asset, int amount);
+  // Credits `customChest` inside the reward's commit; the popup then only shows it.
+  void CreditChest(const std::string& source);
   void MarkRead();
   void CloseCard();
   std::string SourceLabel() const;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/analytics.h"
 #include "engine/device_bridge.h"
 #include "game/core/tags_and_prefs.h"
@@ -178,6 +180,80 @@ TEST_F(ServerMessagesTest, ARewardTheServerAllocatedBeforeIsNotPaidAgain) {
   ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
   EXPECT_EQ(quantity(AssetIds::Coin), coins);
   EXPECT_EQ(stored().response[0].is_read, 0);  // offered again, never paid twice
+}
+
+TEST_F(ServerMessagesTest, ACompositeRewardIsCreditedWithItsAllocationOnceKilledOrCollected) {
+  // A Golden Chest (the server draws its members) and coins.
+  message({"--title", "جایزه", "--msg", "صندوق طلایی", "--reward", "13:1", "--reward", "6947:50"});
+  fetch();
+  ASSERT_NE(card(), nullptr);
+  MessageHandler* reward = card();
+  ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
+  // What the server drew, member by member, plus the coins.
+  std::map<int, int> expected, before;
+  for (const auto& entry : reward->_rewardDetailsData.response) {
+    if (entry.asset_id_is_composite != 0) {
+      ASSERT_FALSE(entry.cmp_list.empty());
+      for (const auto& member : entry.cmp_list) expected[member.asset_id] += member.to_qty;
+    } else {
+      expected[entry.asset_id] += entry.qty;
+    }
+  }
+  ASSERT_GE(expected.size(), 3u);
+  for (const auto& [id, qty] : expected) before[id] = quantity(id);
+  auto paidOnce = [&](const char* when) {
+    for (const auto& [id, qty] : expected) {
+      EXPECT_EQ(quantity(id), before[id] + qty) << when << ": asset " << id;
+      EXPECT_EQ(storedQuantity(id), before[id] + qty) << when << ": stored asset " << id;
+    }
+  };
+
+  reward->OnAcceptButtonClicked();
+  reward->OnAcceptButtonClicked();  // tapped twice
+  ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
+  driver->frames(1);
+  // Paid and read in the commit after the server's answer, before any collect.
+  paidOnce("allocated");
+  EXPECT_EQ(stored().response.at(0).is_read, 1);
+  ASSERT_TRUE(driver->runUntil([&] { return collect().open(); }, 10));
+  EXPECT_EQ(collect().source, "Reward_Message");
+  // A kill now, with the members on the popup and the coins in the air.
+  const engine::MemoryPrefs killedHere = services.prefs;
+
+  // Collected on: the popup shows what was paid and pays nothing more.
+  ASSERT_TRUE(driver->openTheChests());
+  std::map<int, int> shown;
+  for (const auto& [id, amount] : collect().amounts()) shown[id] += amount;
+  for (const auto& [id, qty] : expected) {
+    if (id != AssetIds::Coin) {
+      EXPECT_EQ(shown[id], qty) << "asset " << id;
+    }
+  }
+  collect().OnCollectButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return !collect().open(); }, 10));
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 10));
+  paidOnce("collected");
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 1);
+
+  // The restart after that kill: paid once, read, never shown or allocated again.
+  driver.reset();
+  services.prefs = killedHere;
+  GameOptions options = GameDriver::quickOptions();
+  options.offline = false;
+  options.serverUrl = gameServer.url();
+  driver = std::make_unique<GameDriver>(services, options);
+  sm().http().setPumpWaitMillis(5);
+  driver->frames(2);
+  login();
+  sm().LoadGameAssetData("");
+  paidOnce("restarted");
+  fetch();
+  EXPECT_EQ(card(), nullptr);
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  EXPECT_FALSE(collect().open());
+  driver->tick(1);
+  paidOnce("restarted and fetched");
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 1);
 }
 
 TEST_F(ServerMessagesTest, AMachineRewardUpgradesAndATestMessageSendsNoAnalytics) {
