@@ -11,6 +11,8 @@
 #include "game/online/reward_details_data.h"
 #include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
+#include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
 #include "game/rewards/reward_batch.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -22,6 +24,7 @@ namespace kalvor {
 namespace {
 
 constexpr int kVoucherAttempts = 5;
+constexpr std::string_view kVoucherSource = "Voucher";
 constexpr std::string_view kTooManyAttempts =
     "کد را بیشتر از پنج مرتبه \n اشتباه وارد کرده اید \n ساعتی دیگر تلاش نمایید.";
 constexpr std::string_view kExpired = "تاریخ استفاده از کد وارد شده \n گذشته است";
@@ -147,8 +150,21 @@ void ServiceManager::ClaimVoucher(std::string voucherCode) {
     for (const auto& p : read->data)
       if (const auto* item = AssetFinder::FindPlayerItemByID(p.asset_id))
         prizes.Add(item->PlayerAsset, p.qty);
+    // The server has spent the code: the prizes are credited now, in one
+    // commit, and the popup only shows them (a kill before its collect
+    // would lose them, the code being gone).
+    if (!prizes.empty()) {
+      PlayStep step("voucher");
+      for (const auto& [asset, qty] : prizes.items) ItemManager::Increase(asset, qty, kVoucherSource);
+      if (!step.Commit()) {
+        LogRed("The voucher's prizes were not saved");
+        return;
+      }
+      prizes.credited = true;
+    }
     if (registryReady()) {
-      if (!prizes.empty()) refs().popupManager->ShowCollectItemPopup(prizes, "Voucher");
+      if (!prizes.empty()) refs().popupManager->ShowCollectItemPopup(prizes, kVoucherSource);
+      refs().mainMenuUI->ClearVoucherCode();
       refs().mainMenuUI->CloseShopPanel();
     }
     attemptToClaimVoucher = 0;

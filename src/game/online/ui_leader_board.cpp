@@ -105,7 +105,7 @@ UI_LeaderBoard::UI_LeaderBoard(ShellContext context, PopupManager& popups)
   m.list->setPosition({0, kWindowTop - kWindowHeight / 2});
   m.list->setSize({kRowSize.x, kWindowHeight});
   m.list->setHitShape(engine::HitShape::rectangle());
-  m.content = &m.list->createChild("Content");
+  m.content = &m.list->createChild("LeaderBoardStrip");
   onDrag(*m.list.get(),
          {.begin =
               [this](const engine::PointerEventData&) {

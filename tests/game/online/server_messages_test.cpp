@@ -294,12 +294,22 @@ TEST_F(ServerMessagesTest, AVoucherPaysOnceAndTheServersRefusalsAreShown) {
   admin({"create-voucher", "--code", "GIFT-1", "--prize", "6947:100", "--prize", "6948:2"});
   admin({"create-voucher", "--code", "OLD", "--prize", "6947:1", "--days", "0"});
   // (The bazaar's box and button are driven by the headless program run.)
+  const int coins = quantity(AssetIds::Coin), tickets = quantity(AssetIds::Ticket);
   driver->game().mainMenu().ShowShopPanel();
   sm().ClaimVoucher("gift1");
   ASSERT_TRUE(driver->runUntil([&] { return collect().open(); }));
   EXPECT_EQ(collect().source, "Voucher");
   EXPECT_EQ(sm().attemptToClaimVoucher, 0);
   EXPECT_FALSE(driver->game().mainMenu().shopPanelOpen());
+  // The code is spent on the server: the prizes are stored before any collect
+  // (a kill now keeps them), and collect adds nothing more.
+  EXPECT_EQ(storedQuantity(AssetIds::Coin), coins + 100);
+  EXPECT_EQ(storedQuantity(AssetIds::Ticket), tickets + 2);
+  ASSERT_TRUE(driver->runUntil([&] { return collect().collectUsable(); }));
+  collect().OnCollectButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return !collect().open(); }));
+  EXPECT_EQ(quantity(AssetIds::Coin), coins + 100);
+  EXPECT_EQ(quantity(AssetIds::Ticket), tickets + 2);
 
   struct Refusal {
     const char* code;

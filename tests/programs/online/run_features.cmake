@@ -83,3 +83,69 @@ kalvor_store_prefs(${data}
 kalvor_run_headless_online(play ${data} ${SCRIPT} 200 ${host})
 stop_game_server(${server_dir})
 set(all "${play_out}${play_err}")
+
+# What the server recorded: one allocation, one voucher taken and two
+# refused, one ledger post (the machine's claim), the weekly and star boards.
+file(READ ${server_dir}/access.log served)
+foreach(pair "POST /api/allocate_event_reward_to_user_by_evnt_usr_his/ 200=1"
+             "POST /api/assign_ticket_reward/ 200=1" "POST /api/assign_ticket_reward/ 400=2"
+             "GET /api/get_weekly_leader_board=1" "GET /api/get_total_winner_leader_board=1")
+  string(REPLACE "=" ";" kv "${pair}")
+  list(GET kv 0 request)
+  list(GET kv 1 times)
+  string(REGEX MATCHALL "${request}" found "${served}")
+  list(LENGTH found count)
+  if(NOT count EQUAL times)
+    message(FATAL_ERROR "the server answered \"${request}\" ${count} times, not ${times}")
+  endif()
+endforeach()
+foreach(text "\"next_service\":[\"claim_timing_assets\"]"
+             "notifications: on \"reminder_channel1\""
+             "Success : {\"data\":[{\"asset_id\":6947,\"qty\":300}"
+             "Failed : {\"error\":\"voucher claimed before\"}"
+             "Failed : {\"error\":\"ticket_name is expire\"}")
+  string(FIND "${all}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the run's output lacks \"${text}\"")
+  endif()
+endforeach()
+# The HUD at the end: 500 coins of the message, 500 of the machine, 300 of
+# the voucher, each once; the server's 12 stars through the ledger.
+foreach(pattern "HUD/CoinIndicator/Amount[^\n]*text=\"۱۳۰۰\""
+                "HUD/StarIndicator/Amount[^\n]*text=\"۱۲\""
+                "HUD/GoldenPinIndicator/Amount[^\n]*text=\"۵\""
+                "HUD/WeeklyEventIndicator\tactive=1" "HUD/MainEventIndicator\tactive=1")
+  if(NOT all MATCHES "${pattern}")
+    message(FATAL_ERROR "the final dump lacks \"${pattern}\"")
+  endif()
+endforeach()
+
+kalvor_check_shots(online_news online_reward_card online_reward_flight online_machine_panel
+                   online_machine_collect online_menu_badges online_weekly_board
+                   online_weekly_info online_star_board online_star_board_scrolled
+                   online_voucher_typed online_voucher_prizes online_voucher_used
+                   online_voucher_expired online_machine_again online_menu_end)
+
+kalvor_persian_ocr(ocr)
+if(NOT ocr)
+  return()
+endif()
+# shot x y w h ink page-mode expected (pixels, top-left origin; Persian
+# zeros may read as dots, a number in either order).
+set(reads
+    "online_news|330|820|420|110|dark|7|خبر تازه"
+    "online_news|380|1085|470|90|dark|7|مسابقه هفتگی"
+    "online_reward_card|370|1370|340|110|light|7|دریافت جایزه"
+    "online_machine_panel|330|300|420|110|light|7|رادیوی جادویی"
+    "online_machine_panel|690|965|110|90|dark|7|۵۰۰/۵.۰"
+    "online_weekly_board|250|545|580|110|dark|7|مسابقه هفتگی تاس"
+    "online_weekly_info|300|665|140|95|dark|7|۹۵/۵۹"
+    "online_star_board_scrolled|300|545|480|110|dark|7|جدول ستاره‌ها"
+    "online_star_board_scrolled|820|1605|100|100|dark|7|۱۵/۵۱"
+    "online_voucher_used|250|850|580|100|dark|7|این کد قبلا توسط شما"
+    "online_voucher_used|300|955|480|100|dark|7|استفاده شده"
+    "online_voucher_expired|200|850|680|100|dark|7|تاریخ استفاده از کد")
+foreach(read IN LISTS reads)
+  string(REPLACE "|" ";" f "${read}")
+  kalvor_read_back(${f})
+endforeach()
