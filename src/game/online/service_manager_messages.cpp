@@ -155,7 +155,8 @@ void ServiceManager::ClaimVoucher(std::string voucherCode) {
     // would lose them, the code being gone).
     if (!prizes.empty()) {
       PlayStep step("voucher");
-      for (const auto& [asset, qty] : prizes.items) ItemManager::Increase(asset, qty, kVoucherSource);
+      for (const auto& [asset, qty] : prizes.items)
+        ItemManager::Increase(asset, qty, kVoucherSource);
       if (!step.Commit()) {
         LogRed("The voucher's prizes were not saved");
         return;
