@@ -42,13 +42,6 @@ struct ServerMessagesTest : OnlineGameTest {
                                                           TagsAndPrefs::serverMessages)
         .value;
   }
-  int storedQuantity(int id) {
-    auto read =
-        stored::readRecord<InventoryData::RootObject>(services.prefs, TagsAndPrefs::inventoryData);
-    for (const auto& e : read.value.data)
-      if (e.PlayerAsset.id == id) return e.Quantity;
-    return -1;
-  }
   bool cardGone(MessageHandler* c) {
     return driver->runUntil([&] { return card() != c; }, 5);
   }
