@@ -132,7 +132,10 @@ void ServiceManager::ClaimVoucher(std::string voucherCode) {
     return;
   }
   engine::Json body = {{"data", {{"user_id", OwnUserId()}, {"tikcet_name", voucherCode}}}};
+  // The bazaar waits on the server: the player sees it waits.
+  if (registryReady()) refs().loadingAndErrorPopups->ShowLoadingMessage("");
   Response reply = [this](const std::string& text) {
+    if (registryReady()) refs().loadingAndErrorPopups->CloseLoadingScreen();
     if (Contains(text, "error") || IsTransportFailure(text)) {
       Log("Failed : " + text);
       if (Contains(text, "ticket_name is expire")) CloseShopAndShow(kExpired);

@@ -53,6 +53,7 @@ constexpr Vec2 kInfoPictureSize{70, 70};
 constexpr float kInfoEntryStep = 100;
 
 constexpr std::string_view kEventsFailed = " لیست ایونت ها دریافت نشد";
+constexpr std::string_view kWaitingText = "در حال دریافت جدول…";
 
 void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 
@@ -74,6 +75,8 @@ struct UI_LeaderBoard::Impl {
   PopupManager::Panel* panel = nullptr;
   engine::NodeRef banner, title, list, content, infoBox;
   float scroll = 0;  // how far the rows have been dragged up
+  engine::NodeRef waiting;
+  int waitingFor = 0;  // the kind whose board is on its way (0: none)
   struct Row {
     RowView view;
     engine::NodeRef node;
@@ -113,6 +116,9 @@ UI_LeaderBoard::UI_LeaderBoard(ShellContext context, PopupManager& popups)
                 impl_->info.clear();
               },
           .drag = [this](const engine::PointerEventData& e) { ScrollBy(e.delta.y); }});
+  m.waiting = &ui::label(root, "LeaderBoardWaiting", kWaitingText, {0, kWindowTop - kRowStep},
+                         {.fontSize = 46, .color = ui::kInk});
+  m.waiting->setActive(false);
   onTap(account::AddCloseButton(root, "LeaderBoardClose", kPanelHeight),
         [this](const engine::PointerEventData&) { CloseLeaderBoard(); });
   SetHandler(NotificationsName::SetStarLeaderBoard,
@@ -216,6 +222,8 @@ void UI_LeaderBoard::GetLeaderBoardsData(int id, int _eventType, int bannerID, i
     return;
   }
   if (ServiceManager* sm = ServiceManager::refrence) {
+    m.waitingFor = kind;
+    m.waiting->setActive(true);
     if (star)
       sm->GetTopsLeaderBoard();
     else
@@ -234,7 +242,17 @@ engine::Routine UI_LeaderBoard::Cooldown(bool star) {
   }
 }
 
+void UI_LeaderBoard::BoardAnswered(bool star) {
+  Impl& m = *impl_;
+  if (m.waitingFor != (star ? 1 : 2)) return;
+  m.waitingFor = 0;
+  m.waiting->setActive(false);
+}
+
+bool UI_LeaderBoard::waiting() const { return impl_->waiting->activeSelf(); }
+
 void UI_LeaderBoard::SetStarLeaderBoard(const Notification& n) {
+  BoardAnswered(true);
   const std::string* text = n.dataText();
   if (!text || text->empty()) {
     Log("Show Error On Loading LeaderBoard UI");
@@ -247,6 +265,7 @@ void UI_LeaderBoard::SetStarLeaderBoard(const Notification& n) {
 }
 
 void UI_LeaderBoard::SetOtherLeaderBoards(const Notification& n) {
+  BoardAnswered(false);
   const std::string* text = n.dataText();
   if (!text || text->empty()) {
     Log("Show Error On Loading Weekly LeaderBoard UI");
@@ -411,6 +430,8 @@ void UI_LeaderBoard::CloseLeaderBoard() {
     hud->ShowAllEvents();
   }
   m.open = false;
+  m.waitingFor = 0;
+  m.waiting->setActive(false);
   m.group.Close();
   if (engine::Node* box = m.infoBox.get()) box->destroy();
   m.info.clear();

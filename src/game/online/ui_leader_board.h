@@ -36,6 +36,11 @@ class UI_LeaderBoard : public Screen, public NotificationObserver {
   void SetOtherLeaderBoards(const Notification& notification);
   void OnInfoClicked(int row);
   void CloseLeaderBoard();
+  // A board's request has ended (filled, failed or refused): its waiting
+  // line goes.
+  void BoardAnswered(bool star);
+  // Whether the popup says it is waiting for its board.
+  bool waiting() const;
 
   std::map<int, std::vector<EventRewardsData::Rewards>> eventsRewards;
   LeaderBoardData::RootObject _starLeaderBoard, _otherLeaderBoards;

@@ -94,7 +94,9 @@ TEST_F(EventsTest, TheWeeklyBoardIsAskedOncePerCooldownAndItsRewardsSitOnItsRows
   loadEvents();
   auto& weekly = *board().weeklyEventButton;
   weekly.OnClicked();
+  EXPECT_TRUE(board().waiting()) << "the board is on its way";
   ASSERT_TRUE(driver->runUntil([&] { return !board().rows().empty(); }));
+  EXPECT_FALSE(board().waiting());
   EXPECT_EQ(board().title(), "مسابقه هفتگی");
   auto rows = board().rows();
   ASSERT_EQ(rows.size(), 1u);  // the player alone
@@ -210,6 +212,7 @@ TEST_F(EventsTest, FailedRequestsSayWhatFailed) {
   board().weeklyEventButton->OnClicked();
   ASSERT_TRUE(waitLogged("Error box => Cant get weekly leaderboard right now"));
   EXPECT_TRUE(board().open());
+  EXPECT_FALSE(board().waiting());
   EXPECT_TRUE(board().rows().empty());
   // The buttons keep the events they had.
   EXPECT_NE(board().weeklyEventButton->eventID, 0);

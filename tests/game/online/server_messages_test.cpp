@@ -14,7 +14,12 @@
 #include "game/palace/palace_controllers.h"
 #include "game/records/stored_record.h"
 #include "game/rewards/item_collect_popup.h"
+#include "game/shell/layer_order.h"
+#include "game/shell/loading_and_error_popups.h"
 #include "game/shell/main_menu_ui.h"
+#include "game/shell/popup_manager.h"
+#include "game/shell/ui_hud.h"
+#include "game/shell/ui_indicator.h"
 #include "online_fixture.h"
 
 namespace kalvor {
@@ -52,6 +57,10 @@ TEST_F(ServerMessagesTest, UnreadMessagesShowOneAfterAnotherAndNeverAgainOnceRea
   message({"--title", "خبر دو", "--msg", "متن دو"});
   fetch();
   ASSERT_TRUE(panel().shown());
+  // The message panel raises the popup layer while it is open.
+  PopupManager& popups = driver->game().popupManager();
+  EXPECT_EQ(popups.layer().sortingOrder(), sortingOrder(LayerOrder::LoadingAndPopupsRaised));
+  EXPECT_FALSE(refs().HUD_Manager->indicator(AssetIds::Coin)->indicatorIsOnScreen);
   ASSERT_NE(card(), nullptr);
   EXPECT_EQ(card()->message.title.value_or(""), "خبر یک");
   EXPECT_EQ(card()->actionText(), "باشه");
@@ -64,6 +73,7 @@ TEST_F(ServerMessagesTest, UnreadMessagesShowOneAfterAnotherAndNeverAgainOnceRea
   EXPECT_EQ(card()->message.title.value_or(""), "خبر دو");
   card()->OnCancelButtonClicked();
   ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  EXPECT_EQ(popups.layer().sortingOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
   const auto list = stored();
   ASSERT_EQ(list.response.size(), 2u);
   for (const auto& m : list.response) EXPECT_EQ(m.is_read, 1) << m.id;
@@ -290,7 +300,9 @@ TEST_F(ServerMessagesTest, AVoucherPaysOnceAndTheServersRefusalsAreShown) {
   const int coins = quantity(AssetIds::Coin), tickets = quantity(AssetIds::Ticket);
   driver->game().mainMenu().ShowShopPanel();
   sm().ClaimVoucher("gift1");
+  EXPECT_TRUE(refs().loadingAndErrorPopups->loadingShown()) << "the bazaar waits on the server";
   ASSERT_TRUE(driver->runUntil([&] { return collect().open(); }));
+  EXPECT_FALSE(refs().loadingAndErrorPopups->loadingShown());
   EXPECT_EQ(collect().source, "Voucher");
   EXPECT_EQ(sm().attemptToClaimVoucher, 0);
   EXPECT_FALSE(driver->game().mainMenu().shopPanelOpen());
