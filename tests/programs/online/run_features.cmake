@@ -59,9 +59,9 @@ admin(grant --user ${me} --asset 6946 --qty 12)
 admin(grant --user ${me} --asset 6951 --qty 80)
 
 admin(create-event --name stars --local-name "جدول ستاره‌ها" --kind main --asset 6946
-      --days 28 --icon 1 --banner 18 --reward 1-1:15:1 --reward 2-10:13:1)
+      --days 28 --icon 1 --banner 21 --reward 1-1:15:1 --reward 2-10:13:1)
 admin(create-event --name dice --local-name "مسابقه هفتگی تاس" --kind weekly --asset 6951
-      --days 7 --icon 4 --banner 18 --reward 1-1:13:1 --reward 2-3:12:1 --reward 4-10:6948:5)
+      --days 7 --icon 4 --banner 21 --reward 1-1:13:1 --reward 2-3:12:1 --reward 4-10:6948:5)
 admin(add-message --user ${me} --title "خبر تازه" --msg "مسابقه هفتگی تاس شروع شد!")
 admin(add-message --user ${me} --title "هدیه" --msg "سکه برای تو" --reward 6947:500)
 admin(create-voucher --code NOWRUZ --prize 6947:300 --prize 6953:2 --max-uses 10)
