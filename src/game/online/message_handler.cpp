@@ -16,6 +16,7 @@
 #include "game/records/player_inventory.h"
 #include "game/rewards/chests_content_handler.h"
 #include "game/rewards/reward_item.h"
+#include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/ui_hud.h"
 #include "game/shell/widgets.h"
@@ -233,11 +234,22 @@ engine::Routine MessageHandler::RewardRoutine() {
     co_return;
   }
   ServiceManager* sm = ServiceManager::refrence;
-  if (sm)
-    sm->AllocateEventReward(message.evnt_usr_reward_his_id.value_or(""), *this);
-  else
-    failedToAllocateReward = true;
-  co_await engine::Until{[this] { return rewardAllocated || failedToAllocateReward; }};
+  {
+    // The card waits on the server: the player sees the wait, however it ends.
+    struct Waiting {
+      Waiting() {
+        if (registryReady()) refs().loadingAndErrorPopups->ShowLoadingMessage("");
+      }
+      ~Waiting() {
+        if (registryReady()) refs().loadingAndErrorPopups->CloseLoadingScreen();
+      }
+    } waiting;
+    if (sm)
+      sm->AllocateEventReward(message.evnt_usr_reward_his_id.value_or(""), *this);
+    else
+      failedToAllocateReward = true;
+    co_await engine::Until{[this] { return rewardAllocated || failedToAllocateReward; }};
+  }
   const std::string source = SourceLabel();
   if (failedToAllocateReward) {
     CloseCard();  // unread: offered again at the next login

@@ -145,8 +145,10 @@ TEST_F(ServerMessagesTest, ARewardIsAllocatedOnceAndCreditedWithTheReadFlagInOne
   ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
   reward->OnAcceptButtonClicked();
   reward->OnAcceptButtonClicked();  // tapped twice
+  EXPECT_TRUE(refs().loadingAndErrorPopups->loadingShown()) << "the card waits on the server";
   ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
   driver->frames(2);
+  EXPECT_FALSE(refs().loadingAndErrorPopups->loadingShown());
   EXPECT_EQ(quantity(AssetIds::Coin), coins + 500);
   EXPECT_EQ(quantity(AssetIds::NormalDice), dice + 20);
   // Stored together: the balances and the read flag.
