@@ -313,6 +313,8 @@ engine::Routine MessageHandler::FlyItem(GameAssetData::GameAsset asset, int amou
   RewardItem view(context(), *panel, "MessageRewardItem");
   view.RevealItem(asset, amount);
   engine::Node& node = view.node();
+  // The amount is ivory for the dark collection popup; on the light card it reads in ink.
+  if (engine::Node* label = node.find("Amount")) label->setColor(ui::kInk);
   Vec2 to{0, -1};
   if (registryReady()) to = refs().HUD_Manager->GetItemDestinationPosition(asset.id);
   auto grow = own(tweens().scale(node, 1.5f, kGrowSeconds));
