@@ -1,6 +1,6 @@
 # A player with an account on a real game server, prepared with the admin
 # commands: the login's messages one after another (a news card, a reward
-# flown into the HUD), the machine's panel and claim, the weekly board with a
+# flown into the HUD with a chest's members), the machine's panel and claim, the weekly board with a
 # reward's information box, the star board scrolled down to the own row, the
 # bazaar's voucher box and its answers, the machine again. Checks what the
 # server recorded, the shots and their Persian (OCR).
@@ -56,14 +56,15 @@ foreach(name IN LISTS others)
   math(EXPR dice "${dice} - 7")
 endforeach()
 admin(grant --user ${me} --asset 6946 --qty 12)
-admin(grant --user ${me} --asset 6951 --qty 80)
+admin(grant --user ${me} --asset 6951 --qty 50)
 
 admin(create-event --name stars --local-name "جدول ستاره‌ها" --kind main --asset 6946
       --days 28 --icon 1 --banner 21 --reward 1-1:15:1 --reward 2-10:13:1)
 admin(create-event --name dice --local-name "مسابقه هفتگی تاس" --kind weekly --asset 6951
       --days 7 --icon 4 --banner 21 --reward 1-1:13:1 --reward 2-3:12:1 --reward 4-10:6948:5)
 admin(add-message --user ${me} --title "خبر تازه" --msg "مسابقه هفتگی تاس شروع شد!")
-admin(add-message --user ${me} --title "هدیه" --msg "سکه برای تو" --reward 6947:500)
+admin(add-message --user ${me} --title "هدیه" --msg "سکه و یک صندوق طلایی برای تو" --reward 6947:500
+      --reward 13:1)
 admin(create-voucher --code NOWRUZ --prize 6947:300 --prize 6953:2 --max-uses 10)
 admin(create-voucher --code OLDCODE --prize 6947:1 --days 0)
 admin(grant --user ${me} --asset 5035 --qty 1)
@@ -109,18 +110,22 @@ foreach(text "\"next_service\":[\"claim_timing_assets\"]"
     message(FATAL_ERROR "the run's output lacks \"${text}\"")
   endif()
 endforeach()
-# The HUD at the end: 500 coins of the message, 500 of the machine, 300 of
-# the voucher, each once; the server's 12 stars through the ledger.
-foreach(pattern "HUD/CoinIndicator/Amount[^\n]*text=\"۱۳۰۰\""
+# The HUD at the end, each reward once: coins 500 of the message, 100 of its
+# chest, 500 of the machine, 300 of the voucher; dice the server's 50, 25 of
+# the chest, 100 of the machine; pins 3 of the machine, 2 of the voucher and
+# the chest's draw (1 or 3); the server's 12 stars through the ledger.
+foreach(pattern "HUD/CoinIndicator/Amount[^\n]*text=\"۱۴۰۰\""
+                "HUD/NormalDiceIndicator/Amount[^\n]*text=\"۱۷۵\""
                 "HUD/StarIndicator/Amount[^\n]*text=\"۱۲\""
-                "HUD/GoldenPinIndicator/Amount[^\n]*text=\"۵\""
+                "HUD/GoldenPinIndicator/Amount[^\n]*text=\"(۶|۸)\""
                 "HUD/WeeklyEventIndicator\tactive=1" "HUD/MainEventIndicator\tactive=1")
   if(NOT all MATCHES "${pattern}")
     message(FATAL_ERROR "the final dump lacks \"${pattern}\"")
   endif()
 endforeach()
 
-kalvor_check_shots(online_news online_reward_card online_reward_flight online_machine_panel
+kalvor_check_shots(online_news online_reward_card online_reward_flight online_reward_chest
+                   online_machine_panel
                    online_machine_collect online_menu_badges online_weekly_board
                    online_weekly_info online_star_board online_star_board_scrolled
                    online_voucher_typed online_voucher_prizes online_voucher_used
@@ -136,6 +141,7 @@ set(reads
     "online_news|330|820|420|110|dark|7|خبر تازه"
     "online_news|380|1085|470|90|dark|7|مسابقه هفتگی"
     "online_reward_card|370|1370|340|110|light|7|دریافت جایزه"
+    "online_reward_chest|250|740|110|80|light|7|۱۰۰/۱.۰"
     "online_machine_panel|330|300|420|110|light|7|رادیوی جادویی"
     "online_machine_panel|690|965|110|90|dark|7|۵۰۰/۵.۰"
     "online_weekly_board|250|545|580|110|dark|7|مسابقه هفتگی تاس"
