@@ -205,8 +205,10 @@ TEST_F(AccountsTest, ANewAccountIsStoredWithTheDeviceIdAndLogsInAtOnce) {
     EXPECT_FALSE(p.ref_code.value_or("").empty());
     EXPECT_EQ(p.password, s.device.id);
     EXPECT_EQ(p.agent_ref_code.value_or(""), c.code);
-    // Logged in at once: a new player plays offline, the machine hidden.
+    // Logged in at once: a new player plays offline, the machine hidden;
+    // the login proves the connection the tutorial's online phases wait for.
     EXPECT_TRUE(d->game().serviceManager()._token.has_value());
+    EXPECT_TRUE(d->game().serviceManager().connectedToInternet);
     EXPECT_EQ(s.push.userId, "Kalvor_" + std::to_string(p.user_id));
     EXPECT_EQ(d->game().gameManager().mode(), Mode::Offline);
     EXPECT_FALSE(d->find("#MachineButton")->activeSelf());
