@@ -437,7 +437,7 @@ engine::Routine ItemCollectPopup::Collect() {
 
 void ItemCollectPopup::Close() {
   if (!open()) return;
-  if (!claimedItemsAmount.empty())
+  if (!claimedItemsAmount.empty() && !credited_)
     Log("The collection popup closed before collect: nothing credited");
   Reset();
   pendingId_ = 0;
