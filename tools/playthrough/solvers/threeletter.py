@@ -70,26 +70,32 @@ def _shown(nodes, path):
     return True
 
 
-def collect_catches(game):
-    """The collection popup of the catches: «دریافت» credits them and the game
-    goes back to the screen the machine was entered from."""
-    tapped_at = None
-    for _ in range(120):
+COLLECT_GROWS = 1.0  # the «دریافت» button grows in before it takes a tap
+COLLECT_AGAIN = 5    # a tap that was not taken is tried again after this long
+
+
+def collect_catches(game, who="ThreeLetter"):
+    """The collection popup of a machine's batch: «دریافت» credits it (a chest is
+    opened first with a tap) and the game goes back to the screen it came from."""
+    seen_at = tapped_at = None
+    for _ in range(240):
         st = game.state()
         if "ItemCollectPopup" not in st["popups"]:
             if st["board"] is None and not st["fading"]:
                 return True
         else:
             nodes = game.tree()
-            if _shown(nodes, COLLECT + "/CollectButton") and (
-                    tapped_at is None or st["time"] - tapped_at > 10):
-                game.log("ThreeLetter: collecting the catches")
-                game.tap(COLLECT + "/CollectButton")
-                tapped_at = st["time"]
+            if _shown(nodes, COLLECT + "/CollectButton"):
+                seen_at = st["time"] if seen_at is None else seen_at
+                if st["time"] - seen_at >= COLLECT_GROWS and (
+                        tapped_at is None or st["time"] - tapped_at > COLLECT_AGAIN):
+                    game.log(f"{who}: «دریافت»")
+                    game.tap(COLLECT + "/CollectButton")
+                    tapped_at = st["time"]
             elif _shown(nodes, COLLECT + "/ChestHint"):
                 game.tap(COLLECT + "/NextButton")
         game.wait(0.25)
-    game.log("ThreeLetter: the collection popup never led off the machine")
+    game.log(f"{who}: the collection popup never closed")
     return False
 
 
