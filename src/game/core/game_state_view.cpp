@@ -102,7 +102,7 @@ Json tutorialView(Game& game) {
     out["dialog"] = {{"number", t.dialogNumberThatClicked},
                      {"text", content ? content->text : std::string()},
                      // The continue button answers it (not while it opens or goes).
-                     {"answerable", !t.readyForNext}};
+                     {"answerable", !t.readyForNext && !t.dialogAnswered()}};
   } else {
     out["dialog"] = nullptr;
   }

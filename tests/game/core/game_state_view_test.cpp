@@ -24,7 +24,8 @@ class GameStateViewTest : public ::testing::Test {
   void start(int tutorialLevel) {
     services = std::make_unique<TestServices>();
     services->storePastTheIntro(tutorialLevel);
-    driver = std::make_unique<GameDriver>(*services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
+    driver =
+        std::make_unique<GameDriver>(*services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
     ASSERT_TRUE(driver->reachMainMenu());
   }
   void TearDown() override { driver.reset(); }
