@@ -7,3 +7,22 @@ if(TARGET kalvor AND TARGET kalvor_prefs_set AND Python3_Interpreter_FOUND)
                    ${CMAKE_BINARY_DIR}/app_control)
   set_tests_properties(app_control_channel PROPERTIES LABELS programs TIMEOUT 120)
 endif()
+
+# The whole game played from a fresh data folder by tools/playthrough, against
+# a real game server on loopback: two seeds up to stair 5, and one with kills
+# (each restart checked by kalvor_store_check).
+if(TARGET kalvor AND TARGET kalvor-server AND TARGET kalvor_store_check AND Python3_Interpreter_FOUND)
+  foreach(run "1;" "2;" "3;--kill-every;20")
+    list(GET run 0 seed)
+    list(SUBLIST run 1 -1 extra)
+    set(name playthrough_seed_${seed})
+    if(extra)
+      set(name playthrough_kills_seed_${seed})
+    endif()
+    add_test(NAME ${name}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/playthrough/main.py
+                     --seed ${seed} --stairs 5 --build ${CMAKE_BINARY_DIR} --quiet
+                     --work ${CMAKE_BINARY_DIR}/playthrough/${name} --max-actions 4000 ${extra})
+    set_tests_properties(${name} PROPERTIES LABELS programs TIMEOUT 600)
+  endforeach()
+endif()

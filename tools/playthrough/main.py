@@ -113,6 +113,11 @@ class Player:
         if faults:
             raise Broken("after kill %d: %s" % (self.kills, "; ".join(faults)))
         self.g.start()
+        self.g.wait(0.1)
+        mismatch = store_check.memory_matches(self.g.state(), store_check.check(
+            self.args.checker, self.g.data_dir))
+        if mismatch:
+            raise Broken("after restart %d: %s" % (self.kills, "; ".join(mismatch)))
         self.g.log("restart %d on the same data folder: the store checks out" % self.kills)
 
     # ---- the decisions
@@ -156,7 +161,9 @@ class Player:
             return
         screen = s["screen"]
         if screen == "MainMenuLoaded":
-            if self.visible("#PlayButton"):
+            if s["time"] < 6.7:
+                g.wait(6.7 - s["time"])  # the palace doors take every touch until they open
+            elif self.visible("#PlayButton"):
                 self.tap("#PlayButton")
                 g.wait(1)
             else:
@@ -289,19 +296,19 @@ class Player:
         door = "#Door_%d" % n
         if self.visible(door):
             self.tap(door, "the door of stair %d" % n)
-            self.g.wait(1)
+            self.g.wait(2)
         else:
             self.g.wait(0.5)
 
     def map(self, s):
         m = s["map"]
         g = self.g
-        if m is None or m["moving"] or not m["shown"]:
-            g.wait(0.5)
-            return
         if self.visible("#RightRoadButton") or self.visible("#LeftRoadButton"):
             side = self.pick_road(s)
             self.tap(side, "the fork")
+            g.wait(0.5)
+            return
+        if m is None or m["moving"] or not m["shown"]:
             g.wait(0.5)
             return
         if s["tutorial"]["blocked"]:

@@ -587,6 +587,23 @@ ValidationReport ContentValidator::CheckTutorialDialogs(const std::filesystem::p
         report.failures.push_back(where + ": \"" + word +
                                   "\" is neither in the dictionary nor in the allow-list");
   }
+  // The intro's story: one line under each picture, read before any dialog.
+  if (dialogs.intro().empty())
+    report.failures.push_back(file + ": the intro has no lines (\"intro\", one per picture)");
+  for (std::size_t i = 0; i < dialogs.intro().size(); ++i) {
+    const std::string& text = dialogs.intro()[i];
+    const std::string where = file + ": intro line " + std::to_string(i + 1);
+    if (text.empty()) report.failures.push_back(where + " has no text");
+    if (TutorialDialogs::Letters(text) > TutorialDialogs::kMaxIntroLetters)
+      report.failures.push_back(where + " is too long for the intro's band (" +
+                                std::to_string(TutorialDialogs::Letters(text)) + " letters, " +
+                                std::to_string(TutorialDialogs::kMaxIntroLetters) + " fit)");
+    if (!dictionary) continue;
+    for (const std::string& word : TutorialDialogs::Words(text))
+      if (!dictionary->Contains(word))
+        report.failures.push_back(where + ": \"" + word +
+                                  "\" is neither in the dictionary nor in the allow-list");
+  }
   return report;
 }
 

@@ -377,7 +377,10 @@ void Game::StartSteps() {
   sideMenu_->Start();
   mainMenu_->Start();
   levelManager_->Start();
-  if (!options_.contentDir.empty()) tutorial_->LoadDialogs(options_.contentDir);
+  if (!options_.contentDir.empty()) {
+    tutorial_->LoadDialogs(options_.contentDir);
+    loading_->SetIntroLines(tutorial_->dialogs.intro());
+  }
   tutorial_->CheckForTutorialLevel();
   levelManager_->LoadingActions();
   board_->WireIndicators();  // board

@@ -100,6 +100,11 @@ void LevelManager::SaveTutorialProgress(int tutorialStep, bool isCompleted) {
                               engine::toJsonText(_tutorialProgress));
 }
 
+void LevelManager::EndTutorial() {
+  isTutorialPhase = false;
+  SaveTutorialProgress(0, true);
+}
+
 // ---- state and entry actions
 
 void LevelManager::setLoadingState(LoadingState state) {

@@ -96,6 +96,8 @@ class LevelManager : public Screen {
 
   TutorialProgress& GetTutorialProgress() { return _tutorialProgress; }
   void SaveTutorialProgress(int tutorialStep, bool isCompleted);
+  // The chain has reached its last phase: the tutorial is complete, stored so.
+  void EndTutorial();
 
   const Canvases& canvases() const { return canvases_; }
   engine::Layer* activeCanvas = nullptr;

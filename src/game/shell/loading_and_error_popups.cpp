@@ -40,20 +40,8 @@ constexpr engine::Color kIntroBand{0x10 / 255.f, 0x24 / 255.f, 0x5A / 255.f, 0.7
 
 constexpr std::string_view kLoadingText = "کمی صبر کن…";
 constexpr std::string_view kNextText = "بعدی";
-constexpr std::array<std::string_view, 3> kIntroLines = {
-    "روزگاری در کاخی بلند، دستگاهی طلایی از واژه‌ها "
-    "نگهبانی "
-    "می‌کرد.",
-    "شبی وزیر بدجنس دستگاه را دزدید و واژه‌ها در "
-    "پله‌های "
-    "کاخ "
-    "پراکنده "
-    "شدند.",
-    "کالور! پله به پله بالا برو و واژه‌ها را به کاخ "
-    "برگردان.",
-};
-constexpr std::array<std::string_view, 3> kIntroPictures = {"IntroScene_1", "IntroScene_2",
-                                                            "IntroScene_3"};
+constexpr std::array<std::string_view, LoadingAndErrorPopups::kIntroSteps> kIntroPictures = {
+    "IntroScene_1", "IntroScene_2", "IntroScene_3"};
 
 const Vec2 kCentre{ui::kCanvasCentreX, ui::kCanvasCentreY};
 
@@ -217,7 +205,7 @@ void LoadingAndErrorPopups::BuildIntro() {
   band.setFill(kIntroBandSize, kIntroBand);
   band.setPosition({kCentre.x, kIntroTextY});
   introText_ =
-      &ui::label(root, "IntroText", kIntroLines[0], {kCentre.x, kIntroTextY},
+      &ui::label(root, "IntroText", "", {kCentre.x, kIntroTextY},
                  {.fontSize = 54, .color = ui::kIvory, .boxWidth = kIntroTextWidth, .bold = true});
   engine::Node& next =
       ui::button(root, "IntroNext", "ButtonConfirm", kIntroNextSize, {kCentre.x, 190}, kNextText,
@@ -226,7 +214,13 @@ void LoadingAndErrorPopups::BuildIntro() {
   introLayer_->setVisible(false);
 }
 
+void LoadingAndErrorPopups::SetIntroLines(std::vector<std::string> lines) {
+  introLines_ = std::move(lines);
+}
+
 bool LoadingAndErrorPopups::introShown() const { return introLayer_ && introLayer_->visible(); }
+
+std::string LoadingAndErrorPopups::introText() const { return ui::labelText(introText_); }
 
 void LoadingAndErrorPopups::ShowIntroStep(int step) {
   introStep_ = step;
@@ -237,7 +231,8 @@ void LoadingAndErrorPopups::ShowIntroStep(int step) {
     tweens().fade(*p, 1, 0.6);
   }
   if (engine::Node* t = introText_.get()) {
-    ui::setLabelText(*t, kIntroLines[static_cast<std::size_t>(step)]);
+    const auto i = static_cast<std::size_t>(step);
+    ui::setLabelText(*t, i < introLines_.size() ? introLines_[i] : std::string());
     t->setAlpha(0);
     tweens().fade(*t, 1, 0.8).setDelay(0.3);
   }
@@ -254,7 +249,7 @@ engine::Routine LoadingAndErrorPopups::IntroTimer() {
 void LoadingAndErrorPopups::PlayNext() {
   if (!introShown()) return;
   introTimer_.stop();
-  if (introStep_ + 1 >= static_cast<int>(kIntroLines.size())) {
+  if (introStep_ + 1 >= static_cast<int>(kIntroSteps)) {
     EndIntro();
     return;
   }

@@ -26,6 +26,8 @@ class LoadingAndErrorPopups : public Screen {
   static constexpr double kDoorsSeconds = 3.0;
   static constexpr float kDoorTravel = 600;
   static constexpr double kIntroStepSeconds = 4.0;
+  // The intro's pictures, each with its line of the story.
+  static constexpr std::size_t kIntroSteps = 3;
 
   struct Actions {
     std::function<void()> initializeHud;
@@ -54,7 +56,11 @@ class LoadingAndErrorPopups : public Screen {
   void ShowErrorMessage(std::string_view text);
   int openErrorBoxes() const;
 
+  // The story's lines, one per picture (content; without them the pictures
+  // play on their own).
+  void SetIntroLines(std::vector<std::string> lines);
   bool introShown() const;
+  std::string introText() const;
   // The intro's next picture (a tap does the same); after the last one the
   // intro ends.
   void PlayNext();
@@ -90,6 +96,7 @@ class LoadingAndErrorPopups : public Screen {
   engine::NodeRef introPicture_;
   engine::NodeRef introText_;
   std::vector<std::unique_ptr<ErrorBox>> errorBoxes_;
+  std::vector<std::string> introLines_;
   int introStep_ = -1;
   engine::RoutineHandle introTimer_;
   engine::RoutineHandle hiding_;

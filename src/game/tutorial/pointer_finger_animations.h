@@ -31,6 +31,9 @@ class PointerFingerAnimations : public Screen {
   void StopShowPointAndClick() { StopIf(Motion::PointAndClick); }
 
   Motion motion() const { return motion_; }
+  // What the finger shows (the drag's start); null when it shows nothing.
+  engine::Node* target() const { return target_.get(); }
+  engine::Node* end() const { return end_.get(); }
   bool shown() const;
   engine::Node& finger() const { return *finger_.get(); }
   // What the motion points at (a drag's start), and a drag's or a move's end.

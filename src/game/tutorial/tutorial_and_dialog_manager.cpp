@@ -159,7 +159,12 @@ void TutorialAndDialogManager::IncreaseAndSetActiveTutorial() {
   if (phase >= 0 && phase < static_cast<int>(tutorials.size()) && tutorials[phase])
     tutorials[phase]->SetEnabled(true);
   lm.tutorialPhase = static_cast<TutorialPhase>(phase + 1);
-  lm.SaveTutorialProgress(0, false);
+  // Reaching the last phase ends the chain in the same save (no record of
+  // phase 15 left incomplete by a kill between two writes).
+  if (lm.tutorialPhase == TutorialPhase::Last)
+    lm.EndTutorial();
+  else
+    lm.SaveTutorialProgress(0, false);
 }
 
 TutorialPhaseScript* TutorialAndDialogManager::GetActiveTutorial() {

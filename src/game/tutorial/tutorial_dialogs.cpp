@@ -27,7 +27,8 @@ std::vector<std::string> codePoints(const std::string& text) {
 }
 
 bool isPunctuation(const std::string& cp) {
-  static const char* const marks[] = {"!", "?", ".", ":", "«", "»", "،", "؛", "؟", "(", ")"};
+  static const char* const marks[] = {"!", "?", ".", ":", "«", "»", "،",
+                                      "؛", "؟", "(", ")", "{", "}"};
   for (const char* m : marks)
     if (cp == m) return true;
   return false;
@@ -38,6 +39,7 @@ bool isPunctuation(const std::string& cp) {
 std::vector<std::string> TutorialDialogs::Load(const std::filesystem::path& contentDir) {
   std::vector<std::string> errors;
   lines_.clear();
+  intro_.clear();
   std::string why;
   auto text = engine::files::readAll(contentDir / kFile, &why);
   if (!text) return {std::string(kFile) + " cannot be read (" + why + ")"};
@@ -70,7 +72,31 @@ std::vector<std::string> TutorialDialogs::Load(const std::filesystem::path& cont
     }
     lines_[line.number] = std::move(line);
   }
+  if (json->contains("intro")) {
+    const auto& intro = (*json)["intro"];
+    if (!intro.is_array() || intro.size() != kIntroPictures) {
+      errors.push_back(std::string(kFile) + ": \"intro\" must list " +
+                       std::to_string(kIntroPictures) + " lines, one per picture");
+    } else {
+      for (std::size_t i = 0; i < intro.size(); ++i) {
+        if (!intro[i].is_string()) {
+          errors.push_back(at("intro[" + std::to_string(i) + "]", "is not a text"));
+          intro_.clear();
+          break;
+        }
+        intro_.push_back(intro[i].get<std::string>());
+      }
+    }
+  }
   return errors;
+}
+
+std::string TutorialDialogs::Filled(const std::string& text, std::string_view filling) {
+  const std::size_t at = text.find(kFilling);
+  if (at == std::string::npos) return text;
+  std::string out = text;
+  out.replace(at, kFilling.size(), filling);
+  return out;
 }
 
 const TutorialDialogLine* TutorialDialogs::Find(int number) const {
@@ -80,7 +106,9 @@ const TutorialDialogLine* TutorialDialogs::Find(int number) const {
 
 const std::vector<int>& TutorialDialogs::ScriptedNumbers() {
   // Map_01: 1, 2. Map_02: 3. VP_01: 4 to 8. Map_03: 9. VP_02: 10 to 13. Stairs_01: 14, 15.
-  static const std::vector<int> numbers{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  // ThreeLetterMachine: 47 to 53. Wakpad: 54 to 59.
+  static const std::vector<int> numbers{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                        15, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59};
   return numbers;
 }
 

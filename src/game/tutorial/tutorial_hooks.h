@@ -55,6 +55,8 @@ struct ItemsCollected {
 struct ProfileUpdated {};
 // The player asked for the stairs (the level manager's way to the palace).
 struct StairsRequested {};
+// The stairs' ThreeLetter popup opened (the machine's lesson goes in there).
+struct ThreeLetterPopupOpened {};
 
 }  // namespace tutorial
 
@@ -63,7 +65,7 @@ using TutorialEvent =
                  tutorial::PointEntered, tutorial::GoldenDiceOffered, tutorial::GoldenDieRolled,
                  tutorial::GoldenPinUsed, tutorial::ScreenShown, tutorial::WordFound,
                  tutorial::HintUsed, tutorial::ItemsCollected, tutorial::ProfileUpdated,
-                 tutorial::StairsRequested>;
+                 tutorial::StairsRequested, tutorial::ThreeLetterPopupOpened>;
 
 // Hands the event to the running game's tutorial (nothing when none runs).
 void TellTutorial(const TutorialEvent& event);

@@ -332,6 +332,7 @@ void InstallPhaseScripts(TutorialAndDialogManager& tutorial) {
   put(TutorialPhase::Map_03, std::make_unique<Map03Script>(tutorial));
   put(TutorialPhase::VP_02, std::make_unique<Vp02Script>(tutorial));
   put(TutorialPhase::Stairs_01, std::make_unique<Stairs01Script>(tutorial));
+  InstallMiniGameScripts(tutorial);
 }
 
 }  // namespace kalvor

@@ -44,5 +44,6 @@ class TutorialScript : public TutorialPhaseScript {
 // Fills the manager's list with the scripts that are written; a phase with
 // none keeps only its listener, and the player plays on.
 void InstallPhaseScripts(TutorialAndDialogManager& tutorial);
+void InstallMiniGameScripts(TutorialAndDialogManager& tutorial);
 
 }  // namespace kalvor

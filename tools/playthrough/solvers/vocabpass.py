@@ -43,13 +43,36 @@ def candidates(game, words, cols):
     return out
 
 
+def on_line(game, k):
+    """The tile of column k on the centre line, or None."""
+    line = game.find("#VpCenterLine")
+    if line is None:
+        return None
+    top, bottom = line.rect[1], line.rect[1] + line.rect[3]
+    for n in game.tree():
+        m = _TILE.search(n.path)
+        if m and n.visible and int(m.group(1)) == k:
+            cy = n.rect[1] + n.rect[3] / 2
+            if top < cy < bottom:
+                return int(m.group(2))
+    return None
+
+
 def spell(game, word, cols):
+    """A column turns one tile at a time, as a finger drags the tile next to
+    the line onto it (a tile far off the machine's window takes no touch)."""
     for k, letter in enumerate(word):
-        p = cols[k].index(letter)
-        game.log("drag #VpTile%d_%d -> #VpCenterLine (letter %d of %s)" % (k, p, k + 1, word))
-        game.drag("#VpTile%d_%d" % (k, p), "#VpCenterLine")
-        if board_over(game, "VocabPass"):
-            return
+        want = cols[k].index(letter)
+        for _ in range(len(cols[k]) + 1):
+            cur = on_line(game, k)
+            if cur is None or cur == want:
+                break
+            step = cur + (1 if want > cur else -1)
+            game.log("drag #VpTile%d_%d -> #VpCenterLine (towards letter %d of %s)" %
+                     (k, step, k + 1, word))
+            game.drag("#VpTile%d_%d" % (k, step), "#VpCenterLine")
+            if board_over(game, "VocabPass"):
+                return
 
 
 def remaining(game):

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/persian_digits.h"
 #include "game/content/level_content_manager.h"
 #include "game/core/handy_logger.h"
 #include "game/core/references_manager.h"
@@ -174,22 +173,21 @@ void ThreeLettersController::buildScene(int rowCount) {
     onTap(button, [this, k](const engine::PointerEventData&) { machine_->SelectLetter(k); });
   }
 
-  engine::Node& ring = ui::picture(r, "TlTimer", "TlRing",
-                                   {2 * kRingRadius + 60, 2 * kRingRadius + 60}, kRingPosition);
-  for (int i = 0; i < kRingDots; ++i) {
-    // Clockwise from the top, as a clock's hand runs.
-    const double a = M_PI / 2 - 2 * M_PI * i / kRingDots;
-    engine::Node& dot = ui::picture(ring, "TlRingDot" + std::to_string(i), "TlRingDot",
-                                    {kRingDotSize, kRingDotSize},
-                                    {kRingRadius * static_cast<float>(std::cos(a)),
-                                     kRingRadius * static_cast<float>(std::sin(a))});
-    dot.setColor(ringColor_);
-    ringDots_.push_back(&dot);
-  }
-  timerText_ =
-      &ui::label(ring, "TlTimerText",
-                 engine::persianNumber(static_cast<int>(ThreeLetters_UI_Effect::kPuzzleTime)),
-                 {0, 6}, {.fontSize = kTimerFontSize, .color = ui::kIvory, .bold = true});
+  ring_ = std::make_unique<RingTimer>(owner(), tweens(), r, kRingPosition,
+                                      RingTimer::Style{.name = std::string(kTimerRingName),
+                                                       .sprite = "TlRing",
+                                                       .size = 2 * kRingRadius + 60,
+                                                       .radius = kRingRadius,
+                                                       .segments = kRingDots,
+                                                       .segmentName = "TlRingDot",
+                                                       .segmentSize = {kRingDotSize, kRingDotSize},
+                                                       .segmentSprite = "TlRingDot",
+                                                       .textName = "TlTimerText",
+                                                       .fontSize = kTimerFontSize,
+                                                       .textOffset = {0, 6},
+                                                       .glideSeconds = kRingFillSeconds},
+                                      machine_->countdown.currentColor);
+  ring_->ShowSeconds(static_cast<int>(ThreeLetters_UI_Effect::kPuzzleTime));
 
   burst_ = &ui::picture(r, "TlPrizeBurst", "TlBurst", {kPrizeSize * 1.8f, kPrizeSize * 1.8f},
                         kPrizePosition);
@@ -383,22 +381,11 @@ void ThreeLettersController::CatchPrize(ActiveItem kind) {
 // ---- the ring timer
 
 void ThreeLettersController::ShowRemaining(int seconds, float fill) {
-  ui::setLabelText(*timerText_.get(), engine::persianNumber(std::max(0, seconds)));
-  own(tweens().value(ringFill_, fill, kRingFillSeconds, [this](float v) { SetRingFill(v); }));
+  ring_->ShowSeconds(seconds);
+  ring_->MoveFill(fill);
 }
 
-void ThreeLettersController::SetRingFill(float fill) {
-  ringFill_ = fill;
-  const int lit = static_cast<int>(std::ceil(fill * kRingDots - 1e-4f));
-  for (int i = 0; i < kRingDots; ++i)
-    if (engine::Node* d = ringDots_[static_cast<std::size_t>(i)].get()) d->setActive(i < lit);
-}
-
-void ThreeLettersController::ShowRingColor(engine::Color color) {
-  ringColor_ = color;
-  for (auto& ref : ringDots_)
-    if (engine::Node* d = ref.get()) d->setColor(color);
-}
+void ThreeLettersController::ShowRingColor(engine::Color color) { ring_->SetColour(color); }
 
 // ---- reading the board
 
@@ -429,7 +416,7 @@ std::string ThreeLettersController::answerLetter(int button) const {
   return answers_[static_cast<std::size_t>(button)].letter();
 }
 
-std::string ThreeLettersController::timerText() const { return ui::labelText(timerText_); }
+std::string ThreeLettersController::timerText() const { return ring_->shownSeconds(); }
 std::string ThreeLettersController::hintText() const { return ui::labelText(hint_); }
 
 std::string ThreeLettersController::prizeShown() const {

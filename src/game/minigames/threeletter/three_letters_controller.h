@@ -17,6 +17,7 @@
 #include "game/core/mini_game_board.h"
 #include "game/minigames/threeletter/three_letters_machine.h"
 #include "game/shell/letter_tile.h"
+#include "game/shell/ring_timer.h"
 
 namespace kalvor {
 
@@ -36,6 +37,8 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   static constexpr double kRecycleJumpSeconds = 0.55;
   static constexpr double kRingFillSeconds = 0.75;
   static constexpr int kRingDots = 32;
+  // The ring timer's node (the tutorial points at it).
+  static constexpr std::string_view kTimerRingName = "Timer_Circle_Image";
 
   struct Setup {
     std::shared_ptr<const Letters> letters;
@@ -73,7 +76,8 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   std::string hintText() const;
   // The prize on view ("Coin", ...), empty when none.
   std::string prizeShown() const;
-  float ringFill() const { return ringFill_; }
+  float ringFill() const { return ring_->shownFill(); }
+  const RingTimer& ring() const { return *ring_; }
   std::string_view skin() const { return skin_; }
 
   float rowDistance = 0;
@@ -107,17 +111,14 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
 
   void buildScene(int rows);
   engine::Routine SlideTilesIn();
-  void SetRingFill(float fill);
   SoundManager& sound() const;
 
   std::unique_ptr<ThreeLettersMachine> machine_;
   std::string skin_;
-  engine::NodeRef root_, machineNode_, rowsHolder_, hint_, timerText_, prize_, burst_, catchFx_;
+  engine::NodeRef root_, machineNode_, rowsHolder_, hint_, prize_, burst_, catchFx_;
   std::vector<Row> rows_;
   std::array<ThreeLettersTile, ThreeLettersMachine::kAnswerButtons> answers_;
-  std::vector<engine::NodeRef> ringDots_;
-  float ringFill_ = 1;
-  engine::Color ringColor_{0, 1, 0, 1};
+  std::unique_ptr<RingTimer> ring_;
   ActiveItem prizeKind_ = ActiveItem::COIN;
   // The stored pending batch of the catches (0: none stored).
   int pendingId_ = 0;

@@ -8,6 +8,7 @@
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_hooks.h"
 
 namespace kalvor {
 
@@ -64,6 +65,8 @@ void UI_ThreeLetterPopup::ShowText(bool hasTicket) {
 
 void UI_ThreeLetterPopup::ShowPopUp() {
   if (open()) return;
+  // The machine's lesson may hand the ticket it needs: told before the text.
+  TellTutorial(tutorial::ThreeLetterPopupOpened{});
   ShowText(Tickets() >= 1);
   popups_.Push(*panel_);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/persian_digits.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor {
@@ -123,20 +122,21 @@ void Wakpad_UIAndEffects::build(engine::Node& r) {
   tiles.setPosition(kTilesPosition);
   tiles_ = &tiles;
 
-  engine::Node& ring =
-      ui::picture(r, "WakpadRing", "WakpadRing", {kRingSize, kRingSize}, kRingPosition);
-  for (int i = 0; i < kRingSegments; ++i) {
-    // Clockwise from the top, as a clock's hand runs down.
-    const float angle = 90.0f - 360.0f * static_cast<float>(i) / kRingSegments;
-    const float rad = angle * 3.14159265f / 180.0f;
-    engine::Node& seg = ring.createChild("Segment" + std::to_string(i));
-    seg.setPosition({std::cos(rad) * kRingRadius, std::sin(rad) * kRingRadius});
-    seg.setRotation(angle - 90.0f);
-    seg.setFill(kRingSegmentSize, WakpadTimer::startingColor);
-    ringSegments_.push_back(&seg);
-  }
-  seconds_ = &ui::label(ring, "WakpadSeconds", "", {0, -6},
-                        {kSecondsFontSize, ui::kIvory, 0, true, engine::TextAlign::Center});
+  ring_ = std::make_unique<RingTimer>(owner_, tweens_, r, kRingPosition,
+                                      RingTimer::Style{.name = "WakpadRing",
+                                                       .sprite = "WakpadRing",
+                                                       .size = kRingSize,
+                                                       .radius = kRingRadius,
+                                                       .segments = kRingSegments,
+                                                       .segmentName = "Segment",
+                                                       .segmentSize = kRingSegmentSize,
+                                                       .unlitShown = true,
+                                                       .unlit = kRingOff,
+                                                       .textName = "WakpadSeconds",
+                                                       .fontSize = kSecondsFontSize,
+                                                       .textOffset = {0, -6},
+                                                       .glideSeconds = wakpad::kRingFillSeconds},
+                                      timer_.currentColor());
 
   spin_ =
       &ui::button(r, "WakpadSpinButton", "WakpadSpinButton", {kSpinSize, kSpinSize}, kSpinPosition);
@@ -157,7 +157,6 @@ void Wakpad_UIAndEffects::build(engine::Node& r) {
   coinPlace_ = &coins;
   drawGauge();
   ShowTime();
-  drawRing();
 }
 
 engine::Node* Wakpad_UIAndEffects::star(int number) const {
@@ -219,22 +218,8 @@ void Wakpad_UIAndEffects::ClaimStar(int starNumber) {
 }
 
 void Wakpad_UIAndEffects::ShowTime() {
-  if (engine::Node* t = seconds_.get())
-    ui::setLabelText(*t, engine::persianNumber(timer_.RemainingSeconds()));
-  ringTween_.kill();
-  ringTween_ = tweens_.value(shownFill_, timer_.Fill(), wakpad::kRingFillSeconds, [this](float v) {
-    shownFill_ = v;
-    drawRing();
-  });
-  ringTween_.setOwner(owner_);
-}
-
-void Wakpad_UIAndEffects::drawRing() {
-  const engine::Color lit = timer_.currentColor();
-  const int on = static_cast<int>(std::lround(shownFill_ * kRingSegments));
-  for (int i = 0; i < static_cast<int>(ringSegments_.size()); ++i)
-    if (engine::Node* seg = ringSegments_[static_cast<std::size_t>(i)].get())
-      seg->setColor(i < on ? lit : kRingOff);
+  ring_->ShowSeconds(timer_.RemainingSeconds());
+  ring_->MoveFill(timer_.Fill());
 }
 
 void Wakpad_UIAndEffects::SetClue(std::string_view text) {
@@ -292,6 +277,6 @@ void Wakpad_UIAndEffects::ShowCoinEffect() {
       });
 }
 
-void Wakpad_UIAndEffects::Update(double) { drawRing(); }
+void Wakpad_UIAndEffects::Update(double) { ring_->SetColour(timer_.currentColor()); }
 
 }  // namespace kalvor

@@ -7,8 +7,8 @@
 // game's WakpadTimer; the board decides when.
 
 #include <array>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/loop/owner_token.h"
 #include "engine/loop/tween.h"
@@ -16,6 +16,7 @@
 #include "engine/scene/node.h"
 #include "game/minigames/wakpad/wakpad_rules.h"
 #include "game/minigames/wakpad/wakpad_timer.h"
+#include "game/shell/ring_timer.h"
 
 namespace kalvor {
 
@@ -55,11 +56,12 @@ class Wakpad_UIAndEffects {
   // Where the tile row stands (canvas units) and the tiles' holder.
   engine::Node& tileHolder() const { return *tiles_.get(); }
   engine::Node* spinButton() const { return spin_.get(); }
-  engine::Node* secondsText() const { return seconds_.get(); }
+  engine::Node* secondsText() const { return ring_->secondsText(); }
+  const RingTimer& ring() const { return *ring_; }
   engine::Node* clueText() const { return clue_.get(); }
   engine::Node* machine() const { return machine_.get(); }
   engine::Node* star(int number) const;
-  float shownFill() const { return shownFill_; }
+  float shownFill() const { return ring_->shownFill(); }
   float gaugeValue() const { return gaugeValue_; }
   int gaugeMax() const { return gaugeMax_; }
   const LightLayer& topLights() const { return top_; }
@@ -72,7 +74,6 @@ class Wakpad_UIAndEffects {
   void build(engine::Node& root);
   void setWeights(float weight);
   void drawGauge();
-  void drawRing();
 
   const engine::OwnerToken& owner_;
   engine::Tweener& tweens_;
@@ -83,11 +84,10 @@ class Wakpad_UIAndEffects {
   engine::NodeRef clue_;
   engine::NodeRef tiles_;
   engine::NodeRef spin_;
-  engine::NodeRef seconds_;
   engine::NodeRef gaugeFill_;
   engine::NodeRef coinPlace_;
   std::array<engine::NodeRef, 3> stars_;
-  std::vector<engine::NodeRef> ringSegments_;
+  std::unique_ptr<RingTimer> ring_;
   LightLayer top_;
   LightLayer middle_;
   LightLayer bottom_;
@@ -95,10 +95,8 @@ class Wakpad_UIAndEffects {
   std::string baseClip_;
   bool frozen_ = false;
   int flashes_ = 0;  // solved-word flashes under way
-  float shownFill_ = 1;
   float gaugeValue_ = 0;
   int gaugeMax_ = 1;
-  engine::Tween ringTween_;
   engine::Tween gaugeTween_;
 };
 

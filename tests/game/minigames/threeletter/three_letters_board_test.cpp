@@ -14,6 +14,7 @@
 #include "game/minigames/threeletter/three_letter_controllers.h"
 #include "game/minigames/threeletter/three_letters_controller.h"
 #include "game/minigames/threeletter/ui_three_letter_popup.h"
+#include "game/minigames/threeletter/ui_threleter_button_handler.h"
 #include "game/palace/palace_controllers.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
@@ -92,6 +93,10 @@ class ThreeLettersBoardTest : public ::testing::Test {
 };
 
 TEST_F(ThreeLettersBoardTest, TheStairsButtonShowsForMoreThan25StarsOutsideTheMachineTutorial) {
+  // In the machine's own phase the handler leaves the button to the lesson
+  // (which shows it on the stairs, see the tutorial's tests).
+  EXPECT_FALSE(UI_ThreLeterButtonHandler::ButtonAllowed(40, true));
+  EXPECT_TRUE(UI_ThreLeterButtonHandler::ButtonAllowed(26, false));
   struct Case {
     int stars;
     int tutorialLevel;
@@ -100,7 +105,7 @@ TEST_F(ThreeLettersBoardTest, TheStairsButtonShowsForMoreThan25StarsOutsideTheMa
   const int done = 15;
   const int machinePhase = 13;
   for (const Case& c :
-       {Case{25, done, false}, Case{26, done, true}, Case{40, machinePhase, false}}) {
+       {Case{25, done, false}, Case{26, done, true}, Case{40, machinePhase, true}}) {
     SCOPED_TRACE(c.stars);
     startGame(c.tutorialLevel);
     setBalance(TagsAndPrefs::Star, c.stars);

@@ -21,6 +21,7 @@
 #include "game/shell/popup_manager.h"
 #include "game/testing/flow_stand_ins.h"
 #include "game/testing/game_driver.h"
+#include "game/tutorial/tutorial_and_dialog_manager.h"
 
 namespace kalvor {
 namespace {
@@ -367,6 +368,16 @@ TEST_F(WakpadBoardTest, TheTutorialPlaysItsTwoWordsWithoutACountdown) {
   driver->tick(3);
   EXPECT_FALSE(play().timerStarted);
   EXPECT_EQ(play().timer._timer, 0);
+  // The lesson's four dialogs first (they hold every touch).
+  TutorialAndDialogManager& tutorial = game().tutorial();
+  for (int dialog = 0; dialog < 4; ++dialog) {
+    ASSERT_TRUE(
+        driver->runUntil([&] { return tutorial.dialogBox().open() && !tutorial.readyForNext; }));
+    ASSERT_TRUE(driver->tap("#DialogContinue")) << driver->lastError();
+    ASSERT_TRUE(driver->runUntil([&] { return tutorial.readyForNext; }));
+  }
+  ASSERT_TRUE(driver->runUntil([&] { return !tutorial.touchesBlocked(); }));
+  EXPECT_FALSE(play().timerStarted);
   // The finger's drag: tile 3 onto tile 1.
   ASSERT_TRUE(driver->drag(tilePath(3), tilePath(1)));
   EXPECT_EQ(play().score, 1);
