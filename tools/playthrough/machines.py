@@ -19,17 +19,6 @@ _ITEM = re.compile(r"/Items/Item_(\d+)/Count$")
 _PERSIAN = str.maketrans("۰۱۲۳۴۵۶۷۸۹", "0123456789")
 
 
-def shown(nodes, path):
-    """The node at `path` and every node above it are active."""
-    by_path = {n.path: n for n in nodes}
-    while path:
-        n = by_path.get(path)
-        if n is None or not n.active:
-            return False
-        path = path.rpartition("/")[0]
-    return True
-
-
 SERVER_PACE = 0.1  # real seconds a step waits too while the server answers
 
 
@@ -56,7 +45,7 @@ SHADE = POPUPS + "/TransparentBlackBackground"
 def _settle(game, seconds=5):
     """Waits while the popups' dark shade is still fading out: it takes every tap."""
     waited = 0.0
-    while waited < seconds and shown(game.tree(), SHADE):
+    while waited < seconds and game.find(SHADE) is not None:
         game.wait(0.25)
         waited += 0.25
 
@@ -71,7 +60,7 @@ def can_enter_threeletter(state):
 def enter_threeletter(game, words):
     """From the stairs: the machine's button, its popup and «ورود» (one Ticket), then
     the machine played and its catches collected. True when it was played through."""
-    if not can_enter_threeletter(game.state()) or not shown(game.tree(), TL_BUTTON):
+    if not can_enter_threeletter(game.state()) or game.find(TL_BUTTON) is None:
         return False
     _settle(game)
     game.log("ThreeLetter: the stairs button of the machine")
@@ -80,9 +69,8 @@ def enter_threeletter(game, words):
         game.log("ThreeLetter: the machine's popup did not open")
         return False
     game.wait(0.3)  # the popup grows in
-    nodes = game.tree()
-    if not shown(nodes, TL_POPUP + "/ThreeLetterEnter"):
-        dialog = next((n.text for n in nodes if n.path == TL_POPUP + "/ThreeLetterDialog"), "")
+    if game.find(TL_POPUP + "/ThreeLetterEnter") is None:
+        dialog = getattr(game.find(TL_POPUP + "/ThreeLetterDialog"), "text", "") or ""
         game.log("ThreeLetter: no way in («" + dialog.replace("\n", " / ") + "»); closing")
         game.tap(TL_POPUP + "/ThreeLetterClose")
         game.wait(0.5)
@@ -102,7 +90,7 @@ def panel_items(nodes):
     for n in nodes:
         m = _ITEM.search(n.path)
         if m and n.path.startswith(PANEL):
-            digits = n.text.translate(_PERSIAN)
+            digits = (n.text or "").translate(_PERSIAN)
             out[int(m.group(1))] = int(digits) if digits.isdigit() else 0
     return out
 

@@ -7,11 +7,13 @@ more than fifteen, and a green (solved) tile is never moved.
 """
 import re
 
+from .common import tutorial_turn
+
 BOARD = "Sudoku/SudokuBoard"
 GRID = BOARD + "/SdGrid"
 _CELL = re.compile(r"^Sudoku/SudokuBoard/SdGrid/SdCell(\d+)$")
 _TILE = re.compile(r"^Sudoku/SudokuBoard/SdGrid/SdTile(\d+)$")
-SWAP_REST = 0.6  # a swap's half second, and a little more
+SWAP_REST = 0.5  # with the drag's own settle: a swap's half second, and a little more
 LOOK = 0.25      # between looks while the tiles are dealt
 
 
@@ -37,7 +39,7 @@ def read_grid(nodes):
         cx, cy = _centre(n.rect)
         for g, (x, y, w, h) in cells.items():
             if x <= cx <= x + w and y <= cy <= y + h and 0 <= g < 16:
-                grid[g] = letter.text if letter else ""
+                grid[g] = (letter.text if letter else "") or ""
                 break
     return grid
 
@@ -91,21 +93,11 @@ def _cell(g):
     return f"{GRID}/SdCell{g}"
 
 
-def _shown(nodes, path):
-    by_path = {n.path: n for n in nodes}
-    while path:
-        n = by_path.get(path)
-        if n is None or not n.active:
-            return False
-        path = path.rpartition("/")[0]
-    return True
-
-
 def solve(game, words):
     """Plays the sudoku on screen until its victory popup (True), or until the
     moves are spent and the notice leads back to the map (False)."""
     start = game.state()["time"]
-    squares = words.sudoku_squares()
+    squares = [sq["tableContent"] for sq in words.raw("sudoku.json").get("sodoko", [])]
     target = None
     previous = None
     same = 0
@@ -120,12 +112,13 @@ def solve(game, words):
                 continue
             game.log("Sudoku: the board is gone before its result")
             return False
-        nodes = game.tree()
-        if _shown(nodes, BOARD + "/SdOutOfMoves/Panel/SdOutOfMovesBack"):
+        if tutorial_turn(game):
+            continue
+        if game.find(BOARD + "/SdOutOfMoves/Panel/SdOutOfMovesBack") is not None:
             game.log("Sudoku: the moves are spent; back to the map")
             game.tap(BOARD + "/SdOutOfMoves/Panel/SdOutOfMovesBack")
             return False
-        grid = read_grid(nodes)
+        grid = read_grid(game.tree())
         if target is None:
             target = square_for(grid, squares)
             if target is None or grid != previous:
@@ -153,6 +146,6 @@ def solve(game, words):
         same = 0
         previous = grid
         a, b = swap
-        game.drag(_cell(b), _cell(a))
         game.log(f"Sudoku: «{grid[b]}» from place {b} to place {a}")
+        game.drag(_cell(b), _cell(a))
         game.wait(SWAP_REST)

@@ -7,6 +7,8 @@ during the spin would read a random letter and end the machine.
 """
 import re
 
+from .common import tutorial_turn
+
 BOARD = "ThreeLetter/ThreeLettersBoard"
 _TILE = re.compile(r"^ThreeLetter/ThreeLettersBoard/TlRows/TlRow(\d+)/TlTileSlot(\d+)/TlTile\d+_\d+/Letter$")
 _ANSWER = re.compile(r"^ThreeLetter/ThreeLettersBoard/TlAnswer(\d+)/Letter$")
@@ -23,14 +25,14 @@ def read_machine(nodes):
     for n in nodes:
         m = _TILE.match(n.path)
         if m:
-            rows.setdefault(int(m.group(1)), {})[int(m.group(2))] = n.text
+            rows.setdefault(int(m.group(1)), {})[int(m.group(2))] = n.text or ""
             continue
         m = _ANSWER.match(n.path)
         if m:
-            answers[int(m.group(1))] = n.text
+            answers[int(m.group(1))] = n.text or ""
             continue
         if n.path == BOARD + "/TlHintStrip/TlHint":
-            hint = n.text
+            hint = n.text or ""
     waiting = [r for r, t in sorted(rows.items()) if t.get(0) and t.get(1) and not t.get(2)]
     first_two = (rows[waiting[0]][0], rows[waiting[0]][1]) if len(waiting) == 1 else None
     return {
@@ -40,34 +42,23 @@ def read_machine(nodes):
     }
 
 
-def pick(first_two, hint, answers, entries):
+def pick(first_two, answers, candidates):
     """The button to tap (0..4), or None while the buttons are not yet the word's.
 
-    `entries` are the three-letter described words; the word is the one the strip
-    describes that starts with the framed row's two letters."""
+    `candidates` are the words the hint strip describes; the word is the one of
+    three letters that starts with the framed row's two letters."""
     if not first_two:
         return None
-    for e in entries:
-        w = list(e["vocab"])
-        if len(w) == 3 and e["description"] == hint and (w[0], w[1]) == tuple(first_two):
-            if w[2] in answers:
-                return answers.index(w[2])
+    for word in sorted(candidates):
+        w = list(word)
+        if len(w) == 3 and (w[0], w[1]) == tuple(first_two) and w[2] in answers:
+            return answers.index(w[2])
     return None
 
 
 ARRIVAL = 10         # game seconds the cross-fade to the machine may take
 MACHINE_AT_MOST = 60  # the machine runs 32 s; a machine still on after this is stuck
 COLLECT = "LoadingAndPopups/ItemCollectPopup"
-
-
-def _shown(nodes, path):
-    by_path = {n.path: n for n in nodes}
-    while path:
-        n = by_path.get(path)
-        if n is None or not n.active:
-            return False
-        path = path.rpartition("/")[0]
-    return True
 
 
 COLLECT_GROWS = 1.0  # the «دریافت» button grows in before it takes a tap
@@ -84,15 +75,14 @@ def collect_catches(game, who="ThreeLetter"):
             if st["board"] is None and not st["fading"]:
                 return True
         else:
-            nodes = game.tree()
-            if _shown(nodes, COLLECT + "/CollectButton"):
+            if game.find(COLLECT + "/CollectButton") is not None:
                 seen_at = st["time"] if seen_at is None else seen_at
                 if st["time"] - seen_at >= COLLECT_GROWS and (
                         tapped_at is None or st["time"] - tapped_at > COLLECT_AGAIN):
                     game.log(f"{who}: «دریافت»")
                     game.tap(COLLECT + "/CollectButton")
                     tapped_at = st["time"]
-            elif _shown(nodes, COLLECT + "/ChestHint"):
+            elif game.find(COLLECT + "/ChestHint") is not None:
                 game.tap(COLLECT + "/NextButton")
         game.wait(0.25)
     game.log(f"{who}: the collection popup never closed")
@@ -101,17 +91,15 @@ def collect_catches(game, who="ThreeLetter"):
 
 def solve(game, words):
     """Picks the third letter of every word until the machine shuts down, then
-    collects the catches. True when no pick was wrong and the catches came in."""
-    entries = words.described(3)
+    collects the catches. True when the catches came in."""
     start = game.state()["time"]
     answered = set()
     right = 0
-    wrong = False
     while True:
         st = game.state()
         if "ItemCollectPopup" in st["popups"]:
             game.log(f"ThreeLetter: the machine is off after {right} right picks")
-            return collect_catches(game) and not wrong
+            return collect_catches(game)
         if st["board"] != "ThreeLetter" or st["fading"]:
             if st["time"] - start < ARRIVAL and right == 0:
                 game.wait(LOOK)
@@ -122,19 +110,22 @@ def solve(game, words):
             game.log("ThreeLetter: the machine never switched off; leaving by the back key")
             game.back()
             return False
+        if tutorial_turn(game):
+            continue
         m = read_machine(game.tree())
         key = (m["first_two"], m["hint"])
-        k = None if key in answered else pick(m["first_two"], m["hint"], m["answers"], entries)
+        k = None if key in answered else pick(m["first_two"], m["answers"],
+                                               words.described(m["hint"]))
         if k is None:
             game.wait(LOOK)
             continue
         answered.add(key)
-        game.tap(f"{BOARD}/TlAnswer{k}")
-        after = read_machine(game.tree())
-        if after["first_two"] == m["first_two"]:
-            # The tap did not land (the row still waits): try the same word again.
+        game.log(f"ThreeLetter: «{m['hint']}» — «{''.join(m['first_two'])}{m['answers'][k]}»"
+                 f" (button {k})")
+        game.tap(f"{BOARD}/TlAnswer{k}", settle=0)
+        if read_machine(game.tree())["first_two"] == m["first_two"]:
+            # The tap did not land (the row still waits): the same word again.
             answered.discard(key)
         else:
             right += 1
-            game.log(f"ThreeLetter: «{m['hint']}» — «{''.join(m['first_two'])}{m['answers'][k]}»")
         game.wait(AFTER_PICK)

@@ -1,16 +1,20 @@
 """Wakpad: the clue names a word; swap the row's tiles until it reads right to left.
 
-The player reads the clue and the tiles, knows which word of that length the clue
-describes, and drags one tile onto another until the row spells it. Every swap
-rests the tiles for half a second, so each drag is followed by a short wait and a
-fresh look at the row.
+The player reads the clue and the tiles, knows which word the clue describes
+(the one the tiles can spell), and drags one tile onto another until the row
+spells it. Every swap rests the tiles for half a second, so each drag is followed
+by a short wait and a fresh look at the row.
 """
 import re
 
+from .common import tutorial_turn
+
 BOARD = "Wakpad/WakpadBoard"
 _TILE = re.compile(r"^Wakpad/WakpadBoard/WakpadTiles/WakpadTile(\d+)$")
-SWAP_REST = 0.55  # a swap's half second, and a frame to spare
+SWAP_REST = 0.45  # with the drag's own settle: a swap's half second and a frame
 LOOK = 0.1        # between looks while the machine spins
+ARRIVAL = 10      # game seconds the cross-fade to the board may take
+GIVE_UP_AFTER = 240  # game seconds without a solved word: the board is a dead end
 
 
 def letters_of(word):
@@ -19,33 +23,27 @@ def letters_of(word):
 
 
 def read_row(nodes):
-    """The board as a player reads it: the clue, the tiles in reading order
-    (rightmost first) as (path, letter), and the seconds the ring shows."""
+    """The board as a player reads it: the clue and the tiles in reading order
+    (rightmost first) as (path, letter)."""
     by_path = {n.path: n for n in nodes}
     tiles = []
     for n in nodes:
-        m = _TILE.match(n.path)
-        if not m:
-            continue
-        letter = by_path.get(n.path + "/Letter")
-        tiles.append((n.rect[0], n.path, letter.text if letter else ""))
+        if _TILE.match(n.path):
+            letter = by_path.get(n.path + "/Letter")
+            tiles.append((n.rect[0], n.path, (letter.text if letter else "") or ""))
     tiles.sort(key=lambda t: -t[0])
     clue = by_path.get(BOARD + "/WakpadClue")
-    return {
-        "clue": clue.text if clue else "",
-        "tiles": [(path, letter) for _, path, letter in tiles],
-    }
+    return {"clue": (clue.text if clue else "") or "",
+            "tiles": [(path, letter) for _, path, letter in tiles]}
 
 
-def answer_for(clue, letters, entries):
-    """The word the clue describes that the tiles can spell, or None.
-
-    `entries` are the content's described words ({"vocab", "description"}); the
-    tiles must hold exactly the word's letters (during a spin they flash others)."""
+def answer_for(letters, candidates):
+    """The word of `candidates` (the words the clue describes) that the tiles can
+    spell, as its letters; None while the tiles hold other letters (a spin)."""
     wanted = sorted(letters)
-    for e in entries:
-        if e["description"] == clue and sorted(letters_of(e["vocab"])) == wanted:
-            return letters_of(e["vocab"])
+    for word in sorted(candidates):
+        if sorted(letters_of(word)) == wanted:
+            return letters_of(word)
     return None
 
 
@@ -68,7 +66,7 @@ def next_swap(current, answer):
 
 
 def swaps_to_solve(current, answer):
-    """Every swap that turns `current` into `answer`, in order (for planning and tests)."""
+    """Every swap that turns `current` into `answer`, in order, and whether it does."""
     row = list(current)
     out = []
     while True:
@@ -80,28 +78,13 @@ def swaps_to_solve(current, answer):
         out.append(s)
 
 
-def _shown(by_path, path):
-    """The node and every node above it are active."""
-    while path:
-        n = by_path.get(path)
-        if n is None or not n.active:
-            return False
-        path = path.rpartition("/")[0]
-    return True
-
-
-ARRIVAL = 10       # game seconds the cross-fade to the board may take
-GIVE_UP_AFTER = 240  # game seconds without a solved word: the board is a dead end
-
-
 def solve(game, words):
-    """Plays the Wakpad board on screen until its victory popup (True when every
-    word was solved before the time ran out, False otherwise)."""
+    """Plays the Wakpad board on screen until its victory popup: True when every
+    word was solved before the time ran out, False otherwise."""
     solved = 0
     timed_out = False
     last_answer = None
-    start = game.state()["time"]
-    progress_at = start
+    start = progress_at = game.state()["time"]
     while True:
         st = game.state()
         popups = st["popups"]
@@ -115,12 +98,11 @@ def solve(game, words):
             game.log("Wakpad: the board is gone before its result")
             return False
         if "UnfinishedLevelPopup" in popups:
-            timed_out = True
             if st["hud"].get("Ticket", 0) > 0:
                 game.log("Wakpad: time is up; one Ticket for more seconds")
                 game.tap("#UnfinishedLevelPopupConfirm")
-                timed_out = False
             else:
+                timed_out = True
                 game.log("Wakpad: time is up and no Ticket; giving up")
                 game.tap("#UnfinishedLevelPopupCancel")
             game.wait(0.5)
@@ -129,10 +111,11 @@ def solve(game, words):
             game.log("Wakpad: no word solved for a long while; leaving by the back key")
             game.back()
             return False
-        nodes = game.tree()
-        row = read_row(nodes)
+        if tutorial_turn(game):
+            continue
+        row = read_row(game.tree())
         letters = [letter for _, letter in row["tiles"]]
-        answer = answer_for(row["clue"], letters, words.described(len(letters)))
+        answer = answer_for(letters, words.described(row["clue"]))
         if answer is None or letters == answer:
             if answer is not None and answer != last_answer:
                 solved += 1
@@ -143,6 +126,6 @@ def solve(game, words):
             continue
         i, j = next_swap(letters, answer)
         # The tile holding the letter slot i wants goes onto slot i's tile.
+        game.log(f"Wakpad: «{row['clue']}» — drag slot {j} onto slot {i}")
         game.drag(row["tiles"][j][0], row["tiles"][i][0])
-        game.log(f"Wakpad: «{row['clue']}» — the tile on slot {j} onto slot {i}")
         game.wait(SWAP_REST)
