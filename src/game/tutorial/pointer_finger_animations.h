@@ -36,9 +36,6 @@ class PointerFingerAnimations : public Screen {
   engine::Node* end() const { return end_.get(); }
   bool shown() const;
   engine::Node& finger() const { return *finger_.get(); }
-  // What the motion points at (a drag's start), and a drag's or a move's end.
-  engine::Node* target() const { return target_.get(); }
-  engine::Node* end() const { return end_.get(); }
   // The canvas offset of the finger from its target for a direction.
   static engine::Vec2 Offset(ShowDirection direction);
 
