@@ -279,11 +279,23 @@ class Player:
         kind = s["board"]
         module = solvers.SOLVERS.get(kind)
         if module is None:
-            self.g.log("no solver for %s: back to the map" % kind)
+            # No solver yet: the back key leaves (from tutorial phase 12 on; before
+            # it the back key does nothing and only the board's own end helps).
+            started = s["time"]
+            self.g.log("no solver for %s: the back key" % kind)
             self.left[kind] = self.left.get(kind, 0) + 1
             self.g.back()
-            self.g.wait(1)
-            return
+            while True:
+                self.g.wait(1)
+                st = self.g.state()
+                if st["board"] != kind or st["popups"]:
+                    return
+                if st["time"] - started > 120:
+                    raise Stuck("%s has no solver here and the board cannot be left "
+                                "(the back key is ignored in tutorial phase %d)" %
+                                (kind, st["tutorial"]["phase"]))
+                if int(st["time"] - started) % 10 == 0:
+                    self.g.back()
         self.g.log("solving %s" % kind)
         won = module.solve(self.g, self.words)
         self.g.log("%s %s" % (kind, "won" if won else "not won"))

@@ -41,8 +41,8 @@ class ReadOnlyStore {
 
   std::optional<std::string> text(std::string_view key) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &st,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &st, nullptr) !=
+        SQLITE_OK) {
       error_ = sqlite3_errmsg(db_);
       return std::nullopt;
     }

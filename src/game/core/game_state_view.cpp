@@ -42,12 +42,30 @@ std::string_view toString(PointerFingerAnimations::Motion motion) {
 }
 
 std::string_view toString(ItemType type) {
-  static constexpr std::string_view names[] = {
-      "EmptyPoint",  "Coin",        "MultipleCoin",   "BagOfCoin",  "BarrelOfCoin",
-      "Ticket",      "MultipleTicket", "RollOfTicket", "GoldenPin",  "MultipleGoldenPin",
-      "GoldenDice",  "MultipleGoldenDice", "NormalDice", "MultipleNormalDice", "WoodenChest",
-      "SilverChest", "GoldenChest", "RoyalChest",     "LegendaryChest", "Portal",
-      "TutorialActionPoint", "SecretItem", "Puzzle", "Checkpoint"};
+  static constexpr std::string_view names[] = {"EmptyPoint",
+                                               "Coin",
+                                               "MultipleCoin",
+                                               "BagOfCoin",
+                                               "BarrelOfCoin",
+                                               "Ticket",
+                                               "MultipleTicket",
+                                               "RollOfTicket",
+                                               "GoldenPin",
+                                               "MultipleGoldenPin",
+                                               "GoldenDice",
+                                               "MultipleGoldenDice",
+                                               "NormalDice",
+                                               "MultipleNormalDice",
+                                               "WoodenChest",
+                                               "SilverChest",
+                                               "GoldenChest",
+                                               "RoyalChest",
+                                               "LegendaryChest",
+                                               "Portal",
+                                               "TutorialActionPoint",
+                                               "SecretItem",
+                                               "Puzzle",
+                                               "Checkpoint"};
   const auto i = static_cast<std::size_t>(type);
   return i < std::size(names) ? names[i] : "Unknown";
 }
