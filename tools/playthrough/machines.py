@@ -15,6 +15,10 @@ TL_POPUP = POPUPS + "/ThreeLetterPopup"
 MACHINE_BUTTON = "#MachineButton"
 PANEL = POPUPS + "/MagicMachinePanel"
 STARS_FOR_THREELETTER = 25  # the stairs button shows for more than this many stars
+TICKETS_KEPT = 1            # a Ticket kept back for a Wakpad clock or a map machine
+TIMER = "MainMenu/MainMenuUI/MachineButton/MagicMachine/TimerPlate/Timer"
+READY = "تکمیل"              # the radio's countdown when its round is made
+SHORT_ROUND = 20            # real seconds of a round on the playthrough's own server
 _ITEM = re.compile(r"/Items/Item_(\d+)/Count$")
 _PERSIAN = str.maketrans("۰۱۲۳۴۵۶۷۸۹", "0123456789")
 
@@ -57,6 +61,33 @@ def can_enter_threeletter(state):
             and state["hud"].get("Ticket", 0) >= 1)
 
 
+def threeletter_popup(game):
+    """The machine's popup, opened by the stairs button (or the tutorial's finger):
+    «ورود» when it offers the way in, else the close button."""
+    if game.find(TL_POPUP + "/ThreeLetterEnter") is not None:
+        game.log("ThreeLetter: «ورود» for one of %d Tickets" % game.state()["hud"].get("Ticket", 0))
+        game.tap(TL_POPUP + "/ThreeLetterEnter")
+        return _until(game, lambda s: s["board"] == "ThreeLetter" and not s["fading"], 10) is not None
+    dialog = getattr(game.find(TL_POPUP + "/ThreeLetterDialog"), "text", "") or ""
+    game.log("ThreeLetter: no way in («" + dialog.replace("\n", " / ") + "»); closing")
+    game.tap(TL_POPUP + "/ThreeLetterClose")
+    game.wait(0.5)
+    return False
+
+
+def stairs_turn(game, words, entered):
+    """On the stairs: one game of the ThreeLetter machine per stair while Tickets
+    are to spare (`entered` holds the stairs already played). True when it played."""
+    st = game.state()
+    n = st["stair"]["number"]
+    if n in entered or st["hud"].get("Ticket", 0) <= TICKETS_KEPT:
+        return False
+    if not can_enter_threeletter(st) or game.find(TL_BUTTON) is None:
+        return False
+    entered.add(n)
+    return enter_threeletter(game, words)
+
+
 def enter_threeletter(game, words):
     """From the stairs: the machine's button, its popup and «ورود» (one Ticket), then
     the machine played and its catches collected. True when it was played through."""
@@ -69,17 +100,7 @@ def enter_threeletter(game, words):
         game.log("ThreeLetter: the machine's popup did not open")
         return False
     game.wait(0.3)  # the popup grows in
-    if game.find(TL_POPUP + "/ThreeLetterEnter") is None:
-        dialog = getattr(game.find(TL_POPUP + "/ThreeLetterDialog"), "text", "") or ""
-        game.log("ThreeLetter: no way in («" + dialog.replace("\n", " / ") + "»); closing")
-        game.tap(TL_POPUP + "/ThreeLetterClose")
-        game.wait(0.5)
-        return False
-    tickets = game.state()["hud"].get("Ticket", 0)
-    game.log(f"ThreeLetter: «ورود» for one of {tickets} Tickets")
-    game.tap(TL_POPUP + "/ThreeLetterEnter")
-    if _until(game, lambda s: s["board"] == "ThreeLetter" and not s["fading"], 10) is None:
-        game.log("ThreeLetter: the machine did not load")
+    if not threeletter_popup(game):
         return False
     return threeletter.solve(game, words)
 
@@ -93,6 +114,37 @@ def panel_items(nodes):
             digits = (n.text or "").translate(_PERSIAN)
             out[int(m.group(1))] = int(digits) if digits.isdigit() else 0
     return out
+
+
+def machine_ready(game):
+    """The radio's countdown on the main menu reads that its round is made."""
+    timer = game.find(TIMER)
+    return timer is not None and (timer.text or "").strip() == READY
+
+
+def main_menu_turn(game):
+    """On the main menu: the radio claimed when its countdown says it is ready.
+    True when it acted."""
+    st = game.state()
+    if st["screen"] != "MainMenuLoaded" or st["fading"] or st["popups"]:
+        return False
+    if not machine_ready(game):
+        return False
+    claim_magic_machine(game)
+    return True
+
+
+def short_rounds(server, data, seconds=SHORT_ROUND):
+    """The playthrough's own server makes the machine's rounds in `seconds` of real
+    time instead of eight hours, so that a run sees a round complete."""
+    import subprocess
+    levels = {1: (6947, 6951, 6953), 2: (6947, 6951, 6953, 6948),
+              3: (6947, 6951, 6953, 6948, 6952), 4: (6947, 6951, 6953, 6948, 6952)}
+    for level, assets in levels.items():
+        for asset in assets:
+            subprocess.run([server, "admin", "--data", data, "set-production", "--level",
+                            str(level), "--asset", str(asset), "--qty", "5", "--seconds",
+                            str(seconds)], check=True, stdout=subprocess.DEVNULL)
 
 
 def claim_magic_machine(game):
