@@ -145,6 +145,11 @@ void Pool::writerLoop() {
   }
 }
 
+std::size_t Pool::queuedWrites() {
+  std::lock_guard lock(state_->jobMutex);
+  return state_->jobs.size();
+}
+
 std::unique_ptr<Connection> Pool::acquire() {
   std::unique_lock lock(state_->mutex);
   state_->freed.wait(lock, [&] { return !state_->idle.empty() || state_->out < state_->size; });

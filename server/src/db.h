@@ -128,6 +128,9 @@ class Pool {
 
   Database& database() { return *db_; }
 
+  // SQLite: the write transactions waiting for the writer's next group commit.
+  std::size_t queuedWrites();
+
   // False when the database was lost: the last connection broke or could not be opened, or
   // an idle one finds the server gone. Answers from memory ask this first, so a database that
   // is down answers 503 as before. Always true on SQLite. One poll answers for a millisecond:

@@ -288,7 +288,8 @@ int App::run() {
     }
   }
   finishRequests();
-  return endStatus;
+  // A damaged store recovered in this run ends as a start that went on.
+  return game_->startFault() ? endStatus : 0;
 }
 
 }  // namespace kalvor::app

@@ -39,6 +39,24 @@ class PrefsStore {
   // Why the store cannot keep the game (its file is damaged or cannot be
   // opened; the file is left as it is); empty when it works.
   virtual std::string unusableReason() const { return {}; }
+
+  // ---- A damaged store set aside for a recovery by e-mail. The damaged file
+  // moves under a name of its own (never overwritten, never deleted) and a
+  // fresh store takes its place until the recovery completes or is given up.
+  // A process stopped in between finds the damaged file put back at its next
+  // start, unless the recovery's commit carried kRecoveredKey.
+
+  // The key a completed recovery stores ("1") in the same commit as the records.
+  static constexpr std::string_view kRecoveredKey = "StoreRecovered";
+  // True when this store can set its damaged file aside (a file store that is unusable).
+  virtual bool canSetDamagedAside() const { return false; }
+  virtual bool setDamagedAside() { return false; }
+  // The fresh store dropped, the damaged file back where it was: unusable again.
+  virtual bool putDamagedBack() { return false; }
+  // The recovery is stored: the damaged file stays aside for good.
+  virtual bool finishRecovery() { return false; }
+  // The damaged file's name while a recovery is under way; empty otherwise.
+  virtual std::string recoveryUnderWay() const { return {}; }
 };
 
 // <data dir>/prefs.sqlite3, with the encryption key under <data dir>/keys/.

@@ -4,8 +4,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/log.h"
@@ -54,13 +59,207 @@ std::string describe(const Row& row) {
 
 }  // namespace
 
-SqlitePrefs::SqlitePrefs(const std::filesystem::path& dataDir)
-    : file_(dataDir / "prefs.sqlite3"), box_(dataDir / "keys" / "prefs.key") {
+namespace {
+
+constexpr std::string_view kAsidePrefix = "prefs.damaged-";
+constexpr std::string_view kAsideSuffix = ".sqlite3";
+// What SQLite keeps beside its file: moved with it, or a stale log would be
+// played onto the other file.
+constexpr std::string_view kSideFiles[] = {"-wal", "-shm"};
+
+std::string damagedText(const std::filesystem::path& file, bool existed) {
+  return file.string() +
+         (existed ? " is damaged or not a game store; it is kept as it is" : " cannot be made");
+}
+
+bool present(const std::filesystem::path& p) {
   std::error_code ec;
-  const bool existed = std::filesystem::exists(file_, ec);
-  if (!open())
-    unusable_ = file_.string() + (existed ? " is damaged or not a game store; it is kept as it is"
-                                          : " cannot be made");
+  return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+}
+
+void syncDir(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// A rename that never replaces what is there.
+bool moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  return ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
+}
+
+bool removeFile(const std::filesystem::path& p) {
+  return ::unlink(p.c_str()) == 0 || errno == ENOENT;
+}
+
+// Only a name this store gave: the journal's text never points elsewhere.
+bool isAsideName(std::string_view name) {
+  if (name.size() <= kAsidePrefix.size() + kAsideSuffix.size()) return false;
+  if (!name.starts_with(kAsidePrefix) || !name.ends_with(kAsideSuffix)) return false;
+  const std::string_view n =
+      name.substr(kAsidePrefix.size(), name.size() - kAsidePrefix.size() - kAsideSuffix.size());
+  return std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+SqlitePrefs::SqlitePrefs(const std::filesystem::path& dataDir)
+    : file_(dataDir / "prefs.sqlite3"),
+      journal_(dataDir / "prefs.recovery"),
+      box_(dataDir / "keys" / "prefs.key") {
+  if (!settleRecovery()) {
+    // Whatever lies in the file's place now is not the player's store.
+    unusable_ = damagedText(file_, true);
+    return;
+  }
+  if (!db_ && !open()) unusable_ = damagedText(file_, present(file_));
+}
+
+std::filesystem::path SqlitePrefs::aside(std::string_view suffix) const {
+  return file_.parent_path() / (aside_ + std::string(suffix));
+}
+
+bool SqlitePrefs::settleRecovery() {
+  if (!present(journal_)) return true;
+  std::string name = files::readAll(journal_).value_or("");
+  while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+  if (!isAsideName(name)) {
+    log::write("prefs: " + journal_.string() + " names no damaged store; it is removed");
+    removeFile(journal_);
+    return true;
+  }
+  aside_ = name;
+  if (present(aside()) && open()) {
+    if (getString(kRecoveredKey) == "1") {
+      log::write("prefs: the recovery into a fresh store was stored before the last stop; " +
+                 aside().string() + " stays aside");
+      finishRecovery();
+      return true;
+    }
+    close();
+  }
+  log::write(
+      "prefs: a recovery was cut short before it was stored; the fresh store is dropped "
+      "and " +
+      file_.string() + " is put back");
+  if (moveDamagedBack()) return true;
+  log::write("prefs: the damaged store could not be put back; " + journal_.string() +
+             " stays for the next start");
+  return false;
+}
+
+bool SqlitePrefs::canSetDamagedAside() const {
+  return !unusable_.empty() && aside_.empty() && present(file_);
+}
+
+bool SqlitePrefs::setDamagedAside() {
+  if (!canSetDamagedAside()) {
+    log::write("prefs: there is no damaged store to set aside");
+    return false;
+  }
+  close();
+  const std::filesystem::path dir = file_.parent_path();
+  std::string name;
+  for (int n = 1; name.empty() && n < 100000; ++n) {
+    const std::string candidate =
+        std::string(kAsidePrefix) + std::to_string(n) + std::string(kAsideSuffix);
+    bool free = !present(dir / candidate);
+    for (std::string_view side : kSideFiles)
+      free = free && !present(dir / (candidate + std::string(side)));
+    if (free) name = candidate;
+  }
+  std::string error;
+  if (name.empty() || files::writeAtomic(journal_, name + "\n", 0600, files::IfExists::Keep,
+                                         &error) != files::WriteResult::Written) {
+    log::write("prefs: the damaged store cannot be set aside (" +
+               (error.empty() ? std::string("no free name") : error) + ")");
+    return false;
+  }
+  aside_ = name;
+  // Its side files first, the file itself last: a stop in between is undone
+  // by the next start (the file itself still in its place).
+  bool moved = true;
+  for (std::string_view side : kSideFiles) {
+    std::filesystem::path from = file_;
+    from += std::string(side);
+    if (present(from) && !moveNoReplace(from, aside(side))) moved = false;
+  }
+  moved = moved && moveNoReplace(file_, aside());
+  syncDir(dir);
+  if (!moved || !open()) {
+    log::write("prefs: the damaged store could not be set aside (" +
+               std::string(std::strerror(errno)) + "); it is put back");
+    close();
+    moveDamagedBack();
+    return false;
+  }
+  unusable_.clear();
+  log::write("prefs: the damaged store is set aside as " + aside().string() +
+             "; a fresh store serves the recovery alone");
+  return true;
+}
+
+bool SqlitePrefs::moveDamagedBack() {
+  const std::filesystem::path dir = file_.parent_path();
+  bool ok = true;
+  // The fresh store goes first, then the damaged file comes back, its side
+  // files last: each step can be repeated after a stop.
+  if (present(aside())) {
+    for (std::string_view side : kSideFiles) {
+      std::filesystem::path fresh = file_;
+      fresh += std::string(side);
+      ok = removeFile(fresh) && ok;
+    }
+    ok = ok && removeFile(file_);
+    syncDir(dir);
+    ok = ok && ::rename(aside().c_str(), file_.c_str()) == 0;
+  }
+  for (std::string_view side : kSideFiles) {
+    std::filesystem::path back = file_;
+    back += std::string(side);
+    if (present(aside(side))) ok = ok && ::rename(aside(side).c_str(), back.c_str()) == 0;
+  }
+  syncDir(dir);
+  if (!ok) return false;
+  removeFile(journal_);
+  syncDir(dir);
+  aside_.clear();
+  return true;
+}
+
+bool SqlitePrefs::putDamagedBack() {
+  if (aside_.empty()) return false;
+  const std::string name = aside().string();
+  close();
+  if (!moveDamagedBack()) {
+    log::write("prefs: the damaged store could not be put back from " + name +
+               "; the next start tries again");
+    unusable_ = damagedText(file_, true);
+    return false;
+  }
+  log::write(
+      "prefs: the recovery is given up; the fresh store is dropped and the damaged one "
+      "is back in " +
+      file_.string());
+  if (!open()) unusable_ = damagedText(file_, present(file_));
+  return true;
+}
+
+bool SqlitePrefs::finishRecovery() {
+  if (aside_.empty()) return false;
+  const std::string name = aside().string();
+  if (!removeFile(journal_)) {
+    log::write("prefs: " + journal_.string() + " cannot be removed: " + std::strerror(errno));
+    return false;
+  }
+  syncDir(file_.parent_path());
+  aside_.clear();
+  deleteKey(kRecoveredKey);
+  log::write("prefs: the recovery is stored; the damaged store stays aside as " + name);
+  return true;
 }
 
 SqlitePrefs::~SqlitePrefs() { close(); }
@@ -70,6 +269,29 @@ bool SqlitePrefs::open() {
   if (!files::ensureDir(file_.parent_path(), &error)) {
     log::write("prefs: " + error + "; the store serves defaults and keeps nothing");
     return false;
+  }
+  // A file that is no database is judged read-only first: a connection that
+  // may write would fold (or drop) the log beside it when it closes.
+  if (present(file_)) {
+    std::vector<std::filesystem::path> madeByProbe;
+    for (std::string_view side : kSideFiles) {
+      std::filesystem::path f = file_;
+      f += std::string(side);
+      if (!present(f)) madeByProbe.push_back(std::move(f));
+    }
+    sqlite3* look = nullptr;
+    int probe = sqlite3_open_v2(file_.c_str(), &look, SQLITE_OPEN_READONLY, nullptr);
+    if (probe == SQLITE_OK)
+      probe = sqlite3_exec(look, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    const std::string why = look ? sqlite3_errmsg(look) : sqlite3_errstr(probe);
+    sqlite3_close_v2(look);
+    if ((probe & 0xff) == SQLITE_NOTADB || (probe & 0xff) == SQLITE_CORRUPT) {
+      // Only what the look itself left beside the file goes.
+      for (const auto& f : madeByProbe) removeFile(f);
+      log::write("prefs: " + file_.string() + " is not usable (" + why +
+                 "); it is left untouched and the store serves defaults");
+      return false;
+    }
   }
   const int rc =
       sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

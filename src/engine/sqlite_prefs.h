@@ -38,7 +38,21 @@ class SqlitePrefs final : public PrefsStore {
   void markSecret(std::string_view key) override;
   std::string unusableReason() const override { return unusable_; }
 
+  // The damaged file goes to prefs.damaged-N.sqlite3 (the first N free) with
+  // its -wal and -shm; prefs.recovery names it while the recovery is under way.
+  bool canSetDamagedAside() const override;
+  bool setDamagedAside() override;
+  bool putDamagedBack() override;
+  bool finishRecovery() override;
+  std::string recoveryUnderWay() const override { return aside_; }
+
  private:
+  // A recovery the last run left under way: finished when its commit is
+  // stored, else undone. False when the files could not be put back.
+  bool settleRecovery();
+  // Files back as they were before setDamagedAside (every step may be repeated).
+  bool moveDamagedBack();
+  std::filesystem::path aside(std::string_view suffix = {}) const;
   bool open();
   void close();
   bool isSecret(std::string_view key) const;
@@ -51,7 +65,10 @@ class SqlitePrefs final : public PrefsStore {
   void fail(std::string_view what, std::string_view key = {});
 
   std::filesystem::path file_;
+  std::filesystem::path journal_;
   std::string unusable_;
+  // The damaged file's name while a recovery is under way.
+  std::string aside_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* put_ = nullptr;

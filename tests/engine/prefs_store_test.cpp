@@ -615,5 +615,190 @@ TEST(SqlitePrefs, TwoStoresOnOneFileSeeEachOthersSets) {
   EXPECT_EQ(second->getString("profileData"), "from the second");
 }
 
+// ---- a damaged store set aside for a recovery ----------------------------------
+
+namespace fs = std::filesystem;
+
+class DamagedStoreAside : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir / "prefs.sqlite3", std::ios::binary) << damaged;
+    std::ofstream(dir / "prefs.sqlite3-wal", std::ios::binary) << damagedLog;
+  }
+  fs::path at(const std::string& name) const { return dir / name; }
+  // The damaged files where they were, byte for byte, and nothing of the recovery left.
+  void ExpectDamagedBackInPlace() {
+    EXPECT_EQ(readFile(at("prefs.sqlite3")), damaged);
+    EXPECT_EQ(readFile(at("prefs.sqlite3-wal")), damagedLog);
+    EXPECT_FALSE(fs::exists(at("prefs.damaged-1.sqlite3")));
+    EXPECT_FALSE(fs::exists(at("prefs.damaged-1.sqlite3-wal")));
+    EXPECT_FALSE(fs::exists(at("prefs.recovery")));
+  }
+
+  TempDir dir;
+  const std::string damaged = std::string(4096, 'G');
+  const std::string damagedLog = std::string(512, 'W');
+  log::Capture capture;
+};
+
+TEST_F(DamagedStoreAside, ARecoveryStoredOnTheFreshStoreKeepsTheDamagedFileAsideForGood) {
+  {
+    auto store = openSqlitePrefs(dir.path());
+    ASSERT_NE(store->unusableReason(), "");
+    ASSERT_TRUE(store->canSetDamagedAside());
+    ASSERT_TRUE(store->setDamagedAside());
+    EXPECT_EQ(store->unusableReason(), "");
+    EXPECT_EQ(store->recoveryUnderWay(), "prefs.damaged-1.sqlite3");
+    EXPECT_EQ(readFile(at("prefs.damaged-1.sqlite3")), damaged);
+    EXPECT_EQ(readFile(at("prefs.damaged-1.sqlite3-wal")), damagedLog);
+    EXPECT_TRUE(fs::exists(at("prefs.recovery")));
+    EXPECT_EQ(store->getString("profileData", "none"), "none");
+    const PrefsStore::TextSet restored[] = {{"profileData", "{\"restored\":1}"},
+                                            {PrefsStore::kRecoveredKey, "1"}};
+    ASSERT_TRUE(store->setStrings(restored));
+    ASSERT_TRUE(store->finishRecovery());
+    EXPECT_EQ(store->recoveryUnderWay(), "");
+  }
+  auto again = openSqlitePrefs(dir.path());
+  EXPECT_EQ(again->unusableReason(), "");
+  EXPECT_EQ(again->getString("profileData"), "{\"restored\":1}");
+  EXPECT_FALSE(again->hasKey(PrefsStore::kRecoveredKey));
+  EXPECT_EQ(readFile(at("prefs.damaged-1.sqlite3")), damaged);
+  EXPECT_FALSE(fs::exists(at("prefs.recovery")));
+  // A working store has nothing to set aside.
+  EXPECT_FALSE(again->canSetDamagedAside());
+  EXPECT_FALSE(again->setDamagedAside());
+}
+
+TEST_F(DamagedStoreAside, GivingUpPutsTheDamagedFileBackAndDropsTheFreshStore) {
+  auto store = openSqlitePrefs(dir.path());
+  ASSERT_TRUE(store->setDamagedAside());
+  ASSERT_TRUE(store->setString("inventoryData", "fresh"));
+  ASSERT_TRUE(store->putDamagedBack());
+  EXPECT_NE(store->unusableReason(), "");
+  EXPECT_EQ(store->getString("inventoryData", "none"), "none");
+  store.reset();
+  ExpectDamagedBackInPlace();
+  // The next start finds the damage again, and may set it aside again.
+  auto next = openSqlitePrefs(dir.path());
+  EXPECT_NE(next->unusableReason(), "");
+  EXPECT_TRUE(next->canSetDamagedAside());
+}
+
+// A stop at any moment of the recovery: the next start puts the damaged file
+// back unless the recovery's commit was stored, in which case it is finished.
+TEST_F(DamagedStoreAside, AStopAtAnyMomentOfTheRecoveryIsSettledAtTheNextStart) {
+  struct Stop {
+    const char* when;
+    std::function<void(const fs::path&)> leave;  // the files as the stop left them
+    bool recovered;
+  };
+  auto journal = [](const fs::path& d) {
+    std::ofstream(d / "prefs.recovery") << "prefs.damaged-1.sqlite3\n";
+  };
+  auto move = [](const fs::path& d, const char* from, const char* to) {
+    fs::rename(d / from, d / to);
+  };
+  const Stop stops[] = {
+      {"after the journal, before any file moved", journal, false},
+      {"after the log moved, before the file",
+       [&](const fs::path& d) {
+         journal(d);
+         move(d, "prefs.sqlite3-wal", "prefs.damaged-1.sqlite3-wal");
+       },
+       false},
+      {"with the fresh store open and a record in it", nullptr, false},
+      {"while putting back, the fresh store already removed",
+       [&](const fs::path& d) {
+         journal(d);
+         move(d, "prefs.sqlite3-wal", "prefs.damaged-1.sqlite3-wal");
+         move(d, "prefs.sqlite3", "prefs.damaged-1.sqlite3");
+       },
+       false},
+      {"while putting back, the file back but not its log",
+       [&](const fs::path& d) {
+         journal(d);
+         move(d, "prefs.sqlite3-wal", "prefs.damaged-1.sqlite3-wal");
+       },
+       false},
+      {"after the recovery's commit, before the journal went",
+       [&](const fs::path& d) {
+         move(d, "prefs.sqlite3-wal", "prefs.damaged-1.sqlite3-wal");
+         move(d, "prefs.sqlite3", "prefs.damaged-1.sqlite3");
+         auto fresh = openSqlitePrefs(d);
+         const PrefsStore::TextSet restored[] = {{"profileData", "{\"restored\":1}"},
+                                                 {PrefsStore::kRecoveredKey, "1"}};
+         ASSERT_TRUE(fresh->setStrings(restored));
+         fresh.reset();
+         journal(d);
+       },
+       true},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.when);
+    TempDir d;
+    std::ofstream(d / "prefs.sqlite3", std::ios::binary) << damaged;
+    std::ofstream(d / "prefs.sqlite3-wal", std::ios::binary) << damagedLog;
+    if (std::string(stop.when).find("record in it") != std::string::npos) {
+      journal(d.path());
+      move(d.path(), "prefs.sqlite3-wal", "prefs.damaged-1.sqlite3-wal");
+      move(d.path(), "prefs.sqlite3", "prefs.damaged-1.sqlite3");
+      // A fresh store of its own (no journal read: it is made behind the game's back).
+      sqlite3* h = nullptr;
+      ASSERT_EQ(sqlite3_open((d / "prefs.sqlite3").c_str(), &h), SQLITE_OK);
+      sqlite3_exec(h,
+                   "PRAGMA journal_mode=WAL; CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT "
+                   "NOT NULL, value); INSERT INTO prefs VALUES('inventoryData', 'text', 'fresh');",
+                   nullptr, nullptr, nullptr);
+      sqlite3_close(h);
+    } else {
+      stop.leave(d.path());
+    }
+    auto store = openSqlitePrefs(d.path());
+    EXPECT_FALSE(fs::exists(d / "prefs.recovery"));
+    EXPECT_EQ(store->recoveryUnderWay(), "");
+    if (stop.recovered) {
+      EXPECT_EQ(store->unusableReason(), "");
+      EXPECT_EQ(store->getString("profileData"), "{\"restored\":1}");
+      EXPECT_EQ(readFile(d / "prefs.damaged-1.sqlite3"), damaged);
+      EXPECT_EQ(readFile(d / "prefs.damaged-1.sqlite3-wal"), damagedLog);
+      continue;
+    }
+    EXPECT_NE(store->unusableReason(), "");
+    store.reset();
+    EXPECT_EQ(readFile(d / "prefs.sqlite3"), damaged);
+    EXPECT_EQ(readFile(d / "prefs.sqlite3-wal"), damagedLog);
+    EXPECT_FALSE(fs::exists(d / "prefs.damaged-1.sqlite3"));
+    EXPECT_FALSE(fs::exists(d / "prefs.damaged-1.sqlite3-wal"));
+  }
+}
+
+TEST_F(DamagedStoreAside, ASecondDamageIsSetAsideBesideTheFirstAndOverwritesNothing) {
+  const std::string first = "the first damaged store";
+  std::ofstream(at("prefs.damaged-1.sqlite3"), std::ios::binary) << first;
+  std::ofstream(at("prefs.damaged-2.sqlite3-wal"), std::ios::binary) << "a log of another";
+  // A journal that names something else than a store of its own is not followed.
+  std::ofstream(at("prefs.recovery")) << "../../etc/passwd\n";
+  auto store = openSqlitePrefs(dir.path());
+  EXPECT_FALSE(fs::exists(at("prefs.recovery")));
+  ASSERT_TRUE(store->setDamagedAside());
+  EXPECT_EQ(store->recoveryUnderWay(), "prefs.damaged-3.sqlite3");
+  EXPECT_EQ(readFile(at("prefs.damaged-1.sqlite3")), first);
+  EXPECT_EQ(readFile(at("prefs.damaged-2.sqlite3-wal")), "a log of another");
+  EXPECT_EQ(readFile(at("prefs.damaged-3.sqlite3")), damaged);
+}
+
+TEST_F(DamagedStoreAside, AMissingFileOrAMemoryStoreHasNothingToSetAside) {
+  TempDir empty;
+  std::ofstream(empty / "file") << "a plain file";
+  auto store = openSqlitePrefs(empty.path() / "file");
+  EXPECT_NE(store->unusableReason(), "");
+  EXPECT_FALSE(store->canSetDamagedAside());
+  EXPECT_FALSE(store->setDamagedAside());
+  auto memory = makeMemoryPrefs();
+  EXPECT_FALSE(memory->canSetDamagedAside());
+  EXPECT_FALSE(memory->putDamagedBack());
+}
+
 }  // namespace
 }  // namespace kalvor::engine

@@ -7,6 +7,13 @@ if(TARGET kalvor AND TARGET kalvor_prefs_set AND Python3_Interpreter_FOUND)
                    ${CMAKE_BINARY_DIR}/app_control)
   set_tests_properties(app_control_channel PROPERTIES LABELS programs TIMEOUT 120)
 endif()
+if(TARGET kalvor_store_check AND TARGET kalvor_prefs_set AND Python3_Interpreter_FOUND)
+  add_test(NAME store_check_invariants
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/app/control/store_check_test.py
+                   $<TARGET_FILE:kalvor_store_check> $<TARGET_FILE:kalvor_prefs_set>
+                   ${CMAKE_BINARY_DIR}/store_check)
+  set_tests_properties(store_check_invariants PROPERTIES LABELS programs TIMEOUT 60)
+endif()
 
 # The whole game played from a fresh data folder by tools/playthrough, against
 # a real game server on loopback: two seeds up to stair 5, and one with kills

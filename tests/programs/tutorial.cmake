@@ -32,4 +32,21 @@ if(TARGET kalvor)
     EXTRA_PREFS "TutorialProgressData={\"is_complete\":0,\"tutorial_level\":6,\"tutorial_step\":1}|MapsAndTowersData={\"MapData\":[{\"mapId\":1,\"lastActivePoint\":0,\"maxStars\":3,\"requireStars\":2,\"claimedStars\":3,\"pointConditions\":[{\"condition\":0,\"checkPoint\":true},{\"condition\":2,\"checkPoint\":false}]}]}|ProgressData={\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":3,\"ClaimedStar\":3}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":1,\"CurrentStairNumber\":2}"
     SHOTS tut_dialog14 tut_door2 tut_phase7_map
     READS "tut_dialog14|1450|و هر پله نقشه")
+  # Phases 11 and 12 with the game server (its own loopback address): the
+  # machine at a first start in phase 11, the name and the boards at the next.
+  string(REPLACE ";" "," online_shots
+         "tut_dialog41;tut_machine_ring;tut_dialog42;tut_dialog43;tut_claim_ring;tut_welcome;tut_dialog44;tut_name;tut_dialog45;tut_dialog46;tut_phase13")
+  add_test(NAME tutorial_headless_machine_and_boards
+           COMMAND ${CMAKE_COMMAND} -DKALVOR=$<TARGET_FILE:kalvor>
+                   -DCHECK=$<TARGET_FILE:kalvor_shot_check>
+                   -DPREFS_SET=$<TARGET_FILE:kalvor_prefs_set>
+                   -DCROP=$<TARGET_FILE:kalvor_vp_ocr_crop>
+                   -DSERVER=$<TARGET_FILE:kalvor-server> -DSERVER_HOST=127.0.77.11
+                   -DSERVER_SEED=${CMAKE_SOURCE_DIR}/server/seed/local.json
+                   -DSMOKE_DIR=${CMAKE_SOURCE_DIR}/tests/app/smoke
+                   -DWORK=${CMAKE_BINARY_DIR}/app_smoke/tutorial_headless_machine_and_boards
+                   "-DSHOTS=${online_shots}"
+                   "-DREADS=tut_dialog41|1405|رادیوی جادویی دوباره,tut_dialog42|1405|چقدر سکه و تاس,tut_dialog43|1405|دکمه برداشت را بزن,tut_dialog44|1450|نامت را بنویس,tut_dialog45|1500|رویش بزن و جایت را ببین,tut_dialog46|1405|مسابقه هفتگی"
+                   -P ${CMAKE_SOURCE_DIR}/tests/programs/tutorial/run_online_phases.cmake)
+  set_tests_properties(tutorial_headless_machine_and_boards PROPERTIES LABELS programs TIMEOUT 240)
 endif()

@@ -143,6 +143,23 @@ TEST_F(LedgerTest, ServerSideChangesSurviveTheNextLedger) {
   EXPECT_EQ(balanceIn(r, kCoin), 1070);
 }
 
+TEST_F(LedgerTest, ASpendAfterTheDeviceSawAGrantMovesFromTheAnsweredBalance) {
+  Account a = newAccount();
+  Json synced = ledger(a.id, Json::array({entry(a.id, kCoin, 100, 0)}));
+  post("add_asset_to_user", synced, a.token);
+  const std::string user = std::to_string(a.id);
+  std::vector<std::string> args = {"grant", "--user", user, "--asset", "6947", "--qty", "1000"};
+  std::vector<char*> argv;
+  for (std::string& s : args) argv.push_back(s.data());
+  ASSERT_EQ(runAdmin(cfg_, static_cast<int>(argv.size()), argv.data(), 0), 0);
+  // The next login sends the same ledger: the device now holds what it was answered.
+  ASSERT_EQ(balanceIn(post("add_asset_to_user", synced, a.token), kCoin), 1100);
+  // It spends 30 of those 1100: qty is its balance, far from the seen 100.
+  Http r =
+      post("add_asset_to_user", ledger(a.id, Json::array({entry(a.id, kCoin, 1070, 30)})), a.token);
+  EXPECT_EQ(balanceIn(r, kCoin), 1070);
+}
+
 TEST_F(LedgerTest, StarRecountAndAnOlderLedger) {
   Account a = newAccount();
   post("add_asset_to_user", ledger(a.id, Json::array({entry(a.id, kStar, 12, 0)})), a.token);

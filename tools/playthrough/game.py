@@ -212,8 +212,13 @@ class Game:
 
     # ---- what the player does
     def log(self, action):
+        """One line for an action of the player."""
         self.actions += 1
         self.last_action = action
+        self.note(action)
+
+    def note(self, action):
+        """One line of the log that is no action of the player (a kill, a restart)."""
         try:
             s = self.state()
             where = s["screen"] + ("/" + s["board"] if s.get("board") else "")

@@ -82,36 +82,51 @@ class Player:
                 self.g.shot("%03d-%s" % (len(self.seen), k))
         return s
 
-    def act(self, action, fn, *a):
+    def act(self, action, fn, *a, line=None):
         self.g.log(action)
+        if line and self.kill_due() and self.rng.random() < 0.5:
+            # Killed in the middle of the gesture itself: its step may or may
+            # not be on disk, and the store must hold either way.
+            self.kill(line, compare=False)
+            return
         fn(*a)
         self.maybe_kill()
 
     def tap(self, path, why=""):
-        self.act("tap %s%s" % (path, (" (" + why + ")") if why else ""), self.g.tap, path)
+        self.act("tap %s%s" % (path, (" (" + why + ")") if why else ""), self.g.tap, path,
+                 line="tap " + path)
 
     def drag(self, a, b, why=""):
-        self.act("drag %s -> %s%s" % (a, b, (" (" + why + ")") if why else ""), self.g.drag, a, b)
+        self.act("drag %s -> %s%s" % (a, b, (" (" + why + ")") if why else ""), self.g.drag, a, b,
+                 line='drag "%s" "%s"' % (a, b))
 
     def visible(self, name):
         n = self.g.find(name)
         return n is not None and n.visible
 
     # ---- kills
+    def kill_due(self):
+        return (self.next_kill is not None and self.g.actions >= self.next_kill and
+                self.g.alive())
+
     def maybe_kill(self):
-        if self.next_kill is None or self.g.actions < self.next_kill or not self.g.alive():
-            return
+        if self.kill_due():
+            # Killed in a wait: nothing is spent then, so nothing may be missing after.
+            self.kill("wait %.2f" % self.rng.uniform(0.2, 3.0), compare=True)
+
+    def kill(self, line, compare):
         self.next_kill = self._kill_gap()
         before = store_check.check(self.args.checker, self.g.data_dir)
         if before.get("faults"):
-            raise Broken("before a kill: " + "; ".join(before["faults"]))
-        line = self.rng.choice(["wait %.2f" % self.rng.uniform(0.2, 3.0), "wait 1"])
+            raise Broken("before kill %d: %s" % (self.kills + 1, "; ".join(before["faults"])))
         delay = self.rng.uniform(0.0, 0.08)
         self.kills += 1
-        self.g.log("KILL %d (SIGKILL %.0f ms into \"%s\")" % (self.kills, delay * 1000, line))
+        self.g.note("KILL %d (SIGKILL %.0f ms into \"%s\")" % (self.kills, delay * 1000, line))
         self.g.kill_during(line, delay)
         after = store_check.check(self.args.checker, self.g.data_dir)
-        faults = after.get("faults", []) + store_check.compare(before, after)
+        faults = after.get("faults", [])
+        if compare:
+            faults = faults + store_check.compare(before, after)
         if faults:
             raise Broken("after kill %d: %s" % (self.kills, "; ".join(faults)))
         self.g.start()
@@ -120,7 +135,7 @@ class Player:
             self.args.checker, self.g.data_dir))
         if mismatch:
             raise Broken("after restart %d: %s" % (self.kills, "; ".join(mismatch)))
-        self.g.log("restart %d on the same data folder: the store checks out" % self.kills)
+        self.g.note("restart %d on the same data folder: the store checks out" % self.kills)
 
     # ---- the decisions
     def step(self):

@@ -1,5 +1,6 @@
 #include "game/board/map_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -275,19 +276,36 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
   MapData fresh;
   fresh.mapId = mapID;
   fresh.lastActivePoint = 0;
+  std::vector<MapPoint*> wonBefore;
   for (auto& p : points) {
     PointCondition condition = p->pointInformation.pointCondition;
     const int type = static_cast<int>(p->pointDetails.itemType);
     if (recordLost && type >= 1 && type <= 18) condition.condition = Condition::Achieved;
+    if (recordLost && p->pointDetails.itemType == ItemType::Puzzle) {
+      // A win booked apart from the lost record is not played (and paid) again.
+      const int scale = StarsOf(p->pointDetails.puzzleType);
+      const int won = std::min(
+          refs().progressManager->KnownWonStars(mapID, p->pointInformation.pointId), scale);
+      fresh.claimedStars += won;
+      if (scale > 0 && won >= scale) {
+        condition.condition = Condition::Solved;
+        condition.checkPoint = true;
+        wonBefore.push_back(p.get());
+      }
+    }
     fresh.pointConditions.push_back(condition);
   }
   const StarTotals stars = CountStars(design);
   fresh.maxStars = stars.maxStars;
   fresh.requireStars = stars.requireStars;
 
-  auto takeFresh = [this, &fresh] {
+  auto takeFresh = [this, &fresh, &wonBefore] {
     for (std::size_t i = 0; i < points.size(); ++i)
       points[i]->pointInformation.pointCondition.condition = fresh.pointConditions[i].condition;
+    for (MapPoint* p : wonBefore) {
+      p->pointInformation.pointCondition.checkPoint = true;
+      checkPoints.push_back(p);
+    }
   };
   if (stored.outcome != stored::Outcome::Read) {
     takeFresh();
@@ -597,6 +615,24 @@ void MapController::SetMapDataAfterWinState(int claimedStarNumber, int claimedSt
     if (MapData* entry = mapData()) entry->claimedStars += gained;
     refs().progressManager->AddClaimedStarToStairsProgressData(gained);
   }
+  SavePointData();
+}
+
+int MapController::StarsWonBeforeTheLoss() {
+  if (services().prefs->getInt(kRecordLostKey, 0) != 1) return 0;
+  ProgressData& progress = *refs().progressManager;
+  int known = 0;
+  // A won point is a checkpoint now, but still holds its puzzle type.
+  for (const auto& p : points)
+    if (p->pointDetails.puzzleType != PuzzleType::None)
+      known += std::min(progress.KnownWonStars(mapID, p->pointInformation.pointId),
+                        StarsOf(p->pointDetails.puzzleType));
+  return std::max(0, progress.StairClaimedStars(mapID) - known);
+}
+
+void MapController::AddStarsWonBefore(int stars) {
+  if (stars <= 0) return;
+  if (MapData* entry = mapData()) entry->claimedStars += stars;
   SavePointData();
 }
 

@@ -50,6 +50,8 @@ class MapController : public Screen, public MapFlowInterface, public PlayStep::P
   ~MapController() override;
 
   // ---- what the flow asks (MapFlowInterface)
+  int StarsWonBeforeTheLoss() override;
+  void AddStarsWonBefore(int stars) override;
   void SetUpMap(int mapIndex) override { SetupMap(mapIndex); }
   void HideMap() override;
   void DestroyMap() override;

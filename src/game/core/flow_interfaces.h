@@ -32,6 +32,11 @@ class MapFlowInterface {
   // Books a puzzle result of the current point (stars now, before, of the level).
   virtual void SetMapDataAfterWinState(int claimedStarNumber, int claimedStarBefore,
                                        int totalLevelStar) = 0;
+  // After the map record was lost: the stars the stairs record counts on this
+  // map that no known win explains (wins paid before the loss); 0 otherwise.
+  virtual int StarsWonBeforeTheLoss() { return 0; }
+  // Counts stars on the current map that the stairs record already has.
+  virtual void AddStarsWonBefore(int /*stars*/) {}
   // Puts the piece back on the map's start point (the shut door sends it back).
   virtual void MovePlayerToStartPoint() = 0;
 };

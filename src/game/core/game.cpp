@@ -13,6 +13,7 @@
 #include "game/core/platform.h"
 #include "game/online/service_manager.h"  // online
 // online: the account popups and the start-up coordinator
+#include "game/core/damaged_store_recovery.h"
 #include "game/core/kalvor_game_manager.h"
 #include "game/core/start_fault_screen.h"
 #include "game/online/account_panels.h"
@@ -304,6 +305,7 @@ Game::~Game() {
   // online: the coordinator's routines and the popups go before what they
   // use, their registry links first so nothing reaches them while they go
   references_.gameManager = nullptr;
+  storeRecovery_.reset();
   references_.magicMachine = nullptr;
   references_.messagesPanel = nullptr;
   references_.leaderBoard = nullptr;
@@ -344,6 +346,11 @@ Game::~Game() {
   scene_.reset();
 }
 
+const StartFaultScreen* Game::startFault() const {
+  if (startFault_) return startFault_.get();
+  return storeRecovery_ ? storeRecovery_->screen() : nullptr;
+}
+
 void Game::StartSteps() {
   if (!options_.contentDir.empty()) {
     for (const std::string& e : content_->LoadContent(options_.contentDir))
@@ -356,9 +363,12 @@ void Game::StartSteps() {
   if (!options_.dataFolderFaults.empty() || !unusableStore.empty() || !contentFaults_.empty()) {
     std::string_view text = StartFaultScreen::kContentText;
     std::vector<std::string> faults = contentFaults_;
-    if (!unusableStore.empty()) {
-      text = StartFaultScreen::kDamagedStoreText;
-      faults = {unusableStore};
+    if (!unusableStore.empty() && options_.dataFolderFaults.empty()) {
+      // A way on: the recovery by e-mail, on a fresh store beside the damaged one.
+      storeRecovery_ = std::make_unique<DamagedStoreRecovery>(
+          ShellContext{*scene_, *loop_, services_}, *service_, *firstEntryPopup_, unusableStore);
+      storeRecovery_->Show();
+      return;
     }
     if (!options_.dataFolderFaults.empty()) {
       text = StartFaultScreen::kDataFolderText;

@@ -36,6 +36,7 @@ class MapController;
 class PalaceControllers;
 class ThreeLetterControllers;
 class StartFaultScreen;
+class DamagedStoreRecovery;
 class ServiceManager;      // online
 class KalvorGameManager;   // online
 class FirstEntryPopup;     // online
@@ -95,7 +96,9 @@ class Game {
   PalaceControllers& palace() { return *palace_; }
   ThreeLetterControllers& threeLetter() { return *threeLetter_; }
   // The screen of a start that could not go on (null when the game started).
-  const StartFaultScreen* startFault() const { return startFault_.get(); }
+  const StartFaultScreen* startFault() const;
+  // The start on a store that cannot be read (null on any other start).
+  const DamagedStoreRecovery* storeRecovery() const { return storeRecovery_.get(); }
   LevelContentManager& content() { return *content_; }
   MapController& mapController() { return *board_; }
   ServiceManager& serviceManager() { return *service_; }
@@ -145,6 +148,7 @@ class Game {
   std::unique_ptr<MessagesPanel> messagesPanel_;
   std::unique_ptr<UI_LeaderBoard> leaderBoard_;
   std::unique_ptr<KalvorGameManager> gameManager_;
+  std::unique_ptr<DamagedStoreRecovery> storeRecovery_;
   // ---- end online
   engine::OwnerToken owner_;
   bool sideMenuBeforeShop_ = false;

@@ -158,6 +158,10 @@ void KalvorGameManager::TryToLoginUser() {
 }
 
 void KalvorGameManager::OnUserLoggedIn() {
+  // The server answered: that is the connection, also on a first start,
+  // which makes its account without the probe (the tutorial's online
+  // phases read this flag).
+  if (ServiceManager::refrence) ServiceManager::refrence->connectedToInternet = true;
   const int phase = static_cast<int>(refs().levelManager->tutorialPhase);
   if (phase > static_cast<int>(TutorialPhase::Door)) {
     EnableOnlineMode();

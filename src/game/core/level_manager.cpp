@@ -1,6 +1,7 @@
 #include "game/core/level_manager.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/device_bridge.h"
 #include "engine/loop/tweener.h"
@@ -263,12 +264,14 @@ void LevelManager::ResetBoards() {
   }
 }
 
-void LevelManager::LoadPuzzleGame(LoadedPoint point) {
+void LevelManager::LoadPuzzleGame(LoadedPoint point) { LoadPuzzleGame(point, {}); }
+
+void LevelManager::LoadPuzzleGame(LoadedPoint point, EntryPrice price) {
   if (!point.pointDetails) return;
   const PuzzleType type = point.pointDetails->puzzleType;
   if (type == PuzzleType::None) return;
   log("Loading" + std::string(toString(type)));
-  LoadMiniGame(type, point);
+  LoadMiniGame(type, point, std::move(price));
 }
 
 void LevelManager::LoadVocabPass(LoadedPoint point) { LoadMiniGame(PuzzleType::VocabPass, point); }
@@ -279,10 +282,20 @@ void LevelManager::LoadThreeLetter(LoadedPoint point) {
   LoadMiniGame(PuzzleType::ThreeLetter, point);
 }
 
-void LevelManager::LoadMiniGame(PuzzleType type, LoadedPoint point) {
+void LevelManager::LoadThreeLetter(LoadedPoint point, EntryPrice price) {
+  LoadMiniGame(PuzzleType::ThreeLetter, point, std::move(price));
+}
+
+void LevelManager::LeaveMiniGame() {
+  if (MiniGameBoard* b = boardOnScreen()) b->Leave();
+  LoadMapScene();
+}
+
+void LevelManager::LoadMiniGame(PuzzleType type, LoadedPoint point, EntryPrice price) {
   loadedPoint = point;
   Slot* s = slot(type);
   if (!s || !s->layer) return;
+  entryPrice_ = std::move(price);
   CrossFade(s->layer, [this, type](bool) { OnMiniGameFaded(type); });
 }
 
@@ -297,6 +310,17 @@ void LevelManager::OnMiniGameFaded(PuzzleType type) {
     HandyLogger::Reference().Log("No board is registered for " + std::string(toString(type)),
                                  "red");
     return;
+  }
+  if (EntryPrice price = std::exchange(entryPrice_, {}); price.pay) {
+    // The price and the game's start: one step. A stop before it spent nothing.
+    PlayStep step(std::string(kind.sourceLabel) + " entry");
+    const bool paid = price.pay();
+    if (!paid || !step.Commit()) {
+      HandyLogger::Reference().Log(std::string(kind.sourceLabel) +
+                                   ": the entry is not paid or not saved; no game starts");
+      if (price.back) price.back();
+      return;
+    }
   }
   s.board = s.builder(context(), s.layer->root(), loadedPoint);
   if (!s.board) return;
@@ -396,14 +420,18 @@ void LevelManager::ActivateMachine() {
   if (!point.pointDetails) return;
   auto* ticket = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
   if (!ticket || ticket->Quantity < 1) return;
-  {
-    // The ticket and its counter: one commit; no saved ticket, no game.
-    PlayStep step("machine ticket");
-    ItemManager::Decrease(ticket->PlayerAsset, 1, "Map");
+  // The ticket and its counter go with the board's start, in its step: no
+  // saved ticket, no game; a stop during the fade spends nothing.
+  EntryPrice price;
+  price.pay = [] {
+    auto* item = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
+    if (!item || item->Quantity < 1) return false;
+    ItemManager::Decrease(item->PlayerAsset, 1, "Map");
     ItemManager::AddEventsItemsBalance(AssetIds::TicketUsed, 1);
-    if (!step.Commit()) return;
-  }
-  LoadPuzzleGame(point);
+    return true;
+  };
+  price.back = [this] { LoadMapScene(); };
+  LoadPuzzleGame(point, std::move(price));
 }
 
 bool LevelManager::BackKeyIgnored() const {

@@ -59,12 +59,25 @@ class LevelManager : public Screen {
 
   // Mini-games. The point's records stay the map's; the manager keeps links.
   void RegisterBoard(PuzzleType type, BoardBuilder builder);
+  // What a game's entry costs (a Ticket), paid in the step that starts its
+  // board: a stop during the fade spends nothing, and no board starts unpaid.
+  struct EntryPrice {
+    // Spends the price inside the open step; false: it cannot be paid.
+    std::function<bool()> pay;
+    // Where the player goes when it is not paid or not saved.
+    std::function<void()> back;
+  };
   void LoadPuzzleGame(LoadedPoint point);
+  void LoadPuzzleGame(LoadedPoint point, EntryPrice price);
   void LoadVocabPass(LoadedPoint point);
   void LoadVocabDoor(LoadedPoint point);
   void LoadWakpad(LoadedPoint point);
   void LoadSodoko(LoadedPoint point);
   void LoadThreeLetter(LoadedPoint point);
+  void LoadThreeLetter(LoadedPoint point, EntryPrice price);
+  // The exit popup's yes: the board on view is left first (it keeps what the
+  // player won so far), then the map loads.
+  void LeaveMiniGame();
   // Whether a board builder is registered for the type (the map keeps the
   // player on the map for a puzzle type without one).
   bool HasBoard(PuzzleType type) const;
@@ -117,7 +130,7 @@ class LevelManager : public Screen {
   };
   Slot* slot(PuzzleType type);
   const Slot* slot(PuzzleType type) const;
-  void LoadMiniGame(PuzzleType type, LoadedPoint point);
+  void LoadMiniGame(PuzzleType type, LoadedPoint point, EntryPrice price = {});
   void OnMiniGameFaded(PuzzleType type);
   void CrossFade(engine::Layer* destination, std::function<void(bool)> result);
   engine::Routine LoadMainMenuRoutine();
@@ -132,6 +145,8 @@ class LevelManager : public Screen {
   BackKeys& backKeys_;
   BackKeys::Registration back_;
   int fadesRunning_ = 0;
+  // The price of the board the fade is bringing in.
+  EntryPrice entryPrice_;
 };
 
 std::string_view toString(PuzzleType type);

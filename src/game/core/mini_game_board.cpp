@@ -63,6 +63,24 @@ void MiniGameBoard::Finish(MiniGameResult result, engine::Routine closing) {
   // its totals and the stair's record, the coins, the chests waiting for
   // their collect and the board's own record. A kill leaves all or none.
   PlayStep step(std::string(k.sourceLabel) + " win");
+  // A win already paid is not paid again, even on a map met afresh after its
+  // record was lost: the booked wins, or else the stairs record's stars that
+  // no known win explains, say it was.
+  ProgressData& progress = *refs().progressManager;
+  const bool onPoint = result.point.isSet();
+  const int mapId = onPoint ? result.point.pointInformation->mapId : 0;
+  const int pointId = onPoint ? result.point.pointInformation->pointId : 0;
+  const int booked = onPoint ? progress.WonStars(mapId, pointId) : 0;
+  int wonBefore = 0;
+  if (onPoint && booked == 0 && result.starsBefore == 0)
+    wonBefore = std::min(refs().mapController->StarsWonBeforeTheLoss(), result.starsClaimed);
+  const bool paidBefore = (booked > 0 && booked >= result.starsClaimed) || wonBefore > 0;
+  if (paidBefore)
+    HandyLogger::Reference().Log(std::string(k.sourceLabel) + ": the win of point " +
+                                 std::to_string(pointId) + " of map " + std::to_string(mapId) +
+                                 " was paid before; it is booked again and pays nothing new");
+  result.starsBefore =
+      std::max({result.starsBefore, std::min(booked, result.starsClaimed), wonBefore});
   if (const int stars = result.newStars(); stars > 0) {
     if (const auto* star = AssetFinder::FindAssetByName(TagsAndPrefs::Star))
       ItemManager::IncreaseWithoutUpdateUI(*star, stars, k.sourceLabel);
@@ -74,9 +92,12 @@ void MiniGameBoard::Finish(MiniGameResult result, engine::Routine closing) {
   }
   refs().mapController->SetMapDataAfterWinState(result.starsClaimed, result.starsBefore,
                                                 result.starTotal);
+  // The map met afresh counts them again; the stairs record has them already.
+  refs().mapController->AddStarsWonBefore(wonBefore);
+  if (onPoint) progress.BookWonPoint(mapId, pointId, result.starsClaimed);
   // The rewards read the board's record before it rolls over.
   LevelCompleteReward reward;
-  RewardBatch paid = reward.GetRewardsAmount(result);
+  RewardBatch paid = paidBefore ? RewardBatch{} : reward.GetRewardsAmount(result);
   if (result.starTotal == 3 && result.point.isSet()) {
     ProgressData& progress = *refs().progressManager;
     WakpadProgressData& record = progress.LoadWakpadProgressData();

@@ -12,6 +12,9 @@ namespace {
 constexpr engine::Color kShade{0.05f, 0.06f, 0.12f, 1};
 constexpr engine::Vec2 kTextPosition{540, 1050};
 constexpr float kTextWidth = 900;
+constexpr engine::Vec2 kNotePosition{540, 560};
+constexpr engine::Vec2 kActionPosition{540, 330};
+constexpr engine::Vec2 kActionSize{620, 170};
 
 }  // namespace
 
@@ -26,9 +29,49 @@ StartFaultScreen::StartFaultScreen(ShellContext context, std::string_view messag
   for (const std::string& f : faults) HandyLogger::Reference().Log("  " + f);
   engine::Layer& layer = addLayer("StartFault", engine::Space::Canvas, LayerOrder::StartFault);
   engine::Node& root = addRoot(layer.root(), "StartFault");
+  root_ = &root;
   ui::screenFill(root, "StartFaultShade", kShade, /*swallowsTouches=*/true);
   ui::label(root, "StartFaultText", text_, kTextPosition,
             {.fontSize = 44, .color = ui::kIvory, .boxWidth = kTextWidth});
+  note_ = &ui::label(root, "StartFaultNote", "", kNotePosition,
+                     {.fontSize = 40, .color = ui::kIvory, .boxWidth = kTextWidth});
+  note_->setActive(false);
+  action_ = &ui::button(root, "StartFaultAction", "MenuButton_Gold", kActionSize, kActionPosition);
+  actionLabel_ = &ui::label(*action_.get(), "Label", "", {0, 4},
+                            {.fontSize = 54, .color = ui::kWhite, .boxWidth = 560, .bold = true});
+  action_->setActive(false);
+  onTap(*action_.get(), [this](const engine::PointerEventData&) {
+    // Once: the action may replace this screen.
+    if (!offered() || !onAction_) return;
+    auto action = onAction_;
+    action();
+  });
+}
+
+void StartFaultScreen::Offer(std::string_view buttonText, std::function<void()> action) {
+  onAction_ = std::move(action);
+  ui::setLabelText(*actionLabel_.get(), buttonText);
+  action_->setActive(true);
+}
+
+void StartFaultScreen::Withdraw() {
+  onAction_ = nullptr;
+  action_->setActive(false);
+}
+
+bool StartFaultScreen::offered() const {
+  const engine::Node* a = action_.get();
+  return a && a->activeSelf();
+}
+
+void StartFaultScreen::SetNote(std::string_view note) {
+  ui::setLabelText(*note_.get(), note);
+  note_->setActive(!note.empty());
+}
+
+std::string StartFaultScreen::note() const {
+  const engine::Node* n = note_.get();
+  return n && n->activeSelf() ? ui::labelText(note_) : std::string();
 }
 
 }  // namespace kalvor

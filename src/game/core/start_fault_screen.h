@@ -5,6 +5,7 @@
 // takes every touch; nothing behind it runs, so the player is never left on a
 // screen that looks playable but cannot be left.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,22 @@ class StartFaultScreen : public Screen {
 
   const std::string& text() const { return text_; }
 
+  // A way on from the message: a button under it.
+  void Offer(std::string_view buttonText, std::function<void()> action);
+  // Takes the button away again.
+  void Withdraw();
+  bool offered() const;
+  // A line under the message (what the way on needs); empty: none.
+  void SetNote(std::string_view note);
+  std::string note() const;
+
  private:
   std::string text_;
+  engine::NodeRef root_;
+  engine::NodeRef note_;
+  engine::NodeRef action_;
+  engine::NodeRef actionLabel_;
+  std::function<void()> onAction_;
 };
 
 }  // namespace kalvor

@@ -17,6 +17,8 @@ inline constexpr std::string_view LastActiveMapNumber = "LastActiveMapNumber";
 inline constexpr std::string_view ProgressData = "ProgressData";
 inline constexpr std::string_view VpUsedHintsData = "VpUsedHintsData";
 inline constexpr std::string_view WakpadProgressData = "WakpadProgressData";
+// The points whose wins were booked, with their stars: it outlives a lost map record.
+inline constexpr std::string_view WonPointsData = "WonPointsData";
 inline constexpr std::string_view TutorialProgressData = "TutorialProgressData";
 inline constexpr std::string_view LastSavedVersion = "LastSavedVersion";
 inline constexpr std::string_view IntroPlayed = "IntroPlayed";

@@ -68,6 +68,8 @@ struct FirstEntryPopup::Impl {
   std::unique_ptr<ui::TextBox> codeBox;
   // The loading overlay this popup raised while the server answers.
   bool waiting = false;
+  // Set while the popup serves the recovery alone.
+  std::function<void()> givenUp;
 
   PopupManager::Panel& panel(Panel p) { return *panels[index(p)]; }
   void popOut() {
@@ -222,8 +224,23 @@ FirstEntryPopup::~FirstEntryPopup() {
 
 void FirstEntryPopup::Show() { ShowPanel(Panel::NewGame); }
 
+void FirstEntryPopup::ShowRecoveryOnly(std::function<void()> givenUp) {
+  impl_->givenUp = std::move(givenUp);
+  ShowPanel(Panel::Recovery);
+}
+
+bool FirstEntryPopup::recoveryOnly() const { return static_cast<bool>(impl_->givenUp); }
+
 void FirstEntryPopup::ShowPanel(Panel panel) {
   Impl& m = *impl_;
+  if (panel == Panel::NewGame && m.givenUp) {
+    // No new game from a recovery alone: the popup goes and the caller takes over.
+    auto givenUp = std::move(m.givenUp);
+    m.givenUp = nullptr;
+    Hide();
+    givenUp();
+    return;
+  }
   // A reply has come: the panel that shows it sits over the overlay.
   m.stopWaiting();
   if (m.open && *m.open != panel) m.popOut();

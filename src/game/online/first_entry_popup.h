@@ -40,6 +40,11 @@ class FirstEntryPopup : public Screen {
 
   // The new-game panel pops in.
   void Show();
+  // The recovery alone (a store that cannot be read): the e-mail panel pops
+  // in, and every road back to the new-game panel ends the popup and calls
+  // `givenUp` instead, so no new account is made from here.
+  void ShowRecoveryOnly(std::function<void()> givenUp);
+  bool recoveryOnly() const;
   // Pops the open panel out and `panel` in.
   void ShowPanel(Panel panel);
   void Hide();

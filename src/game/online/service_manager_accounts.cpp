@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/device_bridge.h"
 #include "engine/json_record.h"
@@ -174,7 +175,6 @@ const SnapshotText kSnapshotTexts[] = {
     {TagsAndPrefs::WakpadProgressData, &State::wakpad, &HoldsRecord<WakpadProgressList>},
     {TagsAndPrefs::TutorialProgressData, &State::tutorial, &HoldsRecord<TutorialProgress>},
 };
-constexpr std::size_t kSnapshotTextCount = std::size(kSnapshotTexts);
 
 }  // namespace
 
@@ -485,12 +485,16 @@ void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
     // A member that is missing stores empty text, which every reader takes
     // for a key never stored: the game makes that record afresh.
     const std::string profile = engine::toJsonText(*s.profile);
-    std::array<engine::PrefsStore::TextSet, 1 + kSnapshotTextCount> group;
-    group[0] = {TagsAndPrefs::profileData, profile};
-    for (std::size_t i = 0; i < kSnapshotTextCount; ++i) {
-      const std::optional<std::string>& text = s.*kSnapshotTexts[i].member;
-      group[i + 1] = {kSnapshotTexts[i].key, text ? std::string_view(*text) : std::string_view()};
+    std::vector<engine::PrefsStore::TextSet> group;
+    group.push_back({TagsAndPrefs::profileData, profile});
+    for (const SnapshotText& t : kSnapshotTexts) {
+      const std::optional<std::string>& text = s.*t.member;
+      group.push_back({t.key, text ? std::string_view(*text) : std::string_view()});
     }
+    // On a fresh store beside a damaged one: the same commit says the
+    // recovery is done, so a stop after it never puts the damaged file back.
+    const bool besideDamaged = !prefs->recoveryUnderWay().empty();
+    if (besideDamaged) group.push_back({engine::PrefsStore::kRecoveredKey, "1"});
     // The two flags go first and the eight texts last, in one commit: the
     // game is either the old one (the flags put back) or the recovered one.
     const bool hadIntro = prefs->hasKey(TagsAndPrefs::IntroPlayed);
@@ -514,6 +518,7 @@ void ServiceManager::GetUserProgressData(int userID, std::string confirmCode) {
       return;
     }
     prefs->flush();
+    if (besideDamaged) prefs->finishRecovery();
     // The records in memory are the restored ones from now on: a save before
     // the quit (the app saves the inventory when it closes) must not put the
     // old ones back.

@@ -18,6 +18,7 @@
 #include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/player_inventory.h"
+#include "game/rewards/pending_batches.h"
 #include "game/rewards/reward_batch.h"
 #include "game/rewards/reward_item.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -25,6 +26,7 @@
 #include "game/shell/ui_animations.h"
 #include "game/shell/ui_hud.h"
 #include "game/shell/widgets.h"
+#include "game/tutorial/tutorial_hooks.h"
 
 namespace kalvor {
 
@@ -267,6 +269,7 @@ void UI_MagicMachine::OnMachineClicked() {
     }
     SetClaimEnabled(any);
     PopIn();
+    TellTutorial(tutorial::MachineTouched{});
     return;
   }
   StopRoutines();
@@ -335,7 +338,8 @@ void UI_MagicMachine::SetClaimEnabled(bool on) {
 }
 
 void UI_MagicMachine::OnClaimedButtonClicked() {
-  if (InMachineTutorial()) {
+  const bool tutorialRound = InMachineTutorial();
+  if (tutorialRound) {
     RewardBatch batch;
     for (const auto& a : _availableData.data.asset_list) {
       if (a.cnt <= 0) continue;
@@ -343,6 +347,9 @@ void UI_MagicMachine::OnClaimedButtonClicked() {
         batch.Add(item->PlayerAsset, a.cnt);
     }
     if (!batch.empty()) {
+      // Stored until collected: a game killed over the popup shows it again
+      // on the map, and the round is not offered twice.
+      PendingBatches::Store(batch, kSource);
       refs().popupManager->ShowCollectItemPopup(std::move(batch), kSource);
       _availableData = {};
     }
@@ -352,6 +359,7 @@ void UI_MagicMachine::OnClaimedButtonClicked() {
   HidePanel();
   SetClaimEnabled(false);
   ScheduleReminder();
+  if (tutorialRound) TellTutorial(tutorial::MachineClaimed{});
 }
 
 void UI_MagicMachine::ScheduleReminder() {

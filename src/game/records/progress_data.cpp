@@ -167,6 +167,45 @@ void ProgressData::SaveVPUsedHintData(const VP_UsedHintsData& usedHintsData) {
   storeList(TagsAndPrefs::VpUsedHintsData, VpUsedHintsDatas);
 }
 
+int ProgressData::WonStars(int mapId, int pointId) {
+  auto* store = prefs();
+  if (!store) return 0;
+  auto list = stored::readRecord<WonPointsList>(*store, TagsAndPrefs::WonPointsData).value;
+  const auto* entry = entryFor(list, mapId, pointId);
+  return entry ? entry->Stars : 0;
+}
+
+void ProgressData::BookWonPoint(int mapId, int pointId, int stars) {
+  auto* store = prefs();
+  if (!store) return;
+  auto list = stored::readRecord<WonPointsList>(*store, TagsAndPrefs::WonPointsData).value;
+  if (auto* entry = entryFor(list, mapId, pointId)) {
+    if (entry->Stars >= stars) return;
+    entry->Stars = stars;
+  } else {
+    list.push_back({mapId, pointId, stars});
+  }
+  storeList(TagsAndPrefs::WonPointsData, list);
+}
+
+int ProgressData::KnownWonStars(int mapId, int pointId) {
+  int stars = WonStars(mapId, pointId);
+  if (auto* store = prefs()) {
+    auto wakpad =
+        stored::readRecord<WakpadProgressList>(*store, TagsAndPrefs::WakpadProgressData).value;
+    // A Wakpad point won with all its stars rolls its record over into PreviousClaimedStar.
+    if (const auto* entry = entryFor(wakpad, mapId, pointId))
+      stars = std::max({stars, entry->ClaimedStar, entry->PreviousClaimedStar});
+  }
+  return stars;
+}
+
+int ProgressData::StairClaimedStars(int stairNumber) const {
+  for (const auto& s : playerProgress.StairsProgressDatas)
+    if (s.StairNumber == stairNumber) return s.ClaimedStar;
+  return 0;
+}
+
 WakpadProgressData& ProgressData::LoadWakpadProgressData() {
   WakpadProgressDatas.clear();
   if (auto* store = prefs()) {

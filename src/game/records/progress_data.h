@@ -43,6 +43,15 @@ class ProgressData : public PlayStep::Participant {
   WakpadProgressData& LoadWakpadProgressData();
   void SaveWakpadProgressData(const WakpadProgressData& progressData);
 
+  // Booked wins ("WonPointsData"); each reads the store afresh.
+  int WonStars(int mapId, int pointId);
+  // Books the win in the open step (the most stars stay).
+  void BookWonPoint(int mapId, int pointId, int stars);
+  // The stars a point is known to have been won with: its booked win or its Wakpad record.
+  int KnownWonStars(int mapId, int pointId);
+  // The stars the stairs record counts as won on that stair's map (map ids are stair numbers).
+  int StairClaimedStars(int stairNumber) const;
+
   PlayerProgress playerProgress;
   VpUsedHintsList VpUsedHintsDatas;
   WakpadProgressList WakpadProgressDatas;

@@ -55,6 +55,17 @@ struct WakpadProgressData {
 KALVOR_JSON_RECORD(WakpadProgressData, Nulls::Keep, PreviousClaimedStar, MapId, PointId,
                    ClaimedStar)
 
+// A point whose win was booked, and the most stars it was won with. Kept
+// apart from the map record, so a map met afresh after that record was lost
+// still knows which wins it paid.
+struct WonPoint {
+  int MapId = 0;
+  int PointId = 0;
+  int Stars = 0;
+};
+KALVOR_JSON_RECORD(WonPoint, Nulls::Keep, MapId, PointId, Stars)
+using WonPointsList = std::vector<WonPoint>;
+
 // The hint and Wakpad lists are stored as top-level JSON arrays. They are held
 // in deques so that an entry handed to a puzzle stays where it is when the
 // list grows.

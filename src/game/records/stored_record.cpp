@@ -25,7 +25,7 @@ bool keepsPreviousCopy(std::string_view key) {
   for (std::string_view kept :
        {TagsAndPrefs::MapData, TagsAndPrefs::ProgressData, TagsAndPrefs::inventoryData,
         TagsAndPrefs::UnbalancedData, TagsAndPrefs::PendingRewards, TagsAndPrefs::VpUsedHintsData,
-        TagsAndPrefs::WakpadProgressData})
+        TagsAndPrefs::WakpadProgressData, TagsAndPrefs::WonPointsData})
     if (key == kept) return true;
   return false;
 }

@@ -89,7 +89,7 @@ PopupManager::PopupManager(ShellContext context, BackKeys& backKeys)
       exitMiniGame_, "ExitMiniGamePopup", kExitMiniGameTitle, kExitMiniGameQuestion, kYes, kNo,
       [this] {
         HideExitMiniGamePopup();
-        refs().levelManager->LoadMapScene();
+        refs().levelManager->LeaveMiniGame();
       },
       [this] { HideExitMiniGamePopup(); });
   BuildQuestion(

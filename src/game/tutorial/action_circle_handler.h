@@ -21,6 +21,7 @@ class ActionCircleHandler : public Screen {
   bool circleShown() const;
   bool backgroundShown() const;
   engine::Node* target() const { return target_.get(); }
+  float scale() const { return scale_; }
   engine::Node& ring() const { return *ring_.get(); }
 
  private:

@@ -31,9 +31,11 @@ class PointerFingerAnimations : public Screen {
   void StopShowPointAndClick() { StopIf(Motion::PointAndClick); }
 
   Motion motion() const { return motion_; }
-  // What the finger shows (the drag's start); null when it shows nothing.
+  // What the finger shows (the drag's start), null when it shows nothing; its
+  // end; where it stands from its target.
   engine::Node* target() const { return target_.get(); }
   engine::Node* end() const { return end_.get(); }
+  engine::Vec2 offset() const { return offset_; }
   bool shown() const;
   engine::Node& finger() const { return *finger_.get(); }
   // The canvas offset of the finger from its target for a direction.

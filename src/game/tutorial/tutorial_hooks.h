@@ -57,6 +57,10 @@ struct ProfileUpdated {};
 struct StairsRequested {};
 // The stairs' ThreeLetter popup opened (the machine's lesson goes in there).
 struct ThreeLetterPopupOpened {};
+// The magic machine was touched in its tutorial round (its panel opened with
+// the tutorial's own contents), and that round was claimed.
+struct MachineTouched {};
+struct MachineClaimed {};
 
 }  // namespace tutorial
 
@@ -65,7 +69,8 @@ using TutorialEvent =
                  tutorial::PointEntered, tutorial::GoldenDiceOffered, tutorial::GoldenDieRolled,
                  tutorial::GoldenPinUsed, tutorial::ScreenShown, tutorial::WordFound,
                  tutorial::HintUsed, tutorial::ItemsCollected, tutorial::ProfileUpdated,
-                 tutorial::StairsRequested, tutorial::ThreeLetterPopupOpened>;
+                 tutorial::StairsRequested, tutorial::ThreeLetterPopupOpened,
+                 tutorial::MachineTouched, tutorial::MachineClaimed>;
 
 // Hands the event to the running game's tutorial (nothing when none runs).
 void TellTutorial(const TutorialEvent& event);

@@ -333,6 +333,7 @@ void InstallPhaseScripts(TutorialAndDialogManager& tutorial) {
   put(TutorialPhase::VP_02, std::make_unique<Vp02Script>(tutorial));
   put(TutorialPhase::Stairs_01, std::make_unique<Stairs01Script>(tutorial));
   InstallMiniGameScripts(tutorial);
+  InstallMachineAndBoardsScripts(tutorial);
 }
 
 }  // namespace kalvor

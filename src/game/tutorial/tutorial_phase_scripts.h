@@ -45,5 +45,6 @@ class TutorialScript : public TutorialPhaseScript {
 // none keeps only its listener, and the player plays on.
 void InstallPhaseScripts(TutorialAndDialogManager& tutorial);
 void InstallMiniGameScripts(TutorialAndDialogManager& tutorial);
+void InstallMachineAndBoardsScripts(TutorialAndDialogManager& tutorial);
 
 }  // namespace kalvor

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/log.h"
@@ -230,6 +231,23 @@ Routine startsAnother(Loop* loop, Log* log) {
   loop->start(steps("nested", 1, log));
   co_await NextFrame{};
   log->push_back("first end");
+}
+
+Routine framesOf(Log* log, const Loop* loop) {
+  log->push_back(std::to_string(loop->time().frame));
+  co_await NextFrame{};
+  log->push_back(std::to_string(loop->time().frame));
+}
+
+TEST_F(RoutineTest, ARoutineStartedInAnUpdateHookGoesOnInTheNextFrame) {
+  OwnerToken owner;
+  bool started = false;
+  loop.addUpdate(owner, [&](const Time&) {
+    if (!std::exchange(started, true)) loop.start(framesOf(&log, &loop));
+  });
+  loop.runFrames(3);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(std::stoi(log[1]), std::stoi(log[0]) + 1);
 }
 
 TEST_F(RoutineTest, StartingFromInsideARoutineRunsAtOnce) {

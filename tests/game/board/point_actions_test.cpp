@@ -194,12 +194,15 @@ TEST_F(BoardTest, AnInactiveMachineUnderThePieceAsksForATicket) {
   map().activateMachinePopup().Confirm();
   EXPECT_TRUE(map().activateMachinePopup().shown());
   EXPECT_EQ(lm().fadesRunning(), 0);
-  // With a ticket it pays one and starts the machine.
+  // With a ticket it pays one in the step that starts the machine (nothing during the fade).
   Give(TagsAndPrefs::Ticket, 1);
   map().activateMachinePopup().Confirm();
+  EXPECT_EQ(Balance(TagsAndPrefs::Ticket), 1);
+  ASSERT_TRUE(driver->runUntil([this] {
+    return lm().loadingState() == LoadingState::MiniGameLoaded &&
+           lm().board(PuzzleType::ThreeLetter) != nullptr;
+  }));
   EXPECT_EQ(Balance(TagsAndPrefs::Ticket), 0);
-  ASSERT_TRUE(
-      driver->runUntil([this] { return lm().loadingState() == LoadingState::MiniGameLoaded; }));
 }
 
 TEST_F(BoardTest, AMachineWhoseBoardIsNotBuiltTakesNoTicket) {

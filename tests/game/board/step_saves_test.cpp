@@ -365,6 +365,61 @@ TEST_F(WinSavesTest, AVocabPassWinIsOneCommitOfTheStarTheCoinsAndTheBooking) {
   EXPECT_EQ(map().mapData()->claimedStars, 1);
 }
 
+// The map record and its previous copy both lost: a win booked before is
+// never paid again, whether the booked wins name it or, for a store older
+// than them, the stairs record's stars account for it.
+class LostRecordWinTest : public WinSavesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LostRecordWinTest, AWinPaidBeforeTheMapRecordWasLostIsNeverPaidAgain) {
+  const bool olderStore = GetParam();
+  {
+    StartGame();
+    EnterMap({PuzzleLine()});
+    MiniGameBoard* board = Play(1, PuzzleType::VocabPass, 5);
+    ASSERT_NE(board, nullptr);
+    board->Finish(MiniGameResult::OneStarWon(PuzzleType::VocabPass, lm().loadedPoint, 5));
+    driver->tick(15);
+    ASSERT_EQ(Balance(TagsAndPrefs::Star), 1);
+    ASSERT_EQ(Balance(TagsAndPrefs::Coin), 20);
+    if (olderStore) {
+      services.prefs.deleteKey(TagsAndPrefs::WonPointsData);
+      services.prefs.deleteKey(std::string(TagsAndPrefs::WonPointsData) + ".previous");
+    }
+    services.prefs.setString(TagsAndPrefs::MapData, "{\"MapData\": [");
+    services.prefs.setString(std::string(TagsAndPrefs::MapData) + ".previous", "{");
+    Restart({PuzzleLine()});
+    // Known by its booked win, the point is solved again with its star counted.
+    if (!olderStore) {
+      EXPECT_EQ(map().point(1)->condition(), Condition::Solved);
+      EXPECT_EQ(map().mapData()->claimedStars, 1);
+    }
+    // Played again all the same: it is booked, and pays nothing new.
+    board = Play(1, PuzzleType::VocabPass, 5);
+    ASSERT_NE(board, nullptr);
+    board->Finish(MiniGameResult::OneStarWon(PuzzleType::VocabPass, lm().loadedPoint, 5));
+    driver->tick(15);
+    EXPECT_EQ(Balance(TagsAndPrefs::Star), 1);
+    EXPECT_EQ(Balance(TagsAndPrefs::Coin), 20);
+    EXPECT_EQ(StoredStairStars(), 1);
+    EXPECT_EQ(StoredRecordOf(1).claimedStars, 1);
+    EXPECT_EQ(StoredRecordOf(1).pointConditions[1].condition, Condition::Solved);
+    // A point never won before pays as ever.
+    popups().HideTransparentBackground();
+    board = Play(2, PuzzleType::Wakpad, 4);
+    ASSERT_NE(board, nullptr);
+    board->Finish(MiniGameResult{2, 0, 3, 4, lm().loadedPoint, PuzzleType::Wakpad});
+    driver->tick(15);
+    EXPECT_EQ(Balance(TagsAndPrefs::Star), 3);
+    EXPECT_EQ(StoredStairStars(), 3);
+    EXPECT_EQ(StoredRecordOf(1).claimedStars, 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, LostRecordWinTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "WithoutBookedWins" : "BookedWins");
+                         });
+
 TEST_F(WinSavesTest, AWakpadWinStoresItsChestAsAPendingBatchAndRollsItsRecordInTheSameCommit) {
   StartGame();
   EnterMap({PuzzleLine()});

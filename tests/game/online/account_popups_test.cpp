@@ -692,9 +692,10 @@ TEST_F(AccountPopupsTest, HidingAPopupThatShowsNothingLeavesOthersAlone) {
   EXPECT_NE(visible("ExitGamePopup"), nullptr);
 }
 
-// The popup manager may go first at the end of a game: the popups then
-// leave its panels alone (the sanitizer build sees any touch).
-TEST(AccountPopupsTeardown, ThePopupManagerMayGoFirst) {
+// The popup manager may go first at the end of a game, with the panels it holds: the popups
+// then leave those alone. A touch of the freed panels is what the AddressSanitizer build
+// reports; this build sees the panels and their back keys go with the manager.
+TEST(AccountPopupsTeardown, ThePopupManagerMayGoFirstUnderAddressSanitizer) {
   TestServices services;
   engine::Services s = services.services();
   engine::Scene scene;
@@ -714,11 +715,15 @@ TEST(AccountPopupsTeardown, ThePopupManagerMayGoFirst) {
     referral.Show();
     name.Show();
     loop.runFor(1.0);
+    ASSERT_NE(scene.findByName("FirstEntryNewGamePanel"), nullptr);
+    EXPECT_GT(backKeys.size(), 0u);
     popups.reset();
     loop.runFor(0.1);
+    EXPECT_EQ(backKeys.size(), 0u);
+    EXPECT_EQ(scene.findByName("FirstEntryNewGamePanel"), nullptr);
+    EXPECT_EQ(scene.layer("LoadingAndPopups"), nullptr);
   }
   ReferencesManager::Reference = before;
-  SUCCEED();
 }
 
 }  // namespace

@@ -18,11 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/files.h"
 #include "engine/json_record.h"
 #include "engine/log.h"
 #include "engine/loopback_server.h"
+#include "engine/prefs_store.h"
+#include "engine/temp_dir.h"
 #include "game/board/map_controller.h"
+#include "game/core/damaged_store_recovery.h"
 #include "game/core/kalvor_game_manager.h"
+#include "game/core/start_fault_screen.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/online/enter_referral_popup.h"
 #include "game/online/first_entry_popup.h"
@@ -205,8 +210,10 @@ TEST_F(AccountsTest, ANewAccountIsStoredWithTheDeviceIdAndLogsInAtOnce) {
     EXPECT_FALSE(p.ref_code.value_or("").empty());
     EXPECT_EQ(p.password, s.device.id);
     EXPECT_EQ(p.agent_ref_code.value_or(""), c.code);
-    // Logged in at once: a new player plays offline, the machine hidden.
+    // Logged in at once: a new player plays offline, the machine hidden;
+    // the login proves the connection the tutorial's online phases wait for.
     EXPECT_TRUE(d->game().serviceManager()._token.has_value());
+    EXPECT_TRUE(d->game().serviceManager().connectedToInternet);
     EXPECT_EQ(s.push.userId, "Kalvor_" + std::to_string(p.user_id));
     EXPECT_EQ(d->game().gameManager().mode(), Mode::Offline);
     EXPECT_FALSE(d->find("#MachineButton")->activeSelf());
@@ -655,6 +662,157 @@ TEST_F(AccountsTest, ASnapshotThatDoesNotReadLeavesTheStoreUntouched) {
     // The code is now the account's password: the next case logs in with it.
     access = d->game().serviceManager()._token->access;
   }
+}
+
+// ---- a store the game cannot read: the recovery by e-mail from its message
+
+class DamagedStoreTest : public AccountsTest {
+ protected:
+  using State = DamagedStoreRecovery::State;
+  DamagedStoreTest() {
+    std::ofstream(dir / "prefs.sqlite3", std::ios::binary) << damaged;
+    OpenStore();
+  }
+  void OpenStore() {
+    store.reset();
+    store = engine::openSqlitePrefs(dir.path());
+    device.store = store.get();
+  }
+  std::unique_ptr<GameDriver> StartDamaged(bool offline = false) {
+    GameOptions o = Options();
+    o.offline = offline;
+    auto d = std::make_unique<GameDriver>(device, o);
+    d->game().serviceManager().http().setPumpWaitMillis(5);
+    return d;
+  }
+  static const DamagedStoreRecovery& Recovery(GameDriver& d) { return *d.game().storeRecovery(); }
+  static bool Reaches(GameDriver& d, State state) {
+    return d.runUntil([&] { return Recovery(d).state() == state; }, 20);
+  }
+  std::string File(const std::string& name) const {
+    return engine::files::readAll(dir / name).value_or("<none>");
+  }
+  // The damaged file in its place as it was, nothing of a recovery beside it.
+  void ExpectDamagedInPlace() {
+    EXPECT_EQ(File("prefs.sqlite3"), damaged);
+    EXPECT_FALSE(std::filesystem::exists(dir / "prefs.damaged-1.sqlite3"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "prefs.recovery"));
+  }
+
+  const std::string damaged = std::string(4096, 'G');
+  engine::test_support::TempDir dir;
+  std::unique_ptr<engine::PrefsStore> store;
+  TestServices device{2, Account::None};
+};
+
+TEST_F(DamagedStoreTest, TheRecoveryByEmailRestoresTheGameBesideTheDamagedFile) {
+  TestServices a(1, Account::None);
+  const ProfileData::Response account = MakeAccount(a);
+  a.prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+  a.prefs.setString(TagsAndPrefs::TutorialProgressData, Progress(13));
+  a.prefs.setString(
+      TagsAndPrefs::ProgressData,
+      R"({"StairsProgressDatas":[{"StairNumber":1,"TotalStar":6,"ClaimedStar":2}],"CurrentTowerIndex":0,"CurrentStairIndex":0,"CurrentStairNumber":1})");
+  const std::string email = "damaged.store@kalvor.test";
+  {
+    auto d = Start(a);
+    ASSERT_TRUE(Decided(*d));
+    ItemManager::Increase(AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin)->PlayerAsset, 120,
+                          "Test");
+    SaveEmail(*d, email, ProfilePanel::SaveComplete);
+  }
+  std::map<std::string, std::string> saved;
+  for (std::string_view key : kRestoredKeys) saved[std::string(key)] = a.prefs.getString(key);
+
+  engine::log::Capture log;
+  auto d = StartDamaged();
+  ASSERT_NE(d->game().storeRecovery(), nullptr);
+  ASSERT_TRUE(Reaches(*d, State::Offered));
+  const StartFaultScreen* screen = d->game().startFault();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->text().find(StartFaultScreen::kDamagedStoreText), std::string::npos);
+  EXPECT_EQ(screen->note(), DamagedStoreRecovery::kOfferNote);
+  ASSERT_TRUE(d->tap("#StartFaultAction")) << d->lastError();
+  // The recovery alone, on a fresh store; the damaged file kept under its own name.
+  ASSERT_TRUE(PanelOpens(*d, FirstPanel::Recovery));
+  EXPECT_TRUE(FirstEntry(*d).recoveryOnly());
+  EXPECT_EQ(File("prefs.damaged-1.sqlite3"), damaged);
+  EXPECT_TRUE(std::filesystem::exists(dir / "prefs.recovery"));
+  d->tick(0.6);
+  Retype(*d, "#RecoveryEmailBox", email);
+  ASSERT_TRUE(d->tap("#RecoveryEmailConfirm"));
+  ASSERT_TRUE(PanelOpens(*d, FirstPanel::EnterCode));
+  EnterCode(*d, LastRecoveryCode(server.dataDir() / "outbox.log"));
+  ASSERT_TRUE(PanelOpens(*d, FirstPanel::RecoveryComplete));
+  for (std::string_view key : kRestoredKeys) {
+    if (key == TagsAndPrefs::profileData) continue;
+    EXPECT_EQ(store->getString(key), saved[std::string(key)]) << key;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs.recovery"));
+  ASSERT_TRUE(d->tap("#RecoveryCompleteClose"));
+  EXPECT_TRUE(device.device.quitRequested);
+  d.reset();
+  // No account was made on this road, and the first-entry popup never offered one.
+  EXPECT_FALSE(log.contains("create_user"));
+  EXPECT_FALSE(log.contains("Sending : {\"data\":{\"password\""));
+
+  // The next start is the recovered game, online; the damaged file stays aside.
+  OpenStore();
+  EXPECT_EQ(store->unusableReason(), "");
+  auto again = StartDamaged();
+  EXPECT_EQ(again->game().storeRecovery(), nullptr);
+  ASSERT_TRUE(Decided(*again));
+  EXPECT_EQ(again->game().gameManager().mode(), Mode::Online);
+  EXPECT_EQ(StoredProfile(device).user_id, 0);  // the memory store of the test is not the game's
+  EXPECT_EQ(PlayerInventory::refrence->profileData.response.user_id, account.user_id);
+  EXPECT_EQ(AssetFinder::FindPlayerItemByName(TagsAndPrefs::Coin)->Quantity, 120);
+  EXPECT_EQ(File("prefs.damaged-1.sqlite3"), damaged);
+}
+
+TEST_F(DamagedStoreTest, AGivenUpOrCutShortRecoveryPutsTheDamagedFileBack) {
+  {
+    // Offline the message says the recovery needs the connection, and offers nothing.
+    auto d = StartDamaged(/*offline=*/true);
+    ASSERT_TRUE(Reaches(*d, State::Offline));
+    EXPECT_EQ(d->game().startFault()->note(), DamagedStoreRecovery::kOfflineNote);
+    EXPECT_FALSE(d->game().startFault()->offered());
+    d->tick(12);
+    EXPECT_EQ(Recovery(*d).state(), State::Offline);
+    ExpectDamagedInPlace();
+  }
+  engine::log::Capture log;
+  auto d = StartDamaged();
+  ASSERT_TRUE(Reaches(*d, State::Offered));
+  ASSERT_TRUE(d->tap("#StartFaultAction"));
+  ASSERT_TRUE(PanelOpens(*d, FirstPanel::Recovery));
+  // Closing the e-mail panel gives the recovery up: the message again, not a new game.
+  d->tick(0.6);
+  ASSERT_TRUE(d->tap("#RecoveryEmailClose"));
+  d->frames(2);
+  EXPECT_FALSE(FirstEntry(*d).shown());
+  ExpectDamagedInPlace();
+  EXPECT_TRUE(log.contains("the recovery is given up"));
+  ASSERT_TRUE(Reaches(*d, State::Offered));
+  // A wrong address, then a server error, lead back to the message the same way.
+  ASSERT_TRUE(d->tap("#StartFaultAction"));
+  ASSERT_TRUE(PanelOpens(*d, FirstPanel::Recovery));
+  d->game().references().firstEntryPopup->ShowPanel(FirstPanel::ServerError);
+  d->tick(0.6);
+  ASSERT_TRUE(d->tap("#ServerErrorClose"));
+  d->frames(2);
+  ExpectDamagedInPlace();
+  ASSERT_TRUE(Reaches(*d, State::Offered));
+  // Stopped in the middle of a recovery: the next start puts the damaged file back.
+  ASSERT_TRUE(d->tap("#StartFaultAction"));
+  ASSERT_TRUE(PanelOpens(*d, FirstPanel::Recovery));
+  EXPECT_EQ(File("prefs.damaged-1.sqlite3"), damaged);
+  d.reset();
+  OpenStore();
+  EXPECT_NE(store->unusableReason(), "");
+  ExpectDamagedInPlace();
+  auto next = StartDamaged();
+  ASSERT_TRUE(Reaches(*next, State::Offered));
+  EXPECT_FALSE(FirstEntry(*next).shown());
 }
 
 // Replies the real server never gives: "error" inside an otherwise valid

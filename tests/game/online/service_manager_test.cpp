@@ -89,6 +89,7 @@ struct ServiceManagerTest : ::testing::Test {
       res.set_content("server", "text/plain");
     });
     s.Get("/down", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    s.Get("/refused", [](const httplib::Request&, httplib::Response& res) { res.status = 400; });
   }
 
   // An address with nothing on port 7000: a server's, once it is gone.
@@ -277,7 +278,7 @@ TEST_F(ServiceManagerTest, ProbesReportCodeOrFailure) {
   struct Case {
     std::string probe;
     std::string internet;
-  } cases[] = {{"", "Code : 200"}, {"/down", "Error Raised"}};
+  } cases[] = {{"", "Code : 200"}, {"/down", "Error Raised"}, {"/refused", "Error Raised"}};
   for (const Case& c : cases) {
     ServiceManager probe(loop,
                          {"http://" + server.host(),

@@ -158,6 +158,30 @@ TEST_F(VictoryPopupTest, WakpadsFirstThreeStarsPayCoinsAndAGoldenChestOnce) {
   EXPECT_EQ(balance(TagsAndPrefs::Coin), coins + 24);
 }
 
+TEST_F(VictoryPopupTest, AWakpadBestOfThreeOutlivesAWorseGameAndPaysNothingAgain) {
+  loadPoint(PuzzleType::Wakpad, 8);
+  WakpadProgressData& record = game().progress().LoadWakpadProgressData();
+  record.ClaimedStar = 1;
+  record.PreviousClaimedStar = 3;
+  game().progress().SaveWakpadProgressData(record);
+  const int coins = balance(TagsAndPrefs::Coin);
+  game().popupManager().ShowVictoryPopup(1, 3, 3);
+  ASSERT_TRUE(driver->runUntil([&] { return !collect.shown.empty(); }, 20));
+  driver->tick(4.6);
+  EXPECT_EQ(game().progress().LoadWakpadProgressData().PreviousClaimedStar, 3);
+
+  // Three stars again: the best was three already.
+  collect.shown.clear();
+  loadPoint(PuzzleType::Wakpad, 8);
+  WakpadProgressData& again = game().progress().LoadWakpadProgressData();
+  again.ClaimedStar = 3;
+  game().progress().SaveWakpadProgressData(again);
+  game().popupManager().ShowVictoryPopup(3, again.PreviousClaimedStar, 3);
+  ASSERT_TRUE(driver->runUntil([&] { return !collect.shown.empty(); }, 20));
+  EXPECT_EQ(balance(TagsAndPrefs::Coin), coins);
+  EXPECT_TRUE(collect.shown[0].first.empty());
+}
+
 TEST_F(VictoryPopupTest, WakpadWithoutANewStarPaysNothing) {
   loadPoint(PuzzleType::Wakpad, 8);
   WakpadProgressData& record = game().progress().LoadWakpadProgressData();
@@ -166,6 +190,23 @@ TEST_F(VictoryPopupTest, WakpadWithoutANewStarPaysNothing) {
   game().progress().SaveWakpadProgressData(record);
   LevelCompleteReward reward;
   EXPECT_TRUE(reward.GetRewardsAmount(details, info).empty());
+}
+
+TEST_F(VictoryPopupTest, VocabPassPaysItsNeededWordsByThePointsDifficulty) {
+  struct Case {
+    PuzzleDifficulty difficulty;
+    int words, coins;
+  };
+  details.puzzleType = PuzzleType::VocabPass;
+  for (const Case& c :
+       {Case{PuzzleDifficulty::Easy, 3, 12}, Case{PuzzleDifficulty::Normal, 3, 24},
+        Case{PuzzleDifficulty::Hard, 3, 45}, Case{PuzzleDifficulty::Hard, 7, 105}}) {
+    details.puzzleDifficulty = c.difficulty;
+    const RewardBatch rewards = LevelCompleteReward().GetRewardsAmount(details, info, c.words);
+    ASSERT_EQ(rewards.size(), 1u) << c.coins;
+    EXPECT_EQ(rewards.items[0].first.name.value_or(""), TagsAndPrefs::Coin);
+    EXPECT_EQ(rewards.items[0].second, c.coins);
+  }
 }
 
 TEST_F(VictoryPopupTest, TheDoorPays250AndGoesToTheStairs) {

@@ -7,12 +7,24 @@ from .common import board_over, tutorial_turn, won
 _TILE = re.compile(r"/VdTile(\d+)$")
 
 
+def solved_windows(game):
+    """The windows whose header names their category (solved, going away)."""
+    out = set()
+    for n in game.tree():
+        m = re.search(r"/VdWindow(\d)/Header/HeaderText$", n.path)
+        if m and n.text and n.text.strip() not in ("", "؟", "?"):
+            out.add(int(m.group(1)))
+    return out
+
+
 def layout(game):
-    """Window index -> {tile path: word}, by where each tile stands now."""
+    """Window index -> {tile path: word}, by where each tile stands now; the
+    solved windows are left out."""
     windows = {}
+    solved = solved_windows(game)
     for n in game.tree():
         m = re.search(r"/VdWindow(\d)$", n.path)
-        if m and n.visible:
+        if m and n.visible and int(m.group(1)) not in solved:
             windows[int(m.group(1))] = n.rect
     tiles = {}
     for n in game.tree():

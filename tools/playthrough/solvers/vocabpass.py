@@ -82,6 +82,7 @@ def remaining(game):
 
 def solve(game, words):
     tried = set()
+    next_taps = hints = 0
     for _ in range(200):
         if board_over(game, "VocabPass"):
             return won(game)
@@ -93,9 +94,19 @@ def solve(game, words):
             continue
         todo = [w for w in candidates(game, words, cols) if w not in tried]
         if not todo:
-            # Every word of the clue shown was tried: the next clue.
             tried.clear()
+            # Every known word was tried on every clue: the whole-word hint
+            # (free) shows the word of the clue on view.
+            if next_taps > len(clues(game)) and game.find("#VpWordHint") and hints < 3:
+                hints += 1
+                next_taps = 0
+                game.log("tap #VpWordHint (no known word counts here)")
+                game.tap("#VpWordHint")
+                game.wait(2)
+                continue
+            # Every word of the clue shown was tried: the next clue.
             if game.find("#VpNextBox"):
+                next_taps += 1
                 game.log("tap #VpNextBox (the next clue)")
                 game.tap("#VpNextBox")
                 game.wait(1)
@@ -109,4 +120,5 @@ def solve(game, words):
         game.wait(1.5)
         if remaining(game) != before:
             tried.clear()
+            next_taps = 0
     return False

@@ -289,6 +289,13 @@ void ThreeLettersController::MoveConveyor(int recycledRow) {
 
 // ---- the end
 
+void ThreeLettersController::OnLeave() {
+  if (machine_->shutDown()) return;
+  HandyLogger::Reference().Log("ThreeLetter: left before the switch-off; the catches are kept");
+  HidePrize();
+  machine_->Abandon();
+}
+
 void ThreeLettersController::ShutdownStarted() {
   // The machine is off: no prize stays on view.
   HidePrize();

@@ -102,6 +102,8 @@ class ThreeLettersController : public MiniGameBoard, public ThreeLettersMachine:
   void CatchPrize(ActiveItem kind) override;
   void ShowRemaining(int seconds, float fill) override;
   void ShowRingColor(engine::Color color) override;
+  // MiniGameBoard: left before the switch-off (the exit popup), the catches stay.
+  void OnLeave() override;
 
   struct Row {
     engine::NodeRef node;

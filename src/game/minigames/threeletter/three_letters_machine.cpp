@@ -221,6 +221,19 @@ void ThreeLettersMachine::ShutdownMachine() {
   loop_.start(Shutdown(), owner_);
 }
 
+void ThreeLettersMachine::Abandon() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  _playerCanClick = false;
+  spin_.stop();
+  countdown.Stop();
+  if (catchDue_) {
+    catchDue_ = false;
+    droper.GiveRewardToPlayer();
+  }
+  view_->KeepCatches(droper.GetCatchItems());
+}
+
 engine::Routine ThreeLettersMachine::Shutdown() {
   view_->ShutdownStarted();
   for (int tile = 0; tile < kRowTiles; ++tile) {

@@ -96,6 +96,9 @@ class ThreeLettersMachine {
   int GetPuzzleIndex() const { return puzzleIndex; }
   // Ends the game; only the first call counts.
   void ShutdownMachine();
+  // The player left mid-game: the machine stops at once, and what it caught
+  // is kept as at a switch-off (the popup shows it on the next map).
+  void Abandon();
 
   // The current word (entry puzzleIndex - 1), or null before the set-up.
   const VocabDB::Vocabulary* CurrentWord() const;

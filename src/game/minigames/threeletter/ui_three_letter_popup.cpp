@@ -90,9 +90,18 @@ void UI_ThreeLetterPopup::LoadThreeLetter() {
     HidePopup();
     return;
   }
-  ItemManager::Decrease(ticket->PlayerAsset, 1,
-                        MiniGameKindOf(PuzzleType::ThreeLetter).sourceLabel);
-  levelManager_.LoadThreeLetter({&_pointDetails, &_pointInformation});
+  // The Ticket is spent in the step that starts the machine, after the fade:
+  // a stop during the fade spends nothing.
+  LevelManager::EntryPrice price;
+  price.pay = [] {
+    auto* item = AssetFinder::FindPlayerItemByName(TagsAndPrefs::Ticket);
+    if (!item || item->Quantity < 1) return false;
+    ItemManager::Decrease(item->PlayerAsset, 1,
+                          MiniGameKindOf(PuzzleType::ThreeLetter).sourceLabel);
+    return true;
+  };
+  price.back = [this] { levelManager_.LoadLevelSelection(); };
+  levelManager_.LoadThreeLetter({&_pointDetails, &_pointInformation}, std::move(price));
   HidePopup();
 }
 

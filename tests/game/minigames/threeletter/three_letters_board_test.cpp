@@ -151,11 +151,13 @@ TEST_F(ThreeLettersBoardTest, AnEnterTappedTwiceSpendsOneTicket) {
   driver->tick(0.5);
   popup().LoadThreeLetter();
   popup().LoadThreeLetter();
-  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 1);
   // The closing popup's button still stands there for a moment: a tap on it spends nothing.
   driver->tap("#ThreeLetterEnter");
-  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 1);
+  // Nothing is spent during the fade: the Ticket goes with the machine's start.
+  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 2);
   ASSERT_TRUE(driver->runUntil([&] { return board() != nullptr; }));
+  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 1);
+  driver->tick(1);
   EXPECT_EQ(balance(TagsAndPrefs::Ticket), 1);
 }
 
@@ -168,11 +170,12 @@ TEST_F(ThreeLettersBoardTest, AFullGameFromTheStairsPaysItsCatchesAtCollect) {
   EXPECT_EQ(popup().dialogText(), "با یک بلیط شانس!\n\u00A0کلی جایزه بگیر ");
   ASSERT_TRUE(popup().enterShown());
   ASSERT_TRUE(driver->tap("#ThreeLetterEnter")) << driver->lastError();
-  // The Ticket is spent (and stored) before the machine loads.
+  // The Ticket is spent (and stored) in the step that starts the machine, not before its fade.
+  EXPECT_EQ(balance(TagsAndPrefs::Ticket), 1);
+  ASSERT_TRUE(driver->runUntil([&] { return board() != nullptr; }));
   EXPECT_EQ(balance(TagsAndPrefs::Ticket), 0);
   EXPECT_NE(services.prefs.getString(TagsAndPrefs::inventoryData, "").find("\"Quantity\":0"),
             std::string::npos);
-  ASSERT_TRUE(driver->runUntil([&] { return board() != nullptr; }));
   EXPECT_EQ(board()->skin(), "TlMachine_Bronze");
   EXPECT_EQ(board()->timerText(), "۳۲");
 
@@ -241,6 +244,42 @@ TEST_F(ThreeLettersBoardTest, CatchesOfAGameKilledBeforeCollectComeBackOnTheMapO
   driver->tick(3);
   EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
   // Collected for good: a later start shows nothing again.
+  driver.reset();
+  driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
+  ASSERT_TRUE(driver->reachMainMenu());
+  lm().LoadMapScene();
+  ASSERT_TRUE(driver->runUntil([&] { return settled(LoadingState::MapLoaded); }));
+  driver->tick(2);
+  EXPECT_FALSE(collection().open());
+  EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
+}
+
+// The back key mid-game leaves through the exit popup: the catches so far
+// are kept as at the switch-off and paid once, on the next map.
+TEST_F(ThreeLettersBoardTest, LeavingMidGameByTheBackKeyKeepsTheCatchesForOneCollect) {
+  setBalance(TagsAndPrefs::Star, 30);
+  setBalance(TagsAndPrefs::Ticket, 1);
+  goToStairs();
+  enterFromStairs();
+  for (int pick = 0; pick < 2; ++pick) {
+    waitForAnswers();
+    tapAnswer(board()->machine().CorrectAnswerButton());
+    driver->tick(0.3);
+  }
+  ASSERT_TRUE(driver->runUntil([&] { return !board()->machine().droper.GetCatchItems().empty(); }));
+  const int coins = balance(TagsAndPrefs::Coin), dice = balance(TagsAndPrefs::NormalDice);
+  driver->back();
+  driver->tick(0.5);
+  ASSERT_TRUE(driver->tap("#ExitMiniGamePopupConfirm")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([&] { return collection().open(); }, 20));
+  EXPECT_EQ(collection().source, "ThreeLetter");
+  EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice);
+  EXPECT_EQ(game().inventory().pendingRewards.batches.size(), 1u);
+  collect();
+  driver->tick(3);
+  EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
+  EXPECT_TRUE(game().inventory().pendingRewards.batches.empty());
+  // Paid once: a later start shows nothing again.
   driver.reset();
   driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
   ASSERT_TRUE(driver->reachMainMenu());

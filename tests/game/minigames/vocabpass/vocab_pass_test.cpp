@@ -49,6 +49,21 @@ VocabPassData::Content testLevel(int id) {
   return level;
 }
 
+// `count` made-up three-letter words (distinct, each with a clue) of one quantity class.
+VocabPassData::Content sizedLevel(int id, int count, VocabPassData::Quantity quantity) {
+  static const char* const kLetters[] = {"ب", "ت", "س", "د", "ر", "م", "ن", "ل"};
+  VocabPassData::Content level;
+  level.levelID = id;
+  level.vocabLength = 3;
+  level.withDescription = true;
+  level.quantity = quantity;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = std::string(kLetters[i % 8]) + "ا" + kLetters[(i / 8) % 8];
+    level.possibleVocabs.push_back({text, "نشانهٔ " + text, VocabDifficulty::Easy});
+  }
+  return level;
+}
+
 class VocabPassTest : public ::testing::Test {
  protected:
   void SetUp() override { startGame(); }
@@ -428,7 +443,7 @@ TEST_F(VocabPassTest, ARecordOfAVanishedLevelStartsAfreshAndTheNextEntryResumes)
 TEST_F(VocabPassTest, SavedWordsThatNoLongerFitAreDroppedWithoutACrash) {
   services.prefs.setString(
       TagsAndPrefs::VpUsedHintsData,
-      "[{\"MapId\":1,\"PointId\":5,\"LevelID\":0,\"UsedHintIndexes\":{\"باغ\":[1,7,1],"
+      "[{\"MapId\":1,\"PointId\":5,\"LevelID\":0,\"UsedHintIndexes\":{\"باغ\":[1,7,1,3],"
       "\"قلم\":[0]},\"FoundVocabs\":[\"قلم\",\"ماه\",\"ماه\"]}]");
   game().content().vocabPassData.randomLevels = {testLevel(0)};
   enter();
@@ -438,6 +453,38 @@ TEST_F(VocabPassTest, SavedWordsThatNoLongerFitAreDroppedWithoutACrash) {
   const auto& hints = b.hintManager->hintsData();
   EXPECT_EQ(hints.UsedHintIndexes.size(), 1u);
   EXPECT_EQ(hints.UsedHintIndexes.at("باغ"), std::vector<int>{1});
+}
+
+TEST_F(VocabPassTest, TheWordsNeededAreHalfTheLevelBoundedByItsQuantity) {
+  using Q = VocabPassData::Quantity;
+  struct Case {
+    int words;
+    Q quantity;
+    int needed;
+  };
+  const Case cases[] = {
+      {2, Q::_3_UpTo_6, 2},  // below the floor of 3: both, as three could never be found
+      {4, Q::_3_UpTo_6, 3},    {9, Q::_7_UpTo_10, 4},    {16, Q::_3_UpTo_6, 6},
+      {22, Q::_7_UpTo_10, 10}, {40, Q::_11_UpTO_15, 15}, {40, Q::MoreThan_16, 20},
+  };
+  int point = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.words) + " words of class " +
+                 std::to_string(static_cast<int>(c.quantity)));
+    game().content().vocabPassData.randomLevels = {sizedLevel(0, c.words, c.quantity)};
+    details.quantity = static_cast<VocabPassQuantity>(c.quantity);
+    info.pointId = ++point;
+    enter();
+    VocabPassController& b = *board();
+    ASSERT_EQ(b.vocabPassData.possibleVocabs.size(), static_cast<std::size_t>(c.words));
+    EXPECT_EQ(b.rewardMultiplier, c.needed);
+    // The columns may start on an answer, found at once.
+    const int found = static_cast<int>(b.foundBefore.size());
+    EXPECT_EQ(b.answerNeedToPassLevel + found, c.needed);
+    EXPECT_EQ(static_cast<int>(b.answers.size()) + found, c.needed);  // with clues: the first ones
+    lm().LoadMapScene();
+    ASSERT_TRUE(driver->runUntil([this] { return lm().fadesRunning() == 0 && !board(); }));
+  }
 }
 
 TEST_F(VocabPassTest, SavedWordsReachingTheTargetWinAtLoad) {
