@@ -168,6 +168,7 @@ def run_threeletter():
 def run_machine():
     """Online: a first start makes the account; the server gives it the machine and
     a round of one second; at the next start the radio's panel is claimed."""
+    shutil.rmtree(os.path.join(work, "machine_server"), ignore_errors=True)
     server, url = start_server(build, os.path.join(work, "machine_server"))
     try:
         g = game_on("machine", [], server=url)
@@ -180,7 +181,9 @@ def run_machine():
         data = os.path.join(work, "machine_server", "server")
         users = subprocess.run([SERVER, "admin", "--data", data, "list-users"], check=True,
                                capture_output=True, text=True).stdout.split("\n")[1:]
-        user = users[0].split()[0]
+        users = [u.split()[0] for u in users if u.strip()]
+        check("the first start made one account", len(users) == 1)
+        user = users[-1]
         admin = [SERVER, "admin", "--data", data]
         subprocess.run(admin + ["grant", "--user", user, "--asset", "5035", "--qty", "1"],
                        check=True)
