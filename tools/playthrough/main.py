@@ -462,6 +462,17 @@ def main(argv=None):
             log.flush()
             sys.stdout.flush()
     out = Tee()
+
+    class Summary:
+        """The summary is printed even with --quiet."""
+        def write(self, text):
+            log.write(text)
+            sys.stdout.write(text)
+
+        def flush(self):
+            log.flush()
+            sys.stdout.flush()
+    summary = Summary()
     server = None
     url = args.server
     if not url:
@@ -492,7 +503,7 @@ def main(argv=None):
             s = None
         print("FAILED (%s): %s\n  seed %d, after action %d: %s\n  state: %s" %
               (kind, e, args.seed, game.actions, game.last_action,
-               {k: v for k, v in (s or {}).items() if k not in ("hud", "map")}), file=out)
+               {k: v for k, v in (s or {}).items() if k not in ("hud", "map")}), file=summary)
     finally:
         final = None
         try:
@@ -505,26 +516,26 @@ def main(argv=None):
             server.wait()
     real = time.time() - started
     st = final["stair"]["number"] if final else "?"
-    print("\n== summary (seed %d) ==" % args.seed, file=out)
-    print("stairs climbed: from 1 to %s%s" % (st, "" if status == 0 else " (stopped)"), file=out)
+    print("\n== summary (seed %d) ==" % args.seed, file=summary)
+    print("stairs climbed: from 1 to %s%s" % (st, "" if status == 0 else " (stopped)"), file=summary)
     print("mini-games won: %s" % (", ".join("%s %d" % kv for kv in sorted(player.won.items()))
-                                  or "none"), file=out)
+                                  or "none"), file=summary)
     if player.left:
         print("boards left without a solver: %s" %
-              ", ".join("%s %d" % kv for kv in sorted(player.left.items())), file=out)
+              ", ".join("%s %d" % kv for kv in sorted(player.left.items())), file=summary)
     main_items = ("Star", "Coin", "Ticket", "Normal Dice", "Golden Dice", "Golden Pin")
     print("items earned: %s" % ", ".join("%s %d" % (k, player.earned.get(k, 0))
-                                          for k in main_items), file=out)
+                                          for k in main_items), file=summary)
     print("items spent: %s" % ", ".join("%s %d" % (k, player.spent.get(k, 0))
-                                         for k in main_items), file=out)
+                                         for k in main_items), file=summary)
     if player.errors:
         print("error boxes seen: %d (%s)" % (len(player.errors), " | ".join(player.errors[:5])),
-              file=out)
+              file=summary)
     if args.kill_every:
-        print("kills: %d, every restart checked" % player.kills, file=out)
+        print("kills: %d, every restart checked" % player.kills, file=summary)
     print("actions: %d; game time %.0f s; real time %.0f s; lives %d" %
-          (game.actions, game.total_game_time(), real, game.lives), file=out)
-    print("log %s, screenshots %s" % (log_path, game.shots_dir), file=out)
+          (game.actions, game.total_game_time(), real, game.lives), file=summary)
+    print("log %s, screenshots %s" % (log_path, game.shots_dir), file=summary)
     return status
 
 
