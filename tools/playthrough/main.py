@@ -16,6 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from game import Game, GameError, GameGone  # noqa: E402
+import machines  # noqa: E402
 import solvers  # noqa: E402
 import store_check  # noqa: E402
 from words import Words  # noqa: E402
@@ -51,6 +52,7 @@ class Player:
         self.next_kill = self._kill_gap() if args.kill_every else None
         self.stair_start = None
         self.map_progress, self.idle_rolls, self.visited = None, 0, []
+        self.threeletter_stairs = set()  # stairs whose ThreeLetter machine was played
 
     # ---- bookkeeping
     def _kill_gap(self):
@@ -185,6 +187,8 @@ class Player:
         if screen == "MainMenuLoaded":
             if s["time"] < 6.7:
                 g.wait(6.7 - s["time"])  # the palace doors take every touch until they open
+            elif machines.main_menu_turn(g):
+                pass
             elif self.visible("#PlayButton"):
                 self.tap("#PlayButton")
                 g.wait(1)
@@ -285,6 +289,12 @@ class Player:
                 g.back()
             g.wait(0.5)
             return
+        if top == "ThreeLetterPopup":
+            machines.threeletter_popup(g)
+            return
+        if top == "MagicMachinePanel":
+            machines.claim_magic_machine(g)
+            return
         button = simple.get(top, "")
         if button and self.visible(button):
             self.tap(button, top)
@@ -326,6 +336,9 @@ class Player:
         self.g.wait(0.5)
 
     def stairs(self, s):
+        if machines.stairs_turn(self.g, self.words, self.threeletter_stairs):
+            self.won["ThreeLetter"] = self.won.get("ThreeLetter", 0) + 1
+            return
         n = s["stair"]["number"]
         door = "#Door_%d" % n
         if self.visible(door):
@@ -427,6 +440,7 @@ def start_server(build, work):
     for _ in range(100):
         try:
             socket.create_connection((host, 7000), timeout=0.2).close()
+            machines.short_rounds(os.path.join(build, "server", "kalvor-server"), data)
             return proc, "http://" + host
         except OSError:
             if proc.poll() is not None:
