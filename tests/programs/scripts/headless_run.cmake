@@ -17,7 +17,20 @@ endfunction()
 # arguments after the timeout in seconds); fails unless it exits with 0.
 # Leaves what it wrote in ${name}_out and ${name}_err.
 function(kalvor_run_headless name data script timeout)
-  execute_process(COMMAND ${KALVOR} --headless --offline --data-dir ${data}
+  kalvor_run_headless_with(${name} ${data} ${script} ${timeout} --offline ${ARGN})
+  set(${name}_out "${${name}_out}" PARENT_SCOPE)
+  set(${name}_err "${${name}_err}" PARENT_SCOPE)
+endfunction()
+
+# The same against the game server at `host` (start_game_server_anywhere).
+function(kalvor_run_headless_online name data script timeout host)
+  kalvor_run_headless_with(${name} ${data} ${script} ${timeout} --server http://${host} ${ARGN})
+  set(${name}_out "${${name}_out}" PARENT_SCOPE)
+  set(${name}_err "${${name}_err}" PARENT_SCOPE)
+endfunction()
+
+function(kalvor_run_headless_with name data script timeout)
+  execute_process(COMMAND ${KALVOR} --headless --data-dir ${data}
                           --screenshot-dir ${WORK}/shots --seed 7 --script ${script} ${ARGN}
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${timeout})
   message(STATUS "${name}: exit ${code}\n--- stdout\n${out}--- stderr\n${err}")
