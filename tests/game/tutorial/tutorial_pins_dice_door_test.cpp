@@ -7,17 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/temp_dir.h"
 #include "game/board/dice_controller.h"
 #include "game/board/golden_dice_popup.h"
 #include "game/board/map_camera.h"
 #include "game/board/map_controller.h"
+#include "game/core/kalvor_game_manager.h"
 #include "game/core/level_manager.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/minigames/vocabdoor/vocab_door_board.h"
+#include "game/online/enter_name_popup.h"
+#include "game/online/game_server.h"
+#include "game/online/service_manager.h"
+#include "game/online/ui_leader_board.h"
 #include "game/palace/palace_controllers.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
@@ -117,8 +125,8 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
            tutorial().dialogNumberThatClicked == number;
   }
   // Waits for the dialog, checks who says it, and answers it.
-  void answer(int number, Speakers speaker) {
-    ASSERT_TRUE(driver->runUntil([this, number] { return dialogOpen(number); }, 60))
+  void answer(int number, Speakers speaker, double seconds = 60) {
+    ASSERT_TRUE(driver->runUntil([this, number] { return dialogOpen(number); }, seconds))
         << "dialog " << number << " (showing " << tutorial().dialogNumberThatClicked << ")";
     EXPECT_TRUE(tutorial().touchesBlocked()) << "dialog " << number;
     EXPECT_EQ(tutorial().dialogBox().speaker(), speaker) << "dialog " << number;
@@ -291,6 +299,42 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
     services->prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
     newGame();
   }
+  // A first start against the real game server on loopback: the account is
+  // made on the first-entry road, then the same run goes on to the main menu.
+  void startFreshOnline() {
+    services = std::make_unique<TestServices>(1, Account::None);
+    services->dataDir = data.path();
+    services->prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
+    GameOptions options = GameDriver::contentOptions(KALVOR_CONTENT_DIR);
+    options.offline = false;
+    options.serverUrl = server->url();
+    driver = std::make_unique<GameDriver>(*services, options);
+    driver->game().serviceManager().http().setPumpWaitMillis(5);
+    driver->tick(0.6);
+    ASSERT_TRUE(driver->tap("#FirstEntryNewGame")) << driver->lastError();
+    ASSERT_TRUE(driver->tap("#ReferralSkip")) << driver->lastError();
+    ASSERT_TRUE(driver->runUntil(
+        [this] {
+          return driver->game().gameManager().mode() != KalvorGameManager::Mode::Starting;
+        },
+        20));
+    ASSERT_TRUE(driver->reachMainMenu());
+  }
+  void startServer() {
+    server = std::make_unique<test_support::GameServer>([clock = serverNow](server::Config& cfg) {
+      cfg.accessLog = "";
+      cfg.now = [clock] { return clock->load(); };
+    });
+  }
+  void admin(std::vector<std::string> args) {
+    server::Config cfg;
+    cfg.dataDir = server->dataDir().string();
+    cfg.now = [this] { return serverNow->load(); };
+    args.insert(args.begin(), "admin");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    ASSERT_EQ(server::runAdmin(cfg, static_cast<int>(argv.size()), argv.data(), 1), 0);
+  }
   void leaveTheVictory() {
     ASSERT_TRUE(driver->runUntil(
         [this] {
@@ -358,6 +402,12 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
     ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
   }
 
+  // 2026-03-21 12:00:00 UTC: the star board below runs on the server's day (1405/01/01).
+  static constexpr std::int64_t kServerStart = 1774094400;
+  std::shared_ptr<std::atomic<std::int64_t>> serverNow =
+      std::make_shared<std::atomic<std::int64_t>>(kServerStart);
+  std::unique_ptr<test_support::GameServer> server;  // for the online runs only
+  engine::test_support::TempDir data;
   std::unique_ptr<TestServices> services;
   std::unique_ptr<GameDriver> driver;
 };
@@ -444,6 +494,83 @@ TEST_F(TutorialPinsDiceDoorTest, AFirstStartPlaysTheChainToPhaseElevenOnThePlaye
   ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
   ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }, 60));
   EXPECT_EQ(here(), 6);
+}
+
+// The same chain with the real server on loopback, on through phase 11 (the
+// machine and its grant) and phase 12 (the name and the star board) into
+// phase 13, which waits on the stairs until the player owns more than 25
+// stars: the tutorial's boards leave the player three, the rest is the free
+// game's.
+TEST_F(TutorialPinsDiceDoorTest, AFirstStartOnlinePlaysTheChainToTheThreeLetterLesson) {
+  startServer();
+  admin({"create-event", "--name", "stars", "--local-name", "جدول ستاره‌ها", "--kind", "main",
+         "--asset", "6946", "--from", "1405/01/01", "--to", "1405/01/28"});
+  startFreshOnline();
+  ASSERT_EQ(phase(), TutorialPhase::Map_01);
+  ASSERT_TRUE(driver->tap("#PlayButton"));
+  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(1); }));
+  answer(1, Speakers::Kalvor_Confused);
+  answer(2, Speakers::King_Deceased);
+  rollWhenFree();
+  collect();
+  answer(3, Speakers::King_Deceased);
+  rollWhenFree();
+  playTheFirstBoard();
+  answer(9, Speakers::King_Deceased);
+  rollWhenFree();
+  rollWhenFree();
+  playTheSecondBoard();
+  rollWhenFree();
+  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::StairsLoaded); }, 60));
+  answer(14, Speakers::King_Deceased);
+  answer(15, Speakers::King_Deceased);
+  ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
+  ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }));
+  takeThePin();
+  plantThePin();
+  rollToTheTutorialsPoint();
+  fallIntoThePortal();
+  hearAboutTheGoldenDie();
+  jumpOverThePortal();
+  seeTheMachineGo(true);
+  openTheDoorsBoard();
+  winTheDoor();
+  ASSERT_TRUE(driver->runUntil(
+      [this] {
+        for (const char* b : {"#VictoryPopup", "#VictoryFrame", "#CollectButton"})
+          if (shown(std::string(b).substr(1))) driver->tap(b);
+        return phase() == TutorialPhase::MagicMachine;
+      },
+      90));
+  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
+  // 11: the machine the finger shows, its tutorial round claimed.
+  answer(41, Speakers::Kalvor_Happy);
+  ASSERT_TRUE(driver->runUntil([this] { return ringOn("MachineButton"); }));
+  ASSERT_TRUE(driver->tap("#MachineButton")) << driver->lastError();
+  answer(42, Speakers::Kalvor_Clap);
+  answer(43, Speakers::Kalvor_Clap);
+  ASSERT_TRUE(driver->runUntil([this] { return ringOn("MagicMachineClaim"); }));
+  ASSERT_TRUE(driver->tap("#MagicMachineClaim")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::LeaderBoardsAndEvents; }));
+  collect();
+  EXPECT_EQ(balance(TagsAndPrefs::MagicMachine), 1);
+  // 12: the name the king asks for, then the star board.
+  answer(44, Speakers::King_Deceased, 60);
+  ASSERT_TRUE(driver->runUntil([this] { return game().references().enterNamePopup->shown(); }));
+  driver->tick(0.6);
+  ASSERT_TRUE(driver->type("#NameBox", "پهلوان")) << driver->lastError();
+  ASSERT_TRUE(driver->tap("#NameConfirm")) << driver->lastError();
+  answer(45, Speakers::King_Deceased, 60);
+  ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::ThreeLetterMachine; }));
+  // 13 waits on the stairs for the free game's stars.
+  EXPECT_EQ(balance(TagsAndPrefs::Star), 3);
+  ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::StairsLoaded); }, 60));
+  driver->tick(3);
+  EXPECT_EQ(phase(), TutorialPhase::ThreeLetterMachine);
+  EXPECT_FALSE(tutorial().touchesBlocked());
+  EXPECT_EQ(refs().progressManager->playerProgress.CurrentStairNumber, 2);
 }
 
 TEST_F(TutorialPinsDiceDoorTest, PhaseSevenWaitsForTheMapAndResumesEachStep) {
