@@ -314,9 +314,7 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
     ASSERT_TRUE(driver->tap("#FirstEntryNewGame")) << driver->lastError();
     ASSERT_TRUE(driver->tap("#ReferralSkip")) << driver->lastError();
     ASSERT_TRUE(driver->runUntil(
-        [this] {
-          return driver->game().gameManager().mode() != KalvorGameManager::Mode::Starting;
-        },
+        [this] { return driver->game().gameManager().mode() != KalvorGameManager::Mode::Starting; },
         20));
     ASSERT_TRUE(driver->reachMainMenu());
   }
@@ -503,8 +501,8 @@ TEST_F(TutorialPinsDiceDoorTest, AFirstStartPlaysTheChainToPhaseElevenOnThePlaye
 // game's.
 TEST_F(TutorialPinsDiceDoorTest, AFirstStartOnlinePlaysTheChainToTheThreeLetterLesson) {
   startServer();
-  admin({"create-event", "--name", "stars", "--local-name", "جدول ستاره‌ها", "--kind", "main",
-         "--asset", "6946", "--from", "1405/01/01", "--to", "1405/01/28"});
+  admin({"create-event", "--name", "stars", "--local-name", "جدول ستاره‌ها", "--kind",
+         "main", "--asset", "6946", "--from", "1405/01/01", "--to", "1405/01/28"});
   startFreshOnline();
   ASSERT_EQ(phase(), TutorialPhase::Map_01);
   ASSERT_TRUE(driver->tap("#PlayButton"));
