@@ -33,9 +33,9 @@ if(TARGET kalvor)
   kalvor_tutorial_test(tutorial_headless_first_stair SCRIPT first_stair.script REACHED Map_04
     SHOTS tut_dialog10 tut_second_won tut_back_on_stair1 tut_dialog14 tut_stair2_door tut_stair2_map
     READS "tut_dialog14|1450|و هر پله نقشه")
-  # Phase 6 on the stairs with the door of stair 1 won, into phase 7.
+  # Phase 6 on the stairs with stair 1 passed by its two stars, into phase 7.
   kalvor_tutorial_test(tutorial_headless_stairs_door SCRIPT stairs_door.script REACHED Map_04
-    EXTRA_PREFS "TutorialProgressData={\"is_complete\":0,\"tutorial_level\":6,\"tutorial_step\":1}|MapsAndTowersData={\"MapData\":[{\"mapId\":1,\"lastActivePoint\":0,\"maxStars\":3,\"requireStars\":2,\"claimedStars\":3,\"pointConditions\":[{\"condition\":0,\"checkPoint\":true},{\"condition\":2,\"checkPoint\":false}]}]}|ProgressData={\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":3,\"ClaimedStar\":3}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":1,\"CurrentStairNumber\":2}"
+    EXTRA_PREFS "TutorialProgressData={\"is_complete\":0,\"tutorial_level\":6,\"tutorial_step\":1}|MapsAndTowersData={\"MapData\":[{\"mapId\":1,\"lastActivePoint\":0,\"maxStars\":2,\"requireStars\":2,\"claimedStars\":2,\"pointConditions\":[{\"condition\":0,\"checkPoint\":true},{\"condition\":2,\"checkPoint\":false}]}]}|ProgressData={\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":2,\"ClaimedStar\":2}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":1,\"CurrentStairNumber\":2}"
     SHOTS tut_dialog14 tut_door2 tut_phase7_map
     READS "tut_dialog14|1450|و هر پله نقشه")
   # Phases 7 to 10 from phase 6's end (the same store), into phase 11: the
@@ -43,7 +43,7 @@ if(TARGET kalvor)
   # to stair 4 and its door won with the tutorial's words.
   kalvor_tutorial_test(tutorial_headless_pins_dice_door SCRIPT pins_dice_door.script
     REACHED MagicMachine
-    EXTRA_PREFS "TutorialProgressData={\"is_complete\":0,\"tutorial_level\":6,\"tutorial_step\":1}|MapsAndTowersData={\"MapData\":[{\"mapId\":1,\"lastActivePoint\":0,\"maxStars\":3,\"requireStars\":2,\"claimedStars\":3,\"pointConditions\":[{\"condition\":0,\"checkPoint\":true},{\"condition\":2,\"checkPoint\":false}]}]}|ProgressData={\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":3,\"ClaimedStar\":3}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":1,\"CurrentStairNumber\":2}"
+    EXTRA_PREFS "TutorialProgressData={\"is_complete\":0,\"tutorial_level\":6,\"tutorial_step\":1}|MapsAndTowersData={\"MapData\":[{\"mapId\":1,\"lastActivePoint\":0,\"maxStars\":2,\"requireStars\":2,\"claimedStars\":2,\"pointConditions\":[{\"condition\":0,\"checkPoint\":true},{\"condition\":2,\"checkPoint\":false}]}]}|ProgressData={\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":2,\"ClaimedStar\":2}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":1,\"CurrentStairNumber\":2}"
     SHOTS tut_dialog16 tut_dialog18 tut_pin_ring tut_dialog19 tut_dialog22 tut_dialog26
           tut_golden_offer tut_dialog27 tut_dialog28 tut_dialog29 tut_dialog32 tut_dialog33
           tut_dialog37 tut_dialog38 tut_dialog39 tut_dialog40 tut_door_won tut_phase11_menu

@@ -1,6 +1,6 @@
-# The door played headless from prepared stores: stair 1's door entered with
+# The door played headless from prepared stores: stair 2's door entered with
 # the map's stars, won by moving words through the input queue, the victory
-# popup, and the stairs with stair 2 current; then the shut door of a map with
+# popup, and the stairs with stair 3 current; then the shut door of a map with
 # too few stars, its Persian text read back through tesseract's Persian model.
 if(TARGET kalvor)
   add_test(NAME vocabdoor_headless_climb

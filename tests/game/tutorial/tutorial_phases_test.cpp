@@ -308,15 +308,15 @@ TEST_F(TutorialPhasesTest, PastTheGuidedPhasesARollWithoutDiceOpensTheRefill) {
 
 TEST_F(TutorialPhasesTest, PhaseSixLeadsToTheDoorOfTheSecondStair) {
   start(6, 1);
-  // The door of stair 1 was won: stair 2 is current.
+  // Stair 1 passed by its two stars: stair 2 is current.
   driver.reset();
   ownServices->prefs.setString(
       TagsAndPrefs::MapData,
-      R"({"MapData":[{"mapId":1,"lastActivePoint":0,"maxStars":3,"requireStars":2,)"
-      R"("claimedStars":3,"pointConditions":[{"condition":0,"checkPoint":true},)"
+      R"({"MapData":[{"mapId":1,"lastActivePoint":0,"maxStars":2,"requireStars":2,)"
+      R"("claimedStars":2,"pointConditions":[{"condition":0,"checkPoint":true},)"
       R"({"condition":2,"checkPoint":false}]}]})");
   ownServices->prefs.setString(
-      "ProgressData", R"({"StairsProgressDatas":[{"StairNumber":1,"TotalStar":3,"ClaimedStar":3}],)"
+      "ProgressData", R"({"StairsProgressDatas":[{"StairNumber":1,"TotalStar":2,"ClaimedStar":2}],)"
                       R"("CurrentTowerIndex":0,"CurrentStairIndex":1,"CurrentStairNumber":2})");
   restart(6, 1);
   ASSERT_TRUE(driver->tap("#PlayButton"));

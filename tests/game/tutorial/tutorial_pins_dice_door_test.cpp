@@ -46,19 +46,19 @@ std::string progressText(int level, int step) {
 
 class TutorialPinsDiceDoorTest : public ::testing::Test {
  protected:
-  // Phase 6 on the palace with the door of stair 1 won: stair 2 is current.
+  // Phase 6 on the palace with stair 1 passed by its two stars: stair 2 is current.
   void startAtTheSecondStairsDoor() {
     services = std::make_unique<TestServices>();
     services->prefs.setInt(TagsAndPrefs::IntroPlayed, 1);
     services->prefs.setString(TagsAndPrefs::TutorialProgressData, progressText(6, 1));
     services->prefs.setString(
         TagsAndPrefs::MapData,
-        R"({"MapData":[{"mapId":1,"lastActivePoint":0,"maxStars":3,"requireStars":2,)"
-        R"("claimedStars":3,"pointConditions":[{"condition":0,"checkPoint":true},)"
+        R"({"MapData":[{"mapId":1,"lastActivePoint":0,"maxStars":2,"requireStars":2,)"
+        R"("claimedStars":2,"pointConditions":[{"condition":0,"checkPoint":true},)"
         R"({"condition":2,"checkPoint":false}]}]})");
     services->prefs.setString(
         "ProgressData",
-        R"({"StairsProgressDatas":[{"StairNumber":1,"TotalStar":3,"ClaimedStar":3}],)"
+        R"({"StairsProgressDatas":[{"StairNumber":1,"TotalStar":2,"ClaimedStar":2}],)"
         R"("CurrentTowerIndex":0,"CurrentStairIndex":1,"CurrentStairNumber":2})");
     newGame();
     ASSERT_TRUE(driver->tap("#PlayButton"));
