@@ -569,6 +569,15 @@ TEST_F(TutorialPinsDiceDoorTest, AFirstStartOnlinePlaysTheChainToTheThreeLetterL
   EXPECT_EQ(phase(), TutorialPhase::ThreeLetterMachine);
   EXPECT_FALSE(tutorial().touchesBlocked());
   EXPECT_EQ(refs().progressManager->playerProgress.CurrentStairNumber, 2);
+  // Meanwhile the player plays on at stair 2 with the machine's dice.
+  const int dice = balance(TagsAndPrefs::NormalDice);
+  ASSERT_GT(dice, 0);
+  ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }, 60));
+  EXPECT_EQ(here(), 6);
+  rollWhenFree();
+  EXPECT_EQ(balance(TagsAndPrefs::NormalDice), dice - 1);
+  EXPECT_GT(here(), 6);
 }
 
 TEST_F(TutorialPinsDiceDoorTest, PhaseSevenWaitsForTheMapAndResumesEachStep) {
