@@ -47,28 +47,28 @@ bool DoorSolved(const MapData& entry) {
          entry.pointConditions.back().condition == Condition::Solved;
 }
 
+// A stair's map entry is the one with its map id, not the k-th: the tutorial
+// flies over stair 3 to stair 4, so a record may hold maps 1, 2 and 4, and
+// map 4's won door must not pass stair 3, which was never played.
 int CurrentStairNumber(const std::vector<MapData>& sorted) {
-  int passed = 0;
-  for (std::size_t k = 0; k < sorted.size(); ++k) {
-    const int stair = static_cast<int>(k) + 1;
-    const MapData& e = sorted[k];
+  int stair = 1;
+  for (const MapData* e = MapEntryWithId(sorted, stair); e; e = MapEntryWithId(sorted, stair)) {
     const bool isPassed =
-        (stair <= MapsAndStairs::kTutorialStairs && AllStarred(e.claimedStars, e.maxStars)) ||
-        DoorSolved(e);
+        (stair <= MapsAndStairs::kTutorialStairs && AllStarred(e->claimedStars, e->maxStars)) ||
+        DoorSolved(*e);
     if (!isPassed) break;
-    ++passed;
+    ++stair;
   }
-  return passed + 1;
+  return stair;
 }
 
 StairLook LookOfStair(int s, int n, const PlayerProgress& progress,
                       const std::vector<MapData>& sorted) {
   const StairsProgressData* entry = StairsEntry(progress, s);
-  const bool mapsReach = static_cast<int>(sorted.size()) >= s;
-  if (entry && mapsReach) {
-    const MapData& m = sorted[static_cast<std::size_t>(s - 1)];
+  const MapData* map = MapEntryWithId(sorted, s);
+  if (entry && map) {
     if ((s <= MapsAndStairs::kTutorialStairs && AllStarred(entry->ClaimedStar, entry->TotalStar)) ||
-        DoorSolved(m) || (entry->ClaimedStar != 0 && entry->ClaimedStar > entry->TotalStar))
+        DoorSolved(*map) || (entry->ClaimedStar != 0 && entry->ClaimedStar > entry->TotalStar))
       return StairLook::Passed;
     return s == n ? StairLook::Current : StairLook::Locked;
   }

@@ -21,7 +21,7 @@ std::vector<MapData> SortedMapEntries(MapsAndTowersData record);
 
 // The last point of a map is its door.
 bool DoorSolved(const MapData& entry);
-// 1 + the passed entries, walking from the first until one is not passed.
+// The first stair, from 1 up, whose map entry (by map id) is missing or not passed.
 int CurrentStairNumber(const std::vector<MapData>& sorted);
 // The tower that holds stair n: stairs 1 to 4 are in tower 0, then five a tower.
 inline int TowerIndexOfStair(int stairNumber) { return stairNumber / 5; }
