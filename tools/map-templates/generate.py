@@ -2,7 +2,8 @@
 """Lays out the maps of the later stairs from templates.
 
 The first two stairs are designed by hand (content/maps/stair_01.json and
-stair_02.json); this tool writes stair_03.json up to stair_NN.json. Each map
+stair_02.json; stair 1 ends at the tutorial's escape point, not a door, and is
+passed by its stars); this tool writes stair_03.json up to stair_NN.json. Each map
 climbs from its start point (0) to its door (the last point, a VocabDoor
 puzzle) through chains of points and forks whose two roads meet again. The
 number of forks, portals, chests and puzzles grows with the stair number.
