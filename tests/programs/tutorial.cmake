@@ -27,12 +27,13 @@ if(TARGET kalvor)
     READS "tut_dialog01|1405|اینجا کجا است" "tut_dialog03|1405|هدیه من به تو است"
           "tut_dialog04|1450|این دستگاه چیست" "tut_dialog07|1405|ستون راست را بکش"
           "tut_dialog09|1405|هر بازی که ببری")
-  # From a first start through phases 1 to 6 on stair 1's own content: both
-  # boards, the escape point after the second, the palace with stair 1 passed
-  # by its stars and the door of stair 2 the finger shows, into phase 7.
-  kalvor_tutorial_test(tutorial_headless_first_stair SCRIPT first_stair.script REACHED Map_04
-    SHOTS tut_dialog10 tut_second_won tut_back_on_stair1 tut_dialog14 tut_stair2_door tut_stair2_map
-    READS "tut_dialog14|1450|و هر پله نقشه")
+  # The chain from a first start on the game's own content into phase 11:
+  # stair 1's boards, its escape point (stair 1 passed by its stars), the
+  # palace's door of stair 2, phases 7 to 10 and stair 4's door.
+  kalvor_tutorial_test(tutorial_headless_chain SCRIPT chain.script REACHED MagicMachine
+    SHOTS tut_dialog10 tut_second_won tut_back_on_stair1 tut_dialog14 tut_stair2_door
+          tut_dialog16 tut_dialog22 tut_dialog28 tut_dialog33 tut_door_won tut_phase11_menu
+    READS "tut_dialog14|1450|و هر پله نقشه" "tut_dialog28|1405|دستگاه جادویی حالا مال من است")
   # Phase 6 on the stairs with stair 1 passed by its two stars, into phase 7.
   kalvor_tutorial_test(tutorial_headless_stairs_door SCRIPT stairs_door.script REACHED Map_04
     EXTRA_PREFS "TutorialProgressData={\"is_complete\":0,\"tutorial_level\":6,\"tutorial_step\":1}|MapsAndTowersData={\"MapData\":[{\"mapId\":1,\"lastActivePoint\":0,\"maxStars\":2,\"requireStars\":2,\"claimedStars\":2,\"pointConditions\":[{\"condition\":0,\"checkPoint\":true},{\"condition\":2,\"checkPoint\":false}]}]}|ProgressData={\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":2,\"ClaimedStar\":2}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":1,\"CurrentStairNumber\":2}"
