@@ -1,13 +1,16 @@
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
 #include "engine/analytics.h"
+#include "game/board/map_record.h"
 #include "game/core/analytics_ids.h"
 #include "game/core/flow_interfaces.h"
 #include "game/core/handy_logger.h"
 #include "game/core/level_manager.h"
 #include "game/core/references_manager.h"
+#include "game/core/tags_and_prefs.h"
 #include "game/core/tutorial_progress.h"
 #include "game/records/progress_data.h"
+#include "game/records/stored_record.h"
 #include "game/shell/widgets.h"
 #include "game/tutorial/tutorial_phase_scripts.h"
 
@@ -182,6 +185,14 @@ int TutorialAndDialogManager::totalStairsInCurrentTower() const {
 
 void TutorialAndDialogManager::PrepareTutorialStep() { start(Prepare()); }
 
+bool TutorialAndDialogManager::FirstStairsBoardsWon() {
+  const auto stored =
+      stored::readRecord<MapsAndTowersData>(*services().prefs, TagsAndPrefs::MapData);
+  for (const MapData& entry : stored.value.MapData)
+    if (entry.mapId == 1) return entry.claimedStars != 0 && entry.claimedStars == entry.maxStars;
+  return false;
+}
+
 engine::Routine TutorialAndDialogManager::Prepare() {
   co_await engine::Until{[] {
     LevelManager& lm = *refs().levelManager;
@@ -195,8 +206,19 @@ engine::Routine TutorialAndDialogManager::Prepare() {
       if (Step == 0) IncreaseTutorialStep();
       break;
     case TutorialPhase::VP_01:
+      Step = 0;
+      offerPoint = true;
+      break;
     case TutorialPhase::VP_02:
       Step = 0;
+      if (FirstStairsBoardsWon()) {
+        // Both boards won, the escape point not yet reached: stair 1 is passed
+        // by its stars and its door is gone, so the player is taken back to
+        // its map, and the won board is not offered again.
+        progress.SetTowerAndStairIndex(0, 0, 1);
+        lm.LoadMapScene();
+        break;
+      }
       offerPoint = true;
       break;
     case TutorialPhase::Map_04:

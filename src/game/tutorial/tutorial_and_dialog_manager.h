@@ -114,6 +114,8 @@ class TutorialAndDialogManager : public Screen {
   int totalStairsInCurrentTower() const;
 
  private:
+  // Stair 1's record holds all its stars: both of its boards are won.
+  bool FirstStairsBoardsWon();
   engine::Routine Prepare();
   void Save();
 

@@ -580,6 +580,43 @@ TEST_F(TutorialPinsDiceDoorTest, AFirstStartOnlinePlaysTheChainToTheThreeLetterL
   EXPECT_GT(here(), 6);
 }
 
+// A player who leaves after the second board is won (stair 1 passed by its
+// stars, its door gone) is taken back to stair 1's map at the next start, the
+// won board is not offered again, and the fixed roll reaches the escape point.
+TEST_F(TutorialPinsDiceDoorTest, ARestartAfterTheSecondBoardReturnsToStairOnesEscape) {
+  startFresh();
+  ASSERT_TRUE(driver->tap("#PlayButton"));
+  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(1); }));
+  answer(1, Speakers::Kalvor_Confused);
+  answer(2, Speakers::King_Deceased);
+  rollWhenFree();
+  collect();
+  answer(3, Speakers::King_Deceased);
+  rollWhenFree();
+  playTheFirstBoard();
+  answer(9, Speakers::King_Deceased);
+  rollWhenFree();
+  rollWhenFree();
+  playTheSecondBoard();
+  const int stars = balance(TagsAndPrefs::Star);
+  restart();
+  EXPECT_EQ(phase(), TutorialPhase::VP_02);
+  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(1); }, 30));
+  EXPECT_EQ(here(), 9);
+  driver->tick(3);
+  EXPECT_EQ(lm().loadingState(), LoadingState::MapLoaded);  // no board again
+  rollWhenFree();
+  ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::Stairs_01; }));
+  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::StairsLoaded); }, 60));
+  answer(14, Speakers::King_Deceased);
+  answer(15, Speakers::King_Deceased);
+  EXPECT_EQ(refs().progressManager->playerProgress.CurrentStairNumber, 2);
+  EXPECT_EQ(balance(TagsAndPrefs::Star), stars);
+  ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
+  ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::Map_04; }));
+}
+
 TEST_F(TutorialPinsDiceDoorTest, PhaseSevenWaitsForTheMapAndResumesEachStep) {
   startAtTheSecondStairsDoor();
   // Phase 6's door moves the phase on; its script waits for the map.
