@@ -94,6 +94,8 @@ class TutorialAndDialogManager : public Screen {
   void OnContinueButtonClicked();
 
   DialogAnimationHandler& dialogBox() { return *dialog_; }
+  // The root of the tutorial's layer (over every screen).
+  engine::Node& layerRoot() { return *layerRoot_.get(); }
   ActionCircleHandler& actionCircle() { return *circle_; }
   PointerFingerAnimations& pointerFinger() { return *finger_; }
 
@@ -117,6 +119,7 @@ class TutorialAndDialogManager : public Screen {
                   bool standPositionIsRight);
 
   std::array<TutorialPhaseListener, static_cast<std::size_t>(TutorialPhase::Last) + 1> listeners_;
+  engine::NodeRef layerRoot_;
   engine::NodeRef blackBackground_;
   engine::NodeRef blockRaycast_;
   bool answered_ = false;  // the box on screen was answered (taps count once)

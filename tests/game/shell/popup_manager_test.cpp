@@ -82,6 +82,22 @@ TEST_F(PopupManagerTest, TheCollectionHidesEveryIndicatorAndTheMapGetsThemBack) 
   EXPECT_EQ(onScreen(), before);
 }
 
+TEST_F(PopupManagerTest, OnTheMainMenuAClosedPopupBringsTheEventBadgesBack) {
+  driver->tick(0.5);
+  const std::vector<int> before = onScreen();
+  ASSERT_EQ(before.size(), 7u) << "the top row and the menu's four badges";
+  // Two popups one after the other, as the login's messages and the machine come.
+  for (int round = 0; round < 2; ++round) {
+    popups().ShowCollectItemPopup({}, "MagicMachine");
+    driver->tick(1.2);
+    EXPECT_TRUE(onScreen().empty());
+    popups().HideCollectItemPopup();
+    driver->tick(1.2);
+    EXPECT_FALSE(popups().IsAnyPopupActive());
+    EXPECT_EQ(onScreen(), before) << round;
+  }
+}
+
 TEST_F(PopupManagerTest, TheEnterPuzzlePopupComesHalfASecondAfterItsBackground) {
   onMap();
   popups().ShowEnterPuzzlePopup(map.CurrentPoint());
