@@ -92,6 +92,8 @@ class TutorialAndDialogManager : public Screen {
                   bool standPositionIsRight);
   // The dialog box's continue button.
   void OnContinueButtonClicked();
+  // The box on screen was answered (its continue button counts once).
+  bool dialogAnswered() const { return answered_; }
 
   DialogAnimationHandler& dialogBox() { return *dialog_; }
   // The root of the tutorial's layer (over every screen).
