@@ -413,6 +413,30 @@ TEST_F(MachineAndBoardsTest, TheRoundClaimedButNotCollectedBeforeAKillComesBackO
   EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
 }
 
+TEST_F(MachineAndBoardsTest, AStopBetweenTheRoundsCommitAndTheClaimedStepPaysTheRoundOnce) {
+  FromTheDoorOfStairFour(false);
+  const int coins = Owned(TagsAndPrefs::Coin);
+  PlayTheMachine();
+  ASSERT_TRUE(Phase(TutorialPhase::LeaderBoardsAndEvents, 1));
+  // Killed just after the round's batch was stored: the step still says the
+  // panel was open (the record as it was before the claim).
+  services.prefs.setString(TagsAndPrefs::TutorialProgressData, Progress(11, 1));
+  Start(false);
+  ASSERT_TRUE(driver->reachMainMenu());
+  ASSERT_TRUE(Phase(TutorialPhase::LeaderBoardsAndEvents, 5));
+  EXPECT_EQ(DialogEvents(41), 1) << "the machine is not shown again";
+  EXPECT_FALSE(machine().panelOpen());
+  EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
+  ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
+  ASSERT_TRUE(OnScreen(LoadingState::StairsLoaded));
+  const int stair = game().progress().playerProgress.CurrentStairNumber;
+  ASSERT_TRUE(driver->tap("#Door_" + std::to_string(stair))) << driver->lastError();
+  ASSERT_TRUE(OnScreen(LoadingState::MapLoaded));
+  Collect();
+  EXPECT_EQ(Owned(TagsAndPrefs::Coin), coins + 500);
+  EXPECT_TRUE(PlayerInventory::refrence->pendingRewards.batches.empty());
+}
+
 TEST_F(MachineAndBoardsTest, ARestartResumesEachPhaseAtItsStepAndTheMachineIsGivenOnce) {
   CreateEvents();
   // The panel open in phase 11 (step 1): it went with the game, so the
