@@ -125,6 +125,9 @@ void LevelManager::LoadingActions() {
       break;
     case LoadingState::MainMenuLoaded:
       hud.ShowTopIndicators();
+      // The dice and the pin belong to the map: one that came back on the
+      // way here (a popup closing as the map faded) must not stay.
+      hud.HideBottomIndicators();
       stairs.HideStairs();
       map.DestroyMap();
       loadedPoint = {};  // its records went with the map
