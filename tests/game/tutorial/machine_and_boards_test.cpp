@@ -321,8 +321,8 @@ TEST_F(MachineAndBoardsTest, FromTheDoorOfStairFourThroughTheMachineAndTheBoards
 // badges wait for the events the server gives, with their icons, and a side
 // event fills none.
 TEST_F(MachineAndBoardsTest, TheMainMenuShowsItsOwnIndicatorsAndOnlyTheBadgesOfGivenEvents) {
-  admin({"create-event", "--name", "stars", "--local-name", "جدول ستاره‌ها", "--kind", "main",
-         "--asset", "6946", "--from", "1405/01/01", "--to", "1405/01/28", "--icon", "1"});
+  admin({"create-event", "--name", "stars", "--local-name", "جدول ستاره‌ها", "--kind",
+         "main", "--asset", "6946", "--from", "1405/01/01", "--to", "1405/01/28", "--icon", "1"});
   admin({"create-event", "--name", "side", "--local-name", "جشن", "--kind", "side", "--asset",
          "5031", "--from", "1405/01/01", "--to", "1405/01/07", "--icon", "4"});
   FromTheDoorOfStairFour();
