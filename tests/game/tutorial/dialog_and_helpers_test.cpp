@@ -172,9 +172,8 @@ TEST_F(DialogTest, ALargeRingFitsItsTargetAndTheSmallOnesKeepTheirSize) {
     float scale;
     float targetSide;
     float drawn;
-  } cases[] = {{1, 260, 200},    {1.5f, 100, 300}, {1.75f, 100, 350}, {2, 400, 400},
-               {2.5f, 100, 500}, {3, 100, 600},    {5, 260, 338},     {5, 60, 200},
-               {5, 900, 640}};
+  } cases[] = {{1, 260, 200}, {1.5f, 100, 300}, {1.75f, 100, 350}, {2, 400, 400}, {2.5f, 100, 500},
+               {3, 100, 600}, {5, 260, 338},    {5, 60, 200},      {5, 900, 640}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", target " << c.targetSide);
     target.setSize({c.targetSide, c.targetSide * 0.8f});
