@@ -4,6 +4,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/control_channel.h"
 #include "app/mixer_audio.h"
 #include "app/screenshot.h"
 #include "app/script_runner.h"
@@ -12,6 +13,7 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "game/content/content_loader.h"
+#include "game/core/game_state_view.h"
 #include "game/core/platform.h"
 #include "game/online/service_manager.h"
 #include "game/shell/sound_manager.h"
@@ -230,7 +232,15 @@ int App::run() {
   }
 
   std::unique_ptr<ScriptRunner> runner;
-  if (script) {
+  std::unique_ptr<ControlChannel> control;
+  if (options_.control) {
+    ControlChannel::Host host;
+    host.shot = [this](const std::string& name, std::string& why) { return screenshot(name, why); };
+    host.dump = [this](std::ostream& out) { dump(out); };
+    host.state = [this] { return GameStateLine(*game_); };
+    control =
+        std::make_unique<ControlChannel>(std::cin, std::cout, game_->scene(), std::move(host));
+  } else if (script) {
     ScriptRunner::Host host;
     host.shot = [this](const std::string& name, std::string& why) { return screenshot(name, why); };
     host.dump = [this](std::ostream& out) { dump(out); };
@@ -247,6 +257,7 @@ int App::run() {
   const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 
   while (pumpEvents() && !device_->quitRequested()) {
+    if (control && control->beforeFrame() != ControlChannel::Status::Running) return endStatus;
     if (runner) {
       switch (runner->beforeFrame()) {
         case ScriptRunner::Status::Running:

@@ -83,6 +83,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args,
       options.audio = true;
     } else if (flag == "--dump-tree" && takesNoValue()) {
       options.dumpTree = true;
+    } else if (flag == "--control" && takesNoValue()) {
+      options.control = true;
     } else if (flag == "--offline" && takesNoValue()) {
       options.offline = true;
     } else if (flag == "--debug" && takesNoValue()) {
@@ -120,6 +122,9 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args,
     }
   }
   if (options.audio && options.noAudio) return refuse("--audio and --no-audio exclude each other");
+  // The game waits for each line of the channel: a window would stand frozen.
+  if (options.control && !options.headless) return refuse("--control needs --headless");
+  if (options.control && options.script) return refuse("--control and --script exclude each other");
   return CommandLine{std::move(options), {}};
 }
 
@@ -136,6 +141,9 @@ std::string usageText() {
          "  --script FILE         run the commands of FILE (wait, tap, tapxy, drag, back, shot,\n"
          "                        dump, quit; type PATH \"TEXT\" taps PATH and types the UTF-8\n"
          "                        TEXT between the quotes, backspace [N], enter), one a line\n"
+         "  --control             (with --headless) read the same commands from standard input,\n"
+         "                        one a line, plus `state`; each is answered, then `ok` or\n"
+         "                        `error MESSAGE`\n"
          "  --screenshot-dir DIR  where `shot NAME` writes NAME.png\n"
          "  --seed N              seed of the random service\n"
          "  --size WxH            window size (and screenshot size)\n"

@@ -26,6 +26,7 @@ struct AppOptions {
   bool noAudio = false;  // never open a sound device
   bool audio = false;    // open the sound device even headless
   std::optional<std::filesystem::path> script;
+  bool control = false;  // commands from standard input, answered on standard output
   std::optional<std::filesystem::path> screenshotDir;
   std::optional<std::uint64_t> seed;
   bool dumpTree = false;

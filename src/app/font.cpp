@@ -2,16 +2,19 @@
 
 namespace kalvor::app {
 
-Font::Font(FT_Face primary, FT_Face fallback) : primary_(primary), fallback_(fallback) {}
+Font::Font(FT_Face primary, FT_Face fallback, FT_Face symbols)
+    : primary_(primary), fallback_(fallback), symbols_(symbols) {}
 
 Font::~Font() {
+  if (symbols_) FT_Done_Face(symbols_);
   if (fallback_) FT_Done_Face(fallback_);
   if (primary_) FT_Done_Face(primary_);
 }
 
 FT_Face Font::faceFor(char32_t codePoint) const {
-  if (FT_Get_Char_Index(primary_, codePoint) != 0 || !fallback_) return primary_;
-  if (FT_Get_Char_Index(fallback_, codePoint) != 0) return fallback_;
+  if (FT_Get_Char_Index(primary_, codePoint) != 0) return primary_;
+  for (FT_Face face : {fallback_, symbols_})
+    if (face && FT_Get_Char_Index(face, codePoint) != 0) return face;
   return primary_;
 }
 
@@ -20,7 +23,8 @@ void Font::setPixelSize(int pixels) {
   if (pixels == pixelSize_) return;
   pixelSize_ = pixels;
   FT_Set_Pixel_Sizes(primary_, 0, static_cast<FT_UInt>(pixels));
-  if (fallback_) FT_Set_Pixel_Sizes(fallback_, 0, static_cast<FT_UInt>(pixels));
+  for (FT_Face face : {fallback_, symbols_})
+    if (face) FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
 }
 
 float Font::ascender() const { return static_cast<float>(primary_->size->metrics.ascender) / 64.f; }

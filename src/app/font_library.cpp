@@ -7,6 +7,9 @@ namespace kalvor::app {
 
 namespace {
 
+// Noto's mathematical face (in fonts-noto-core, with the Persian and Latin ones).
+constexpr const char* kSymbolsFace = "NotoSansMath-Regular.ttf";
+
 std::filesystem::path findFile(const std::vector<std::filesystem::path>& dirs,
                                const std::string& name) {
   for (const auto& dir : dirs) {
@@ -62,9 +65,12 @@ std::unique_ptr<FontLibrary> FontLibrary::open(const std::vector<std::filesystem
               "); install the Debian package fonts-noto-core";
       return nullptr;
     }
-    // Without the Latin face, Latin letters show as empty boxes; not fatal.
+    // Without the Latin face, Latin letters show as empty boxes; without the
+    // symbols face, signs like "∞" do; neither is fatal. The symbols face has
+    // one weight and serves both styles.
     FT_Face fallback = openFace(lib->library_, findFile(dirs, latin));
-    return std::make_unique<Font>(primary, fallback);
+    FT_Face symbols = openFace(lib->library_, findFile(dirs, kSymbolsFace));
+    return std::make_unique<Font>(primary, fallback, symbols);
   };
   lib->regular_ = load("NotoSansArabic-Regular.ttf", "NotoSans-Regular.ttf");
   if (!lib->regular_) return nullptr;

@@ -23,70 +23,72 @@ void ScriptRunner::fail(const ScriptCommand& command, const std::string& why, in
   driver_.clear();
 }
 
-bool ScriptRunner::execute(const ScriptCommand& c) {
+std::optional<CommandFailure> executeCommand(const ScriptCommand& c, engine::SceneDriver& driver,
+                                             const CommandHost& host, std::ostream& out) {
   using Kind = ScriptCommand::Kind;
   switch (c.kind) {
-    case Kind::Wait: {
+    case Kind::Wait:
       // Whole frames of 1/60 s; the tolerance keeps 1 s at 60 frames, not 61.
-      driver_.waitFrames(static_cast<int>(std::ceil(c.seconds / engine::kFrame60 - 1e-6)));
-      return true;
-    }
+      driver.waitFrames(static_cast<int>(std::ceil(c.seconds / engine::kFrame60 - 1e-6)));
+      return std::nullopt;
     case Kind::Type: {
       std::string why;
-      engine::Node* node = driver_.touchable(c.path, why);
-      if (!node) {
-        fail(c, why, 2);
-        return false;
-      }
-      driver_.type(*node, c.text);
-      return true;
+      engine::Node* node = driver.touchable(c.path, why);
+      if (!node) return CommandFailure{why, 2};
+      driver.type(*node, c.text);
+      return std::nullopt;
     }
     case Kind::Backspace:
-      for (int i = 0; i < c.count; ++i) driver_.backspace();
-      return true;
+      for (int i = 0; i < c.count; ++i) driver.backspace();
+      return std::nullopt;
     case Kind::Enter:
-      driver_.submit();
-      return true;
+      driver.submit();
+      return std::nullopt;
     case Kind::Tap:
     case Kind::Drag: {
       std::string why;
-      engine::Node* from = driver_.touchable(c.path, why);
-      if (!from) {
-        fail(c, why, 2);
-        return false;
-      }
+      engine::Node* from = driver.touchable(c.path, why);
+      if (!from) return CommandFailure{why, 2};
       if (c.kind == Kind::Tap) {
-        driver_.tap(*from);
-        return true;
+        driver.tap(*from);
+        return std::nullopt;
       }
-      engine::Node* to = driver_.find(c.toPath);
-      if (!to) {
-        fail(c, "no node matches \"" + c.toPath + "\"", 2);
-        return false;
-      }
-      driver_.drag(*from, *to);
-      return true;
+      engine::Node* to = driver.find(c.toPath);
+      if (!to) return CommandFailure{"no node matches \"" + c.toPath + "\"", 2};
+      driver.drag(*from, *to);
+      return std::nullopt;
     }
     case Kind::TapXY:
-      driver_.tapAt({c.x, c.y});
-      return true;
+      driver.tapAt({c.x, c.y});
+      return std::nullopt;
     case Kind::Back:
-      driver_.back();
-      return true;
+      driver.back();
+      return std::nullopt;
     case Kind::Shot: {
       std::string why;
-      if (!host_.shot || !host_.shot(c.name, why)) {
-        fail(c, "screenshot \"" + c.name + "\" failed: " + (why.empty() ? "no renderer" : why), 1);
-        return false;
+      if (!host.shot || !host.shot(c.name, why)) {
+        return CommandFailure{
+            "screenshot \"" + c.name + "\" failed: " + (why.empty() ? "no renderer" : why), 1};
       }
-      return true;
+      return std::nullopt;
     }
     case Kind::Dump:
-      if (host_.dump) host_.dump(std::cout);
-      return true;
+      if (host.dump) host.dump(out);
+      return std::nullopt;
     case Kind::Quit:
-      status_ = Status::Quit;
-      return false;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool ScriptRunner::execute(const ScriptCommand& c) {
+  if (c.kind == ScriptCommand::Kind::Quit) {
+    status_ = Status::Quit;
+    return false;
+  }
+  if (auto failure = executeCommand(c, driver_, host_, std::cout)) {
+    fail(c, failure->why, failure->exitCode);
+    return false;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -10,6 +11,25 @@
 
 namespace kalvor::app {
 
+// What a command asks of the game beside gestures.
+struct CommandHost {
+  std::function<bool(const std::string& name, std::string& error)> shot;
+  std::function<void(std::ostream&)> dump;
+};
+
+// Why a command could not run, and the exit status a script ends with for it
+// (2 for a bad path, 1 for a screenshot that failed).
+struct CommandFailure {
+  std::string why;
+  int exitCode = 2;
+};
+
+// Runs one command: gestures and waits are queued on the driver, a shot or a
+// dump happens at once (a dump writes to `out`). Quit is the caller's.
+std::optional<CommandFailure> executeCommand(const ScriptCommand& command,
+                                             engine::SceneDriver& driver, const CommandHost& host,
+                                             std::ostream& out);
+
 // Runs a script against a running game, one frame at a time: the host calls
 // beforeFrame() before each step of 1/60 s. The gestures are the engine's
 // SceneDriver, the same the game's tests use.
@@ -17,11 +37,7 @@ class ScriptRunner {
  public:
   enum class Status { Running, Finished, Quit, Failed };
 
-  // What the runner asks of the game.
-  struct Host {
-    std::function<bool(const std::string& name, std::string& error)> shot;
-    std::function<void(std::ostream&)> dump;
-  };
+  using Host = CommandHost;
 
   ScriptRunner(Script script, engine::Scene& scene, Host host);
 

@@ -117,22 +117,24 @@ std::vector<ShapedGlyph> shape(Font& font, std::string_view s, bool rtl) {
       !raqm_set_freetype_face(rq.get(), font.primary())) {
     return out;
   }
-  if (font.fallback()) {
-    // Runs of letters only the Latin face has are drawn with it.
-    std::size_t offset = 0;
-    std::size_t runStart = 0;
-    bool inRun = false;
-    for (const char32_t c : engine::utf8::split(s)) {
-      const bool fallback = font.faceFor(c) == font.fallback();
-      if (fallback && !inRun) runStart = offset;
-      if (!fallback && inRun) {
-        raqm_set_freetype_face_range(rq.get(), font.fallback(), runStart, offset - runStart);
-      }
-      inRun = fallback;
-      offset += encodedLength(c);
+  // Runs of characters only a fallback face has are drawn with that face.
+  std::size_t offset = 0;
+  std::size_t runStart = 0;
+  FT_Face run = font.primary();
+  auto endRun = [&](std::size_t end) {
+    if (run != font.primary())
+      raqm_set_freetype_face_range(rq.get(), run, runStart, end - runStart);
+  };
+  for (const char32_t c : engine::utf8::split(s)) {
+    FT_Face face = font.faceFor(c);
+    if (face != run) {
+      endRun(offset);
+      run = face;
+      runStart = offset;
     }
-    if (inRun) raqm_set_freetype_face_range(rq.get(), font.fallback(), runStart, offset - runStart);
+    offset += encodedLength(c);
   }
+  endRun(offset);
   if (!raqm_layout(rq.get())) return out;
   std::size_t count = 0;
   const raqm_glyph_t* glyphs = raqm_get_glyphs(rq.get(), &count);

@@ -52,6 +52,12 @@ TEST(CommandLineTest, DebugPanelsOnlyWhenAsked) {
   EXPECT_NE(usageText().find("--debug"), std::string::npos);
 }
 
+TEST(CommandLineTest, TheControlChannelIsForAHeadlessGame) {
+  EXPECT_FALSE(parse({"--headless"}).options->control);
+  EXPECT_TRUE(parse({"--headless", "--control"}).options->control);
+  EXPECT_NE(usageText().find("--control"), std::string::npos);
+}
+
 TEST(CommandLineTest, HelpAndVersion) {
   EXPECT_TRUE(parse({"--help"}).options->help);
   EXPECT_TRUE(parse({"-h"}).options->help);
@@ -77,6 +83,9 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAReason) {
       {{"--headless=yes"}, "unknown argument \"--headless=yes\""},
       {{"--mute=1"}, "unknown argument \"--mute=1\""},
       {{"--audio", "--no-audio"}, "--audio and --no-audio exclude each other"},
+      {{"--control"}, "--control needs --headless"},
+      {{"--headless", "--control", "--script", "s.txt"}, "--control and --script exclude"},
+      {{"--headless", "--control=1"}, "unknown argument \"--control=1\""},
   };
   for (const auto& c : cases) {
     const auto line = parse(c.args);

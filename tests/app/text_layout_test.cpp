@@ -236,6 +236,27 @@ TEST_F(TextLayoutTest, LatinUsesTheFallbackFaceLeftToRight) {
   for (const auto& g : line.glyphs) EXPECT_NE(g.glyphIndex, 0u);
 }
 
+TEST_F(TextLayoutTest, TheNormalDiceInfinityIsDrawnByTheSymbolsFaceNotAsABox) {
+  // The Persian and Latin faces lack "∞"; the normal dice show it during the tutorial.
+  ASSERT_NE(font().symbols(), nullptr);
+  EXPECT_EQ(FT_Get_Char_Index(font().primary(), U'∞'), 0u);
+  for (const std::string text : {"∞", "تاس ∞ ۵"}) {
+    SCOPED_TRACE(text);
+    const auto block = layout(text);
+    ASSERT_EQ(block.lines.size(), 1u);
+    bool infinity = false;
+    for (const auto& g : block.lines[0].glyphs) {
+      EXPECT_NE(g.glyphIndex, 0u);
+      infinity = infinity || g.face == font().symbols();
+    }
+    EXPECT_TRUE(infinity);
+  }
+  // Persian letters and digits stay with the Persian face.
+  const auto persian = layout("تاس ۵");
+  ASSERT_EQ(persian.lines.size(), 1u);
+  for (const auto& g : persian.lines[0].glyphs) EXPECT_EQ(g.face, font().primary());
+}
+
 TEST_F(TextLayoutTest, BadUtf8AndEmptyTextDoNotBreakLayout) {
   const auto bad = layout(std::string("\xFF\xC3 سلام \xE2\x82", 12));
   ASSERT_EQ(bad.lines.size(), 1u);

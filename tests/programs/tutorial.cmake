@@ -32,6 +32,19 @@ if(TARGET kalvor)
     EXTRA_PREFS "TutorialProgressData={\"is_complete\":0,\"tutorial_level\":6,\"tutorial_step\":1}|MapsAndTowersData={\"MapData\":[{\"mapId\":1,\"lastActivePoint\":0,\"maxStars\":3,\"requireStars\":2,\"claimedStars\":3,\"pointConditions\":[{\"condition\":0,\"checkPoint\":true},{\"condition\":2,\"checkPoint\":false}]}]}|ProgressData={\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":3,\"ClaimedStar\":3}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":1,\"CurrentStairNumber\":2}"
     SHOTS tut_dialog14 tut_door2 tut_phase7_map
     READS "tut_dialog14|1450|و هر پله نقشه")
+  # Phases 7 to 10 from phase 6's end (the same store), into phase 11: the
+  # golden pin, the portal and the golden die on stair 2, the minister's flight
+  # to stair 4 and its door won with the tutorial's words.
+  kalvor_tutorial_test(tutorial_headless_pins_dice_door SCRIPT pins_dice_door.script
+    REACHED MagicMachine
+    EXTRA_PREFS "TutorialProgressData={\"is_complete\":0,\"tutorial_level\":6,\"tutorial_step\":1}|MapsAndTowersData={\"MapData\":[{\"mapId\":1,\"lastActivePoint\":0,\"maxStars\":3,\"requireStars\":2,\"claimedStars\":3,\"pointConditions\":[{\"condition\":0,\"checkPoint\":true},{\"condition\":2,\"checkPoint\":false}]}]}|ProgressData={\"StairsProgressDatas\":[{\"StairNumber\":1,\"TotalStar\":3,\"ClaimedStar\":3}],\"CurrentTowerIndex\":0,\"CurrentStairIndex\":1,\"CurrentStairNumber\":2}"
+    SHOTS tut_dialog16 tut_dialog18 tut_pin_ring tut_dialog19 tut_dialog22 tut_dialog26
+          tut_golden_offer tut_dialog27 tut_dialog28 tut_dialog29 tut_dialog32 tut_dialog33
+          tut_dialog37 tut_dialog38 tut_dialog39 tut_dialog40 tut_door_won tut_phase11_menu
+    READS "tut_dialog16|1405|این راه خیلی دراز است" "tut_dialog19|1405|ایستگاه تو است"
+          "tut_dialog27|1450|تاس طلایی عالی است" "tut_dialog28|1405|دستگاه جادویی حالا مال من است"
+          "tut_dialog32|1405|با بلیت هر دستگاه" "tut_dialog38|1405|نام هر پنجره"
+          "tut_dialog39|1405|یک پنجره درست شد" "tut_dialog40|1450|بقیه را هم درست کن")
   # Phases 11 and 12 with the game server (its own loopback address): the
   # machine at a first start in phase 11, the name and the boards at the next.
   string(REPLACE ";" "," online_shots

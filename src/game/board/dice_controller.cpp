@@ -12,6 +12,7 @@
 #include "game/core/level_manager.h"
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
+#include "game/core/tutorial_progress.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/records/play_step.h"
@@ -193,13 +194,20 @@ void DiceController::RollUpDice() {
     return;
   }
   auto* dice = AssetFinder::FindPlayerItemByName(TagsAndPrefs::NormalDice);
-  if (!dice || dice->Quantity <= 0) {
+  // The guided tutorial shows the dice as endless and keeps the game offline,
+  // where the welcome gift of dice would come from: past its fixed rolls a
+  // player with none left rolls for free instead of meeting a refill that a
+  // new player's coins cannot pay.
+  const bool guidedFreeRoll = lm.isTutorialPhase &&
+                              IsGuidedTutorialPhase(static_cast<int>(lm.tutorialPhase)) &&
+                              (!dice || dice->Quantity <= 0);
+  if (!guidedFreeRoll && (!dice || dice->Quantity <= 0)) {
     map_.normalDiceRefillPopup().ShowRefillPopup();
     return;
   }
   // The die, both counters and the walk it pays for: one commit.
   PlayStep step("roll");
-  ItemManager::Decrease(dice->PlayerAsset, 1, "Map");
+  if (!guidedFreeRoll) ItemManager::Decrease(dice->PlayerAsset, 1, "Map");
   ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDice, 1);
   rolledNumber = DrawFace();
   ItemManager::AddEventsItemsBalance(AssetIds::TotalRolledDiceNumber, rolledNumber);

@@ -669,13 +669,15 @@ void MapController::MovePlayerToNewLocation(engine::Vec2 origin, engine::Vec2 de
   if (MapPoint* p = currentPoint()) camera_->Follow(p->position.y);
 }
 
-void MapController::MovePlayerToStartPoint() {
-  MapPoint* start = point(0);
-  if (!start) return;
-  MovePlayerToNewLocation(start->position.x, start->position.y);
-  SetCurrentPoint(start);
+void MapController::MovePlayerToStartPoint() { MovePlayerToPoint(0); }
+
+void MapController::MovePlayerToPoint(int pointId) {
+  MapPoint* to = point(pointId);
+  if (!to) return;
+  MovePlayerToNewLocation(to->position.x, to->position.y);
+  SetCurrentPoint(to);
   SavePointData();
-  camera_->Follow(start->position.y);
+  camera_->Follow(to->position.y);
 }
 
 int MapController::FindNearestCheckPointIndex() const {

@@ -64,6 +64,8 @@ class MapController : public Screen, public MapFlowInterface, public PlayStep::P
   void SetMapDataAfterWinState(int claimedStarNumber, int claimedStarBefore,
                                int totalLevelStar) override;
   void MovePlayerToStartPoint() override;
+  // Puts the piece on point `pointId` without a walk and stores it there.
+  void MovePlayerToPoint(int pointId);
 
   // ---- the map's own operations
   void SetupMap(int mapNumber);

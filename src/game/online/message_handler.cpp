@@ -14,7 +14,9 @@
 #include "game/records/item_manager.h"
 #include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
+#include "game/rewards/chests_content_handler.h"
 #include "game/rewards/reward_item.h"
+#include "game/shell/loading_and_error_popups.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/ui_hud.h"
 #include "game/shell/widgets.h"
@@ -232,22 +234,35 @@ engine::Routine MessageHandler::RewardRoutine() {
     co_return;
   }
   ServiceManager* sm = ServiceManager::refrence;
-  if (sm)
-    sm->AllocateEventReward(message.evnt_usr_reward_his_id.value_or(""), *this);
-  else
-    failedToAllocateReward = true;
-  co_await engine::Until{[this] { return rewardAllocated || failedToAllocateReward; }};
+  {
+    // The card waits on the server: the player sees the wait, however it ends.
+    struct Waiting {
+      Waiting() {
+        if (registryReady()) refs().loadingAndErrorPopups->ShowLoadingMessage("");
+      }
+      ~Waiting() {
+        if (registryReady()) refs().loadingAndErrorPopups->CloseLoadingScreen();
+      }
+    } waiting;
+    if (sm)
+      sm->AllocateEventReward(message.evnt_usr_reward_his_id.value_or(""), *this);
+    else
+      failedToAllocateReward = true;
+    co_await engine::Until{[this] { return rewardAllocated || failedToAllocateReward; }};
+  }
   const std::string source = SourceLabel();
   if (failedToAllocateReward) {
     CloseCard();  // unread: offered again at the next login
     co_return;
   }
-  // The server has allocated: the items and the read flag are one commit.
+  // The server has allocated: the items, the composite's members and the
+  // read flag are one commit.
   bool committed = false;
   {
     PlayStep step("reward message");
     for (const auto& [asset, amount] : rewardItems.items)
       if (!IsMachineUpgrade(asset.name.value_or(""))) ItemManager::Increase(asset, amount, source);
+    if (hasChest) CreditChest(source);
     // The upgrade posts the ledger: last, so that the post carries the items too.
     for (const auto& [asset, amount] : rewardItems.items) {
       const std::string name = asset.name.value_or("");
@@ -270,12 +285,36 @@ engine::Routine MessageHandler::RewardRoutine() {
   co_await engine::NextFrame{};
 }
 
+void MessageHandler::CreditChest(const std::string& source) {
+  // The members as the server drew them; a member that is a chest itself is
+  // drawn here, and the popup shows what it gave.
+  for (const auto& [asset, amount] : customChest.items) {
+    if (asset.is_composite != 1) {
+      ItemManager::Increase(asset, amount, source);
+      continue;
+    }
+    CompositeData::Root& drawn = customChest.drawnChests[asset.id];
+    drawn = ChestsContentHandler::GetChestContentByID(asset.id);
+    for (const CompositeData::Composite& entry : drawn.response)
+      if (const auto* item = AssetFinder::FindPlayerItemByID(entry.asset_id))
+        ItemManager::Increase(item->PlayerAsset, entry.qty, source);
+  }
+  customChest.credited = true;
+}
+
 engine::Routine MessageHandler::FlyItem(GameAssetData::GameAsset asset, int amount) {
   engine::Node* panel = root_ ? root_->parent() : nullptr;
   if (!panel) co_return;
+  struct Landed {
+    std::shared_ptr<int> n;
+    ~Landed() { --*n; }
+  } landed{flying_};
+  ++*flying_;
   RewardItem view(context(), *panel, "MessageRewardItem");
   view.RevealItem(asset, amount);
   engine::Node& node = view.node();
+  // The amount is ivory for the dark collection popup; on the light card it reads in ink.
+  if (engine::Node* label = node.find("Amount")) label->setColor(ui::kInk);
   Vec2 to{0, -1};
   if (registryReady()) to = refs().HUD_Manager->GetItemDestinationPosition(asset.id);
   auto grow = own(tweens().scale(node, 1.5f, kGrowSeconds));

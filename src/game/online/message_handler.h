@@ -7,6 +7,7 @@
 // are the items credited, in the same commit that marks the message read.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "game/online/reward_details_data.h"
@@ -51,6 +52,9 @@ class MessageHandler : public Screen {
     _rewardDetailsData = std::move(details);
   }
 
+  // Whether a reward of this card is still on its way to the HUD.
+  bool itemsFlying() const { return *flying_ > 0; }
+
   // What the card reads, for scripts and tests.
   std::string actionText() const;
   bool cancelShown() const;
@@ -58,11 +62,15 @@ class MessageHandler : public Screen {
  private:
   engine::Routine RewardRoutine();
   engine::Routine FlyItem(GameAssetData::GameAsset asset, int amount);
+  // Credits `customChest` inside the reward's commit; the popup then only shows it.
+  void CreditChest(const std::string& source);
   void MarkRead();
   void CloseCard();
   std::string SourceLabel() const;
 
   Hooks hooks_;
+  // Shared with the flights, which may end after the card.
+  std::shared_ptr<int> flying_ = std::make_shared<int>(0);
   engine::NodeRef root_, frame_, picture_, title_, description_, accept_, cancel_;
 };
 

@@ -1,5 +1,7 @@
 #include "game/online/messages_panel.h"
 
+#include <algorithm>
+
 #include "game/records/player_inventory.h"
 #include "game/shell/popup_manager.h"
 #include "game/shell/widgets.h"
@@ -70,6 +72,12 @@ engine::Routine MessagesPanel::ShowingRoutine() {
     co_await engine::Until{[c = card.get()] { return c->actionButtonClicked; }};
   }
   current_ = nullptr;
+  // The panel stays until the rewards have landed in the HUD: what opens
+  // after it (the machine's panel) would cover their flight.
+  co_await engine::Until{[this] {
+    return std::none_of(cards_.begin(), cards_.end(),
+                        [](const auto& c) { return c->itemsFlying(); });
+  }};
   Close();
 }
 

@@ -68,6 +68,7 @@ void ServiceManager::GetEventRewardsInfo(int eventID) {
 void ServiceManager::GetTopsLeaderBoard() {
   Response reply = [this](const std::string& text) {
     if (IsTransportFailure(text)) {
+      if (UI_LeaderBoard* board = Board()) board->BoardAnswered(true);
       ShowError(kStarBoardFailed);
       return;
     }
@@ -82,6 +83,7 @@ void ServiceManager::GetTopsLeaderBoard() {
 void ServiceManager::GetWeeklyLeaderBoard() {
   Response reply = [this](const std::string& text) {
     if (IsTransportFailure(text)) {
+      if (UI_LeaderBoard* board = Board()) board->BoardAnswered(false);
       ShowError(kWeeklyBoardFailed);
       return;
     }

@@ -13,6 +13,7 @@
 #include "game/online/ui_magic_machine.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
 #include "game/rewards/reward_batch.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -99,11 +100,18 @@ void ServiceManager::GetMagicMachineContent(bool toShow, bool toClaim) {
           if (a.cnt <= 0) continue;
           if (const auto* asset = AssetFinder::FindAssetByID(a.asset_id)) payout.Add(*asset, a.cnt);
         }
-        if (!payout.empty()) {
-          if (registryReady())
-            refs().popupManager->ShowCollectItemPopup(std::move(payout), UI_MagicMachine::kSource);
+        // The server has closed the round: its balances and the payout are
+        // one commit, and the popup only shows what was paid (a kill before
+        // its collect would lose a round the server will not pay again).
+        {
+          PlayStep step("machine claim");
+          OnAddAssetListToUserSuccess(answer);
+          for (const auto& [asset, cnt] : payout.items)
+            ItemManager::Increase(asset, cnt, UI_MagicMachine::kSource);
+          payout.credited = step.Commit();
         }
-        OnAddAssetListToUserSuccess(answer);
+        if (!payout.empty() && payout.credited && registryReady())
+          refs().popupManager->ShowCollectItemPopup(std::move(payout), UI_MagicMachine::kSource);
         if (UI_MagicMachine* m = Machine()) m->Reset();
         GetMagicMachineContent(false, false);
       });

@@ -11,6 +11,8 @@
 #include "game/online/reward_details_data.h"
 #include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
+#include "game/records/item_manager.h"
+#include "game/records/play_step.h"
 #include "game/records/player_inventory.h"
 #include "game/rewards/reward_batch.h"
 #include "game/shell/loading_and_error_popups.h"
@@ -22,6 +24,7 @@ namespace kalvor {
 namespace {
 
 constexpr int kVoucherAttempts = 5;
+constexpr std::string_view kVoucherSource = "Voucher";
 constexpr std::string_view kTooManyAttempts =
     "کد را بیشتر از پنج مرتبه \n اشتباه وارد کرده اید \n ساعتی دیگر تلاش نمایید.";
 constexpr std::string_view kExpired = "تاریخ استفاده از کد وارد شده \n گذشته است";
@@ -129,7 +132,10 @@ void ServiceManager::ClaimVoucher(std::string voucherCode) {
     return;
   }
   engine::Json body = {{"data", {{"user_id", OwnUserId()}, {"tikcet_name", voucherCode}}}};
+  // The bazaar waits on the server: the player sees it waits.
+  if (registryReady()) refs().loadingAndErrorPopups->ShowLoadingMessage("");
   Response reply = [this](const std::string& text) {
+    if (registryReady()) refs().loadingAndErrorPopups->CloseLoadingScreen();
     if (Contains(text, "error") || IsTransportFailure(text)) {
       Log("Failed : " + text);
       if (Contains(text, "ticket_name is expire")) CloseShopAndShow(kExpired);
@@ -147,8 +153,22 @@ void ServiceManager::ClaimVoucher(std::string voucherCode) {
     for (const auto& p : read->data)
       if (const auto* item = AssetFinder::FindPlayerItemByID(p.asset_id))
         prizes.Add(item->PlayerAsset, p.qty);
+    // The server has spent the code: the prizes are credited now, in one
+    // commit, and the popup only shows them (a kill before its collect
+    // would lose them, the code being gone).
+    if (!prizes.empty()) {
+      PlayStep step("voucher");
+      for (const auto& [asset, qty] : prizes.items)
+        ItemManager::Increase(asset, qty, kVoucherSource);
+      if (!step.Commit()) {
+        LogRed("The voucher's prizes were not saved");
+        return;
+      }
+      prizes.credited = true;
+    }
     if (registryReady()) {
-      if (!prizes.empty()) refs().popupManager->ShowCollectItemPopup(prizes, "Voucher");
+      if (!prizes.empty()) refs().popupManager->ShowCollectItemPopup(prizes, kVoucherSource);
+      refs().mainMenuUI->ClearVoucherCode();
       refs().mainMenuUI->CloseShopPanel();
     }
     attemptToClaimVoucher = 0;

@@ -30,21 +30,30 @@ constexpr float kTitleY = 360;
 constexpr float kFirstRowY = 250;
 constexpr float kRowStep = 118;
 constexpr Vec2 kRowSize{820, 108};
-// The board shows this many rows; the player's own row takes the last place
-// when it ranks lower.
+// The board's window holds this many rows; the others (the top fifty and the
+// player's own row after them) come into it by a drag.
 constexpr int kShownRows = 9;
+constexpr float kWindowTop = kFirstRowY + kRowStep / 2;
+constexpr float kWindowHeight = kRowStep * kShownRows;
+// A row leaving the window fades out over half a row (nothing clips the
+// popup layer).
+constexpr float kFadeRun = kRowStep / 2;
 constexpr float kRankX = 340;
 constexpr float kNameX = 60;
-constexpr float kScoreX = -250;
-constexpr float kRewardX = -340;
+constexpr float kScoreX = -175;
+constexpr float kEventAssetX = -258;
+constexpr Vec2 kEventAssetSize{56, 56};
+constexpr float kRewardX = -355;
 constexpr Vec2 kRewardSize{80, 80};
-constexpr Vec2 kInfoSize{70, 70};
+constexpr Vec2 kInfoSize{50, 50};
+constexpr Vec2 kInfoOffset{40, 30};
 constexpr Vec2 kInfoBoxSize{360, 300};
 constexpr float kInfoLeft = 40;
 constexpr Vec2 kInfoPictureSize{70, 70};
 constexpr float kInfoEntryStep = 100;
 
 constexpr std::string_view kEventsFailed = " لیست ایونت ها دریافت نشد";
+constexpr std::string_view kWaitingText = "در حال دریافت جدول…";
 
 void Log(std::string_view text) { HandyLogger::Reference().Log(text); }
 
@@ -64,7 +73,10 @@ struct UI_LeaderBoard::Impl {
   PopupManager& popups;
   PopupManager::PanelGroup group;
   PopupManager::Panel* panel = nullptr;
-  engine::NodeRef banner, title, list, infoBox;
+  engine::NodeRef banner, title, list, content, infoBox;
+  float scroll = 0;  // how far the rows have been dragged up
+  engine::NodeRef waiting;
+  int waitingFor = 0;  // the kind whose board is on its way (0: none)
   struct Row {
     RowView view;
     engine::NodeRef node;
@@ -90,7 +102,23 @@ UI_LeaderBoard::UI_LeaderBoard(ShellContext context, PopupManager& popups)
               {kBannerSlot.x + 40, kBannerSlot.y + 40}, {0, kBannerY});
   m.title = &ui::label(root, "LeaderBoardTitle", "", {0, kTitleY},
                        {.fontSize = 58, .color = ui::kInk, .bold = true});
+  // The window the rows scroll in: it takes the drags, a drag that starts
+  // on a row or its information button included.
   m.list = &root.createChild("LeaderBoardRows");
+  m.list->setPosition({0, kWindowTop - kWindowHeight / 2});
+  m.list->setSize({kRowSize.x, kWindowHeight});
+  m.list->setHitShape(engine::HitShape::rectangle());
+  m.content = &m.list->createChild("LeaderBoardStrip");
+  onDrag(*m.list.get(),
+         {.begin =
+              [this](const engine::PointerEventData&) {
+                if (engine::Node* box = impl_->infoBox.get()) box->destroy();
+                impl_->info.clear();
+              },
+          .drag = [this](const engine::PointerEventData& e) { ScrollBy(e.delta.y); }});
+  m.waiting = &ui::label(root, "LeaderBoardWaiting", kWaitingText, {0, kWindowTop - kRowStep},
+                         {.fontSize = 46, .color = ui::kInk});
+  m.waiting->setActive(false);
   onTap(account::AddCloseButton(root, "LeaderBoardClose", kPanelHeight),
         [this](const engine::PointerEventData&) { CloseLeaderBoard(); });
   SetHandler(NotificationsName::SetStarLeaderBoard,
@@ -202,6 +230,8 @@ void UI_LeaderBoard::GetLeaderBoardsData(int id, int _eventType, int bannerID, i
     return;
   }
   if (ServiceManager* sm = ServiceManager::refrence) {
+    m.waitingFor = kind;
+    m.waiting->setActive(true);
     if (star)
       sm->GetTopsLeaderBoard();
     else
@@ -220,7 +250,17 @@ engine::Routine UI_LeaderBoard::Cooldown(bool star) {
   }
 }
 
+void UI_LeaderBoard::BoardAnswered(bool star) {
+  Impl& m = *impl_;
+  if (m.waitingFor != (star ? 1 : 2)) return;
+  m.waitingFor = 0;
+  m.waiting->setActive(false);
+}
+
+bool UI_LeaderBoard::waiting() const { return impl_->waiting->activeSelf(); }
+
 void UI_LeaderBoard::SetStarLeaderBoard(const Notification& n) {
+  BoardAnswered(true);
   const std::string* text = n.dataText();
   if (!text || text->empty()) {
     Log("Show Error On Loading LeaderBoard UI");
@@ -233,6 +273,7 @@ void UI_LeaderBoard::SetStarLeaderBoard(const Notification& n) {
 }
 
 void UI_LeaderBoard::SetOtherLeaderBoards(const Notification& n) {
+  BoardAnswered(false);
   const std::string* text = n.dataText();
   if (!text || text->empty()) {
     Log("Show Error On Loading Weekly LeaderBoard UI");
@@ -249,17 +290,10 @@ void UI_LeaderBoard::FillBoard(const LeaderBoardData::RootObject& board, bool we
   ClearRows();
   const int own =
       PlayerInventory::refrence ? PlayerInventory::refrence->profileData.response.user_id : 0;
-  // What is shown: the first rows, and the player's own one in the last place.
+  // Every row of the reply, in its order: the player's own one (after the
+  // top fifty when it ranks lower) is reached by scrolling.
   std::vector<const LeaderBoardData::Row*> shown;
   for (const auto& r : board.data) shown.push_back(&r);
-  if (static_cast<int>(shown.size()) > kShownRows) {
-    auto ownIt =
-        std::find_if(shown.begin(), shown.end(), [own](auto* r) { return r->user_id == own; });
-    const bool ownLate = ownIt != shown.end() && ownIt - shown.begin() >= kShownRows;
-    const LeaderBoardData::Row* ownRow = ownLate ? *ownIt : nullptr;
-    shown.resize(kShownRows);
-    if (ownRow) shown.back() = ownRow;
-  }
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const auto& r = *shown[i];
     RowView v;
@@ -268,9 +302,8 @@ void UI_LeaderBoard::FillBoard(const LeaderBoardData::RootObject& board, bool we
     v.name = name.empty() ? std::string(kNotRegistered) : name;
     v.score = engine::persianNumber(r.cnt);
     v.own = own != 0 && r.user_id == own;
-    engine::Node& row =
-        ui::picture(*m.list.get(), "LeaderBoardRow_" + std::to_string(i + 1), "LeaderBoardRow",
-                    kRowSize, {0, kFirstRowY - kRowStep * static_cast<float>(i)});
+    engine::Node& row = ui::picture(*m.content.get(), "LeaderBoardRow_" + std::to_string(i + 1),
+                                    "LeaderBoardRow", kRowSize, {0, RowY(static_cast<int>(i))});
     if (v.own) row.setColor({0, 1, 0, 1});
     ui::label(row, "Rank", v.rank, {kRankX, 0}, {.fontSize = 48, .color = ui::kInk, .bold = true});
     ui::label(row, "Name", v.name, {kNameX, 0}, {.fontSize = 44, .color = ui::kInk});
@@ -281,7 +314,8 @@ void UI_LeaderBoard::FillBoard(const LeaderBoardData::RootObject& board, bool we
         for (const auto& e : sm->eventsInformation.data) {
           if (e.id != eventIDToShow) continue;
           const std::string sprite = SpriteOfAsset(e.asset_id);
-          if (!sprite.empty()) ui::picture(row, "EventAsset", sprite, {60, 60}, {kScoreX - 90, 0});
+          if (!sprite.empty())
+            ui::picture(row, "EventAsset", sprite, kEventAssetSize, {kEventAssetX, 0});
         }
       }
     }
@@ -289,6 +323,8 @@ void UI_LeaderBoard::FillBoard(const LeaderBoardData::RootObject& board, bool we
       if (ServiceManager* sm = ServiceManager::refrence) sm->UpdatePlayerProfile();
     m.rows.push_back({v, &row});
   }
+  m.scroll = 0;
+  PlaceRows();
   if (!weekly) return;
   Log("Event rewards count : " + std::to_string(eventsRewards.size()));
   for (const auto& [id, list] : eventsRewards) Log("EventRewards key : " + std::to_string(id));
@@ -307,13 +343,43 @@ void UI_LeaderBoard::FillBoard(const LeaderBoardData::RootObject& board, bool we
                                          : ui::picture(node, "Reward", sprite, kRewardSize);
       pic.setPosition({kRewardX, 0});
       if (!node.find("Info")) {
-        engine::Node& info = ui::button(node, "Info", "InfoButton", kInfoSize, {kRewardX + 70, 30});
+        engine::Node& info =
+            ui::button(node, "Info", "InfoButton", kInfoSize, Vec2{kRewardX, 0} + kInfoOffset);
         const int index = rank - 1;
         onTap(info, [this, index](const engine::PointerEventData&) { OnInfoClicked(index); });
       }
     }
   }
 }
+
+float UI_LeaderBoard::RowY(int index) { return kFirstRowY - kRowStep * static_cast<float>(index); }
+
+void UI_LeaderBoard::ScrollBy(float dy) {
+  Impl& m = *impl_;
+  const float rows = static_cast<float>(m.rows.size());
+  const float most = std::max(0.0f, (rows - kShownRows) * kRowStep);
+  m.scroll = std::clamp(m.scroll + dy, 0.0f, most);
+  PlaceRows();
+}
+
+void UI_LeaderBoard::PlaceRows() {
+  Impl& m = *impl_;
+  if (engine::Node* content = m.content.get())
+    content->setPosition({0, m.scroll - m.list->position().y});
+  const float top = kFirstRowY;
+  const float bottom = RowY(kShownRows - 1);
+  for (std::size_t i = 0; i < m.rows.size(); ++i) {
+    engine::Node* row = m.rows[i].node.get();
+    if (!row) continue;
+    const float y = RowY(static_cast<int>(i)) + m.scroll;
+    const float outside = std::max(y - top, bottom - y);
+    const float alpha = outside <= 0 ? 1.0f : 1.0f - outside / kFadeRun;
+    row->setActive(alpha > 0);
+    row->setAlpha(std::clamp(alpha, 0.0f, 1.0f));
+  }
+}
+
+float UI_LeaderBoard::scrollOffset() const { return impl_->scroll; }
 
 void UI_LeaderBoard::OnInfoClicked(int index) {
   Impl& m = *impl_;
@@ -372,6 +438,8 @@ void UI_LeaderBoard::CloseLeaderBoard() {
     hud->ShowAllEvents();
   }
   m.open = false;
+  m.waitingFor = 0;
+  m.waiting->setActive(false);
   m.group.Close();
   if (engine::Node* box = m.infoBox.get()) box->destroy();
   m.info.clear();

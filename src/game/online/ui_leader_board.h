@@ -36,6 +36,11 @@ class UI_LeaderBoard : public Screen, public NotificationObserver {
   void SetOtherLeaderBoards(const Notification& notification);
   void OnInfoClicked(int row);
   void CloseLeaderBoard();
+  // A board's request has ended (filled, failed or refused): its waiting
+  // line goes.
+  void BoardAnswered(bool star);
+  // Whether the popup says it is waiting for its board.
+  bool waiting() const;
 
   std::map<int, std::vector<EventRewardsData::Rewards>> eventsRewards;
   LeaderBoardData::RootObject _starLeaderBoard, _otherLeaderBoards;
@@ -54,7 +59,10 @@ class UI_LeaderBoard : public Screen, public NotificationObserver {
     int rewardItemId = 0;
     int rewardItemAmount = 0;
   };
+  // Every row of the board, on view or scrolled away.
   std::vector<RowView> rows() const;
+  // How far the rows are dragged up, canvas units (0: the first row on top).
+  float scrollOffset() const;
   bool open() const;
   std::string title() const;
   // The information box's entries ("25%\n3"), empty when none is open.
@@ -64,6 +72,10 @@ class UI_LeaderBoard : public Screen, public NotificationObserver {
   struct Impl;
   engine::Routine Cooldown(bool star);
   void FillBoard(const LeaderBoardData::RootObject& board, bool weekly);
+  // A drag moves the rows within the window (clamped at both ends).
+  void ScrollBy(float dy);
+  void PlaceRows();
+  static float RowY(int index);
   void ClearRows();
 
   std::unique_ptr<Impl> impl_;

@@ -148,6 +148,7 @@ void ItemCollectPopup::Reset() {
   playerTappedOnScreen = false;
   collectUsable_ = false;
   collecting_ = false;
+  credited_ = false;
   chest_->setActive(false);
   hint_->setActive(false);
   collect_->setActive(false);
@@ -172,6 +173,7 @@ void ItemCollectPopup::ShowRewardsToPlayer(RewardBatch rewards, std::string src)
   Reset();
   source = std::move(src);
   pendingId_ = rewards.pendingId;
+  credited_ = rewards.credited;
   engine::Node& root = *root_.get();
   root.setActive(true);
   root.setAsLastSibling();
@@ -360,6 +362,7 @@ void ItemCollectPopup::OnCollectButtonClicked() {
 
 bool ItemCollectPopup::Credit() {
   // Every item of the batch and the stored batch's removal: one commit.
+  if (credited_) return true;  // paid where it was earned: never twice
   PlayStep step("collect");
   PlayerInventory* inventory = PlayerInventory::refrence;
   if (pendingId_ != 0 && inventory && !inventory->FindPendingRewards(pendingId_)) {
@@ -434,7 +437,7 @@ engine::Routine ItemCollectPopup::Collect() {
 
 void ItemCollectPopup::Close() {
   if (!open()) return;
-  if (!claimedItemsAmount.empty())
+  if (!claimedItemsAmount.empty() && !credited_)
     Log("The collection popup closed before collect: nothing credited");
   Reset();
   pendingId_ = 0;

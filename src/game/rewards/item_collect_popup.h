@@ -94,6 +94,8 @@ class ItemCollectPopup : public Screen, public ItemCollectPopupView {
   int pendingId_ = 0;
   bool collectUsable_ = false;
   bool collecting_ = false;
+  // The batch on screen was credited before it came (RewardBatch::credited).
+  bool credited_ = false;
   int viewCount_ = 0;
 };
 

@@ -20,6 +20,10 @@ struct RewardBatch {
   // What each chest gave (by chest id), drawn when the batch was stored; a
   // chest missing here is drawn by the popup.
   std::map<int, CompositeData::Root> drawnChests;
+  // Credited already, in the commit that earned it (a reward message's
+  // composite, paid with the server's allocation): the popup shows and flies
+  // it, and collect credits nothing.
+  bool credited = false;
 
   void Add(const GameAssetData::GameAsset& asset, int amount) {
     for (auto& [a, n] : items)

@@ -257,6 +257,10 @@ void MainMenuUI::ShowShopPanel() {
   if (actions_.shopOpened) actions_.shopOpened();
 }
 
+void MainMenuUI::ClearVoucherCode() {
+  if (voucherBox_) voucherBox_->clear();
+}
+
 void MainMenuUI::CloseShopPanel() {
   if (!shopOpen_) return;
   shopOpen_ = false;

@@ -51,6 +51,8 @@ class MainMenuUI : public Screen {
   void ShowShopPanel();
   void CloseShopPanel();
   bool shopPanelOpen() const { return shopOpen_; }
+  // Empties the voucher box (a code the server took is spent).
+  void ClearVoucherCode();
 
   engine::Node& root() const { return *root_; }
   engine::Node& machineButton() const { return *machineButton_; }

@@ -194,6 +194,9 @@ void PopupManager::BackgroundOff() {
     if (!hud || !lm) return;
     if (lm->loadingState() == LoadingState::MainMenuLoaded) {
       hud->ShowTopIndicators();
+      // The menu's event badges too, as the menu shows them when it loads:
+      // a popup hid them, and only the shop and the board brought them back.
+      hud->ShowAllEvents();
     } else if (lm->loadingState() == LoadingState::MapLoaded) {
       hud->ShowBottomIndicators();
       hud->ShowTopIndicators();

@@ -1,7 +1,9 @@
 #include "game/tutorial/pointer_finger_animations.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/scene/space.h"
 #include "game/shell/widgets.h"
 
 namespace kalvor {
@@ -19,6 +21,15 @@ constexpr double kDragPause = 0.4;
 constexpr float kPointTravel = 0.35f;  // share of the stand-off the pointing finger swings
 constexpr float kPi = 3.14159265f;
 
+// The whole finger stays on the canvas: a target at an edge (the top
+// counters) is pointed at from inside.
+Vec2 OnCanvas(Vec2 at) {
+  const float halfX = kFingerSize.x / 2;
+  const float halfY = kFingerSize.y / 2;
+  return {std::clamp(at.x, halfX, engine::kCanvasWidth - halfX),
+          std::clamp(at.y, halfY, engine::kCanvasHeight - halfY)};
+}
+
 // The art points up; turn it so its tip faces the target.
 float RotationToward(Vec2 offset) {
   if (offset.x == 0 && offset.y == 0) return 0;
@@ -33,6 +44,12 @@ PointerFingerAnimations::PointerFingerAnimations(ShellContext context, engine::N
                                      "PointerFinger", kFingerSize);
   finger.setActive(false);
   finger_ = &finger;
+  // A tapping finger stays with its target while the target slides (a HUD
+  // counter coming in from beyond the edge).
+  addUpdate([this](const engine::Time&) {
+    Vec2 at;
+    if (motion_ == Motion::Click && Place(target_, offset_, at)) finger_->setPosition(at);
+  });
 }
 
 Vec2 PointerFingerAnimations::Offset(ShowDirection direction) {
@@ -123,7 +140,7 @@ void PointerFingerAnimations::Hide() {
 bool PointerFingerAnimations::Place(const engine::NodeRef& target, Vec2 offset, Vec2& out) const {
   const engine::Node* t = target.get();
   if (!t || !t->activeInHierarchy()) return false;
-  out = t->canvasRect().center() + offset;
+  out = OnCanvas(t->canvasRect().center() + offset);
   return true;
 }
 

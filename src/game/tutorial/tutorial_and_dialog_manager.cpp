@@ -25,6 +25,7 @@ TutorialAndDialogManager::TutorialAndDialogManager(ShellContext context) : Scree
   for (std::size_t p = 0; p < listeners_.size(); ++p)
     listeners_[p] = DefaultPhaseListener(static_cast<TutorialPhase>(p));
   engine::Layer& layer = addLayer("Tutorial", engine::Space::Canvas, LayerOrder::Tutorial);
+  layerRoot_ = &layer.root();
   engine::Node& backdrop =
       ui::screenFill(layer.root(), "TutorialBackdrop", {0, 0, 0, kBackdropAlpha}, true);
   backdrop.setActive(false);

@@ -92,8 +92,12 @@ class TutorialAndDialogManager : public Screen {
                   bool standPositionIsRight);
   // The dialog box's continue button.
   void OnContinueButtonClicked();
+  // The box on screen was answered (its continue button counts once).
+  bool dialogAnswered() const { return answered_; }
 
   DialogAnimationHandler& dialogBox() { return *dialog_; }
+  // The root of the tutorial's layer (over every screen).
+  engine::Node& layerRoot() { return *layerRoot_.get(); }
   ActionCircleHandler& actionCircle() { return *circle_; }
   PointerFingerAnimations& pointerFinger() { return *finger_; }
 
@@ -117,6 +121,7 @@ class TutorialAndDialogManager : public Screen {
                   bool standPositionIsRight);
 
   std::array<TutorialPhaseListener, static_cast<std::size_t>(TutorialPhase::Last) + 1> listeners_;
+  engine::NodeRef layerRoot_;
   engine::NodeRef blackBackground_;
   engine::NodeRef blockRaycast_;
   bool answered_ = false;  // the box on screen was answered (taps count once)

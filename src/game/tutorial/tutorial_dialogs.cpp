@@ -106,11 +106,14 @@ const TutorialDialogLine* TutorialDialogs::Find(int number) const {
 
 const std::vector<int>& TutorialDialogs::ScriptedNumbers() {
   // Map_01: 1, 2. Map_02: 3. VP_01: 4 to 8. Map_03: 9. VP_02: 10 to 13. Stairs_01: 14, 15.
+  // Map_04: 16 to 21. Map_05: 22 to 27. Map_06: 28 to 32. Door: 33 to 40.
   // MagicMachine: 41 to 43. LeaderBoardsAndEvents: 44 to 46.
   // ThreeLetterMachine: 47 to 53. Wakpad: 54 to 59.
-  static const std::vector<int> numbers{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                        13, 14, 15, 41, 42, 43, 44, 45, 46, 47, 48, 49,
-                                        50, 51, 52, 53, 54, 55, 56, 57, 58, 59};
+  static const std::vector<int> numbers = [] {
+    std::vector<int> n;
+    for (int k = 1; k <= 59; ++k) n.push_back(k);
+    return n;
+  }();
   return numbers;
 }
 

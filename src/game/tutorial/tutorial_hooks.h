@@ -61,6 +61,11 @@ struct ThreeLetterPopupOpened {};
 // the tutorial's own contents), and that round was claimed.
 struct MachineTouched {};
 struct MachineClaimed {};
+// The door's board dealt the tutorial's words; its clue hint was pressed; a
+// window of it was solved.
+struct DoorWordsDealt {};
+struct DoorClueShown {};
+struct DoorWindowSolved {};
 
 }  // namespace tutorial
 
@@ -70,7 +75,8 @@ using TutorialEvent =
                  tutorial::GoldenPinUsed, tutorial::ScreenShown, tutorial::WordFound,
                  tutorial::HintUsed, tutorial::ItemsCollected, tutorial::ProfileUpdated,
                  tutorial::StairsRequested, tutorial::ThreeLetterPopupOpened,
-                 tutorial::MachineTouched, tutorial::MachineClaimed>;
+                 tutorial::MachineTouched, tutorial::MachineClaimed, tutorial::DoorWordsDealt,
+                 tutorial::DoorClueShown, tutorial::DoorWindowSolved>;
 
 // Hands the event to the running game's tutorial (nothing when none runs).
 void TellTutorial(const TutorialEvent& event);

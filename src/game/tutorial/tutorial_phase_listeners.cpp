@@ -114,9 +114,18 @@ void map06(const TutorialMoment& m) {
     m.tutorial.IncreaseTutorialStep();
 }
 
-// Leaving the door's map for the stairs ends the phase.
+// The door's board: its deal (step 1), its clue hint (step 2) and each
+// solved window; leaving the door's map for the stairs ends the phase.
 void door(const TutorialMoment& m) {
-  if (m.running && as<StairsRequested>(m)) m.tutorial.IncreaseAndSetActiveTutorial();
+  if (!m.running) return;
+  if (as<StairsRequested>(m)) return m.tutorial.IncreaseAndSetActiveTutorial();
+  if (as<DoorWordsDealt>(m)) return m.tutorial.SetTutorialStepTo(1);
+  if (as<DoorClueShown>(m)) {
+    // A second press while the names come up is the same lesson.
+    if (m.tutorial.Step == 1) m.tutorial.IncreaseTutorialStep();
+    return;
+  }
+  if (as<DoorWindowSolved>(m)) m.tutorial.IncreaseTutorialStep();
 }
 
 void magicMachine(const TutorialMoment& m) {

@@ -14,6 +14,7 @@
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/shell/ui_hud.h"
+#include "game/shell/widgets.h"
 
 namespace kalvor {
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr std::string_view kTutorialSource = "Tutorial";
 constexpr std::string_view kDiceButton = "RollDiceButton";
+constexpr int kPicturesSiblingIndex = 2;  // after the backdrop and the touch block
 
 // Map_01
 constexpr double kMap01FirstWait = 1.0;
@@ -87,6 +89,16 @@ void TutorialScript::StopPointing() {
   tutorial_.pointerFinger().StopShowPointTo();
   tutorial_.pointerFinger().StopShowDragAndDrop();
   tutorial_.pointerFinger().StopShowPointAndClick();
+}
+
+engine::Node& TutorialScript::Picture(std::string name, std::string sprite, engine::Vec2 size,
+                                      engine::Vec2 position) {
+  engine::Node& picture =
+      ui::picture(tutorial_.layerRoot(), std::move(name), std::move(sprite), size, position);
+  // Over the backdrop and the touch block, under the ring, the finger and the
+  // box (all built before any script runs).
+  picture.setSiblingIndex(kPicturesSiblingIndex);
+  return picture;
 }
 
 void TutorialScript::Grant(std::string_view itemName, int amount) {
@@ -332,6 +344,7 @@ void InstallPhaseScripts(TutorialAndDialogManager& tutorial) {
   put(TutorialPhase::Map_03, std::make_unique<Map03Script>(tutorial));
   put(TutorialPhase::VP_02, std::make_unique<Vp02Script>(tutorial));
   put(TutorialPhase::Stairs_01, std::make_unique<Stairs01Script>(tutorial));
+  InstallPinsDiceAndDoorScripts(tutorial);
   InstallMiniGameScripts(tutorial);
   InstallMachineAndBoardsScripts(tutorial);
 }

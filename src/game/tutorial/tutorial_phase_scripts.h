@@ -29,6 +29,10 @@ class TutorialScript : public TutorialPhaseScript {
   void RingOn(std::string_view node, float scale);
   void ClickOn(std::string_view node, ShowDirection direction, float fixX = 0, float fixY = 0);
   void StopPointing();
+  // A picture on the tutorial's layer, under the dialog box (a sample the
+  // lesson shows); the script removes it.
+  engine::Node& Picture(std::string name, std::string sprite, engine::Vec2 size,
+                        engine::Vec2 position);
   // Credits `amount` of `itemName` with the tutorial's source label.
   static void Grant(std::string_view itemName, int amount);
   static int Balance(std::string_view itemName);
@@ -44,6 +48,7 @@ class TutorialScript : public TutorialPhaseScript {
 // Fills the manager's list with the scripts that are written; a phase with
 // none keeps only its listener, and the player plays on.
 void InstallPhaseScripts(TutorialAndDialogManager& tutorial);
+void InstallPinsDiceAndDoorScripts(TutorialAndDialogManager& tutorial);
 void InstallMiniGameScripts(TutorialAndDialogManager& tutorial);
 void InstallMachineAndBoardsScripts(TutorialAndDialogManager& tutorial);
 

@@ -94,7 +94,9 @@ TEST_F(EventsTest, TheWeeklyBoardIsAskedOncePerCooldownAndItsRewardsSitOnItsRows
   loadEvents();
   auto& weekly = *board().weeklyEventButton;
   weekly.OnClicked();
+  EXPECT_TRUE(board().waiting()) << "the board is on its way";
   ASSERT_TRUE(driver->runUntil([&] { return !board().rows().empty(); }));
+  EXPECT_FALSE(board().waiting());
   EXPECT_EQ(board().title(), "مسابقه هفتگی");
   auto rows = board().rows();
   ASSERT_EQ(rows.size(), 1u);  // the player alone
@@ -133,6 +135,74 @@ TEST_F(EventsTest, TheOwnRowIsGreenAndANamelessOneTellsTheServerTheName) {
   ASSERT_TRUE(driver->runUntil([&] { return served("upd_user") == 1; }));
 }
 
+TEST_F(EventsTest, TheBoardScrollsByDragDownToTheOwnRowAfterTheOthers) {
+  createEvents();
+  // Fourteen players ahead of this one on the star board.
+  for (int k = 0; k < 14; ++k) {
+    engine::Json account = {{"password", "pw" + std::to_string(k)},
+                            {"name", "بازیکن " + std::to_string(k + 1)},
+                            {"email", ""},
+                            {"mobile", ""},
+                            {"birth_date", ""},
+                            {"gender", -1},
+                            {"is_login", 0},
+                            {"ref_code", ""},
+                            {"agent_ref_code", ""},
+                            {"status", 1}};
+    const auto made = engine::parseRecord<ProfileData::RootObject>(
+        request("create_user", engine::Json{{"data", account}}.dump(), RequestMethod::POST, false));
+    ASSERT_TRUE(made) << made.error;
+    admin({"grant", "--user", std::to_string(made->response.user_id), "--asset", "6946", "--qty",
+           std::to_string(500 - 10 * k)});
+  }
+  grant(6946, 5);
+  loadEvents();
+  board().mainEventButton->OnClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return board().rows().size() == 15; }));
+  driver->tick(1);  // the panel has popped in
+  const auto rows = board().rows();
+  EXPECT_TRUE(rows.back().own);
+  EXPECT_EQ(rows.back().rank, engine::persianNumber(15));
+  for (std::size_t k = 0; k + 1 < rows.size(); ++k) EXPECT_FALSE(rows[k].own) << k;
+
+  auto row = [&](int n) { return driver->find("#LeaderBoardRow_" + std::to_string(n)); };
+  auto onView = [&](int n) { return row(n) && row(n)->activeInHierarchy(); };
+  // Nine rows on view, the player's own one below them.
+  for (int n = 1; n <= 9; ++n) EXPECT_TRUE(onView(n)) << n;
+  for (int n = 10; n <= 15; ++n) EXPECT_FALSE(onView(n)) << n;
+  const float lastPlace = row(9)->canvasRect().center().y;
+
+  // A drag up from the ninth row to the first: the rows follow, and stop
+  // with the own row in the last place.
+  ASSERT_TRUE(driver->drag("#LeaderBoardRow_9", "#LeaderBoardRow_1"));
+  driver->frames(2);
+  EXPECT_FLOAT_EQ(board().scrollOffset(), 6 * 118.0f);
+  EXPECT_TRUE(onView(15));
+  EXPECT_FLOAT_EQ(row(15)->alpha(), 1.0f);
+  EXPECT_NEAR(row(15)->canvasRect().center().y, lastPlace, 0.5f);
+  for (int n = 1; n <= 6; ++n) EXPECT_FALSE(onView(n)) << n;
+  for (int n = 7; n <= 15; ++n) EXPECT_TRUE(onView(n)) << n;
+  // A tap on a row is no drag: nothing moves.
+  ASSERT_TRUE(driver->tap("#LeaderBoardRow_12"));
+  EXPECT_FLOAT_EQ(board().scrollOffset(), 6 * 118.0f);
+
+  // And back down to the top, which stops at the first row.
+  ASSERT_TRUE(driver->drag("#LeaderBoardRow_7", "#LeaderBoardRow_15"));
+  driver->frames(2);
+  EXPECT_FLOAT_EQ(board().scrollOffset(), 0.0f);
+  EXPECT_TRUE(onView(1));
+  EXPECT_FALSE(onView(15));
+
+  // Opened again, the board starts from its top.
+  ASSERT_TRUE(driver->drag("#LeaderBoardRow_9", "#LeaderBoardRow_5"));
+  EXPECT_GT(board().scrollOffset(), 0.0f);
+  board().CloseLeaderBoard();
+  board().mainEventButton->OnClicked();  // within the cool-down: the held board
+  ASSERT_EQ(board().rows().size(), 15u);
+  EXPECT_FLOAT_EQ(board().scrollOffset(), 0.0f);
+  EXPECT_TRUE(onView(1));
+}
+
 TEST_F(EventsTest, FailedRequestsSayWhatFailed) {
   createEvents();
   loadEvents();
@@ -142,6 +212,7 @@ TEST_F(EventsTest, FailedRequestsSayWhatFailed) {
   board().weeklyEventButton->OnClicked();
   ASSERT_TRUE(waitLogged("Error box => Cant get weekly leaderboard right now"));
   EXPECT_TRUE(board().open());
+  EXPECT_FALSE(board().waiting());
   EXPECT_TRUE(board().rows().empty());
   // The buttons keep the events they had.
   EXPECT_NE(board().weeklyEventButton->eventID, 0);

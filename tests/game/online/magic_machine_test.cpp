@@ -83,6 +83,10 @@ TEST_F(MagicMachineTest, AClaimPaysWhatTheServerClosedAndRemindsEightHoursLater)
   EXPECT_EQ(pending[0].time, services.clock.now() + std::chrono::hours(8));
 
   ASSERT_TRUE(driver->runUntil([&] { return collect().open(); }));
+  // Paid with the server's answer, before any collect: a kill now keeps the round.
+  EXPECT_EQ(quantity(AssetIds::Coin), coins + 500);
+  EXPECT_EQ(storedQuantity(AssetIds::Coin), coins + 500);
+  EXPECT_EQ(storedQuantity(AssetIds::GoldenPin), pins + 3);
   EXPECT_TRUE(log.contains("\"next_service\":[\"claim_timing_assets\"]"));
   EXPECT_EQ(served("POST /api/add_asset_to_user/ 200"), 1);
   EXPECT_EQ(collect().source, "MagicMachine");

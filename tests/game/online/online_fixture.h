@@ -17,11 +17,13 @@
 #include "engine/log.h"
 #include "engine/temp_dir.h"
 #include "game/core/references_manager.h"
+#include "game/core/tags_and_prefs.h"
 #include "game/online/first_entry_popup.h"
 #include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/records/player_inventory.h"
+#include "game/records/stored_record.h"
 #include "game/testing/game_driver.h"
 #include "game_server.h"
 
@@ -124,6 +126,14 @@ struct OnlineGameTest : ::testing::Test {
   int quantity(int id) {
     const auto* item = AssetFinder::FindPlayerItemByID(id);
     return item ? item->Quantity : -1;
+  }
+  // The balance as the store holds it (what a kill would leave).
+  int storedQuantity(int id) {
+    auto read =
+        stored::readRecord<InventoryData::RootObject>(services.prefs, TagsAndPrefs::inventoryData);
+    for (const auto& e : read.value.data)
+      if (e.PlayerAsset.id == id) return e.Quantity;
+    return -1;
   }
 
   std::shared_ptr<std::atomic<std::int64_t>> serverNow =

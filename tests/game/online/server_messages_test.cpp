@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/analytics.h"
 #include "engine/device_bridge.h"
 #include "game/core/tags_and_prefs.h"
@@ -12,7 +14,12 @@
 #include "game/palace/palace_controllers.h"
 #include "game/records/stored_record.h"
 #include "game/rewards/item_collect_popup.h"
+#include "game/shell/layer_order.h"
+#include "game/shell/loading_and_error_popups.h"
 #include "game/shell/main_menu_ui.h"
+#include "game/shell/popup_manager.h"
+#include "game/shell/ui_hud.h"
+#include "game/shell/ui_indicator.h"
 #include "online_fixture.h"
 
 namespace kalvor {
@@ -40,13 +47,6 @@ struct ServerMessagesTest : OnlineGameTest {
                                                           TagsAndPrefs::serverMessages)
         .value;
   }
-  int storedQuantity(int id) {
-    auto read =
-        stored::readRecord<InventoryData::RootObject>(services.prefs, TagsAndPrefs::inventoryData);
-    for (const auto& e : read.value.data)
-      if (e.PlayerAsset.id == id) return e.Quantity;
-    return -1;
-  }
   bool cardGone(MessageHandler* c) {
     return driver->runUntil([&] { return card() != c; }, 5);
   }
@@ -57,6 +57,10 @@ TEST_F(ServerMessagesTest, UnreadMessagesShowOneAfterAnotherAndNeverAgainOnceRea
   message({"--title", "خبر دو", "--msg", "متن دو"});
   fetch();
   ASSERT_TRUE(panel().shown());
+  // The message panel raises the popup layer while it is open.
+  PopupManager& popups = driver->game().popupManager();
+  EXPECT_EQ(popups.layer().sortingOrder(), sortingOrder(LayerOrder::LoadingAndPopupsRaised));
+  EXPECT_FALSE(refs().HUD_Manager->indicator(AssetIds::Coin)->indicatorIsOnScreen);
   ASSERT_NE(card(), nullptr);
   EXPECT_EQ(card()->message.title.value_or(""), "خبر یک");
   EXPECT_EQ(card()->actionText(), "باشه");
@@ -69,6 +73,7 @@ TEST_F(ServerMessagesTest, UnreadMessagesShowOneAfterAnotherAndNeverAgainOnceRea
   EXPECT_EQ(card()->message.title.value_or(""), "خبر دو");
   card()->OnCancelButtonClicked();
   ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  EXPECT_EQ(popups.layer().sortingOrder(), sortingOrder(LayerOrder::LoadingAndPopups));
   const auto list = stored();
   ASSERT_EQ(list.response.size(), 2u);
   for (const auto& m : list.response) EXPECT_EQ(m.is_read, 1) << m.id;
@@ -140,8 +145,10 @@ TEST_F(ServerMessagesTest, ARewardIsAllocatedOnceAndCreditedWithTheReadFlagInOne
   ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
   reward->OnAcceptButtonClicked();
   reward->OnAcceptButtonClicked();  // tapped twice
+  EXPECT_TRUE(refs().loadingAndErrorPopups->loadingShown()) << "the card waits on the server";
   ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
   driver->frames(2);
+  EXPECT_FALSE(refs().loadingAndErrorPopups->loadingShown());
   EXPECT_EQ(quantity(AssetIds::Coin), coins + 500);
   EXPECT_EQ(quantity(AssetIds::NormalDice), dice + 20);
   // Stored together: the balances and the read flag.
@@ -178,6 +185,80 @@ TEST_F(ServerMessagesTest, ARewardTheServerAllocatedBeforeIsNotPaidAgain) {
   ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
   EXPECT_EQ(quantity(AssetIds::Coin), coins);
   EXPECT_EQ(stored().response[0].is_read, 0);  // offered again, never paid twice
+}
+
+TEST_F(ServerMessagesTest, ACompositeRewardIsCreditedWithItsAllocationOnceKilledOrCollected) {
+  // A Golden Chest (the server draws its members) and coins.
+  message({"--title", "جایزه", "--msg", "صندوق طلایی", "--reward", "13:1", "--reward", "6947:50"});
+  fetch();
+  ASSERT_NE(card(), nullptr);
+  MessageHandler* reward = card();
+  ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
+  // What the server drew, member by member, plus the coins.
+  std::map<int, int> expected, before;
+  for (const auto& entry : reward->_rewardDetailsData.response) {
+    if (entry.asset_id_is_composite != 0) {
+      ASSERT_FALSE(entry.cmp_list.empty());
+      for (const auto& member : entry.cmp_list) expected[member.asset_id] += member.to_qty;
+    } else {
+      expected[entry.asset_id] += entry.qty;
+    }
+  }
+  ASSERT_GE(expected.size(), 3u);
+  for (const auto& [id, qty] : expected) before[id] = quantity(id);
+  auto paidOnce = [&](const char* when) {
+    for (const auto& [id, qty] : expected) {
+      EXPECT_EQ(quantity(id), before[id] + qty) << when << ": asset " << id;
+      EXPECT_EQ(storedQuantity(id), before[id] + qty) << when << ": stored asset " << id;
+    }
+  };
+
+  reward->OnAcceptButtonClicked();
+  reward->OnAcceptButtonClicked();  // tapped twice
+  ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
+  driver->frames(1);
+  // Paid and read in the commit after the server's answer, before any collect.
+  paidOnce("allocated");
+  EXPECT_EQ(stored().response.at(0).is_read, 1);
+  ASSERT_TRUE(driver->runUntil([&] { return collect().open(); }, 10));
+  EXPECT_EQ(collect().source, "Reward_Message");
+  // A kill now, with the members on the popup and the coins in the air.
+  const engine::MemoryPrefs killedHere = services.prefs;
+
+  // Collected on: the popup shows what was paid and pays nothing more.
+  ASSERT_TRUE(driver->openTheChests());
+  std::map<int, int> shown;
+  for (const auto& [id, amount] : collect().amounts()) shown[id] += amount;
+  for (const auto& [id, qty] : expected) {
+    if (id != AssetIds::Coin) {
+      EXPECT_EQ(shown[id], qty) << "asset " << id;
+    }
+  }
+  collect().OnCollectButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return !collect().open(); }, 10));
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 10));
+  paidOnce("collected");
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 1);
+
+  // The restart after that kill: paid once, read, never shown or allocated again.
+  driver.reset();
+  services.prefs = killedHere;
+  GameOptions options = GameDriver::quickOptions();
+  options.offline = false;
+  options.serverUrl = gameServer.url();
+  driver = std::make_unique<GameDriver>(services, options);
+  sm().http().setPumpWaitMillis(5);
+  driver->frames(2);
+  login();
+  sm().LoadGameAssetData("");
+  paidOnce("restarted");
+  fetch();
+  EXPECT_EQ(card(), nullptr);
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  EXPECT_FALSE(collect().open());
+  driver->tick(1);
+  paidOnce("restarted and fetched");
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 1);
 }
 
 TEST_F(ServerMessagesTest, AMachineRewardUpgradesAndATestMessageSendsNoAnalytics) {
@@ -218,12 +299,24 @@ TEST_F(ServerMessagesTest, AVoucherPaysOnceAndTheServersRefusalsAreShown) {
   admin({"create-voucher", "--code", "GIFT-1", "--prize", "6947:100", "--prize", "6948:2"});
   admin({"create-voucher", "--code", "OLD", "--prize", "6947:1", "--days", "0"});
   // (The bazaar's box and button are driven by the headless program run.)
+  const int coins = quantity(AssetIds::Coin), tickets = quantity(AssetIds::Ticket);
   driver->game().mainMenu().ShowShopPanel();
   sm().ClaimVoucher("gift1");
+  EXPECT_TRUE(refs().loadingAndErrorPopups->loadingShown()) << "the bazaar waits on the server";
   ASSERT_TRUE(driver->runUntil([&] { return collect().open(); }));
+  EXPECT_FALSE(refs().loadingAndErrorPopups->loadingShown());
   EXPECT_EQ(collect().source, "Voucher");
   EXPECT_EQ(sm().attemptToClaimVoucher, 0);
   EXPECT_FALSE(driver->game().mainMenu().shopPanelOpen());
+  // The code is spent on the server: the prizes are stored before any collect
+  // (a kill now keeps them), and collect adds nothing more.
+  EXPECT_EQ(storedQuantity(AssetIds::Coin), coins + 100);
+  EXPECT_EQ(storedQuantity(AssetIds::Ticket), tickets + 2);
+  ASSERT_TRUE(driver->runUntil([&] { return collect().collectUsable(); }));
+  collect().OnCollectButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return !collect().open(); }));
+  EXPECT_EQ(quantity(AssetIds::Coin), coins + 100);
+  EXPECT_EQ(quantity(AssetIds::Ticket), tickets + 2);
 
   struct Refusal {
     const char* code;

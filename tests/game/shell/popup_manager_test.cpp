@@ -82,6 +82,7 @@ TEST_F(PopupManagerTest, TheCollectionHidesEveryIndicatorAndTheMapGetsThemBack) 
   EXPECT_EQ(onScreen(), before);
 }
 
+<<<<<<< HEAD
 // What a popup remembered on the map does not follow the player: brought
 // back on the main menu it is the menu's top row only, and a dice count
 // there slides the indicator out again.
@@ -109,6 +110,22 @@ TEST_F(PopupManagerTest, IndicatorsRememberedOnTheMapComeBackOnlyWhereTheyBelong
   EXPECT_TRUE(hud().indicator(AssetIds::NormalDice)->indicatorIsOnScreen) << "shown for its count";
   driver->tick(5);
   EXPECT_EQ(onScreen(), top);
+=======
+TEST_F(PopupManagerTest, OnTheMainMenuAClosedPopupBringsTheEventBadgesBack) {
+  driver->tick(0.5);
+  const std::vector<int> before = onScreen();
+  ASSERT_EQ(before.size(), 7u) << "the top row and the menu's four badges";
+  // Two popups one after the other, as the login's messages and the machine come.
+  for (int round = 0; round < 2; ++round) {
+    popups().ShowCollectItemPopup({}, "MagicMachine");
+    driver->tick(1.2);
+    EXPECT_TRUE(onScreen().empty());
+    popups().HideCollectItemPopup();
+    driver->tick(1.2);
+    EXPECT_FALSE(popups().IsAnyPopupActive());
+    EXPECT_EQ(onScreen(), before) << round;
+  }
+>>>>>>> main
 }
 
 TEST_F(PopupManagerTest, TheEnterPuzzlePopupComesHalfASecondAfterItsBackground) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/space.h"
 #include "game/core/level_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/shell/ui_hud.h"
@@ -187,6 +188,32 @@ TEST_F(DialogTest, ALargeRingFitsItsTargetAndTheSmallOnesKeepTheirSize) {
     EXPECT_LE(ring.ring().canvasRect().width, c.drawn * 1.15f + 0.5f);
     ring.StopShowCircleAction();
   }
+}
+
+TEST_F(DialogTest, TheTappingFingerStaysOnTheCanvasAndWithASlidingCounter) {
+  PointerFingerAnimations& finger = tutorial().pointerFinger();
+  engine::Node& coins = *driver->find("#CoinIndicator");
+  driver->tick(1);  // the top counters are in
+  auto onCanvas = [&finger] {
+    const engine::Rect r = finger.finger().canvasRect();
+    return r.min().x >= 0 && r.min().y >= 0 && r.max().x <= engine::kCanvasWidth &&
+           r.max().y <= engine::kCanvasHeight;
+  };
+  // Above a counter at the top edge would be beyond it.
+  finger.ShowClickOn(coins, ShowDirection::Top);
+  for (int f = 0; f < 60; ++f) {
+    driver->frames(1);
+    ASSERT_TRUE(onCanvas()) << "frame " << f;
+  }
+  // A counter still sliding in is followed from frame to frame, not left behind.
+  finger.ShowClickOn(coins, ShowDirection::Bot);
+  driver->frames(1);
+  coins.setPosition(coins.position() + engine::Vec2{0, -60});
+  driver->frames(1);
+  EXPECT_EQ(finger.finger().position(),
+            coins.canvasRect().center() + PointerFingerAnimations::Offset(ShowDirection::Bot));
+  EXPECT_TRUE(onCanvas());
+  finger.StopShowClickOn();
 }
 
 TEST_F(DialogTest, EveryFingerMotionRunsUntilItsOwnStop) {

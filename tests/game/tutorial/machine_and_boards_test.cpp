@@ -40,6 +40,8 @@
 namespace kalvor {
 namespace {
 
+constexpr int kStairFourPoints = 26;  // content/maps/stair_04.json, its door the last
+
 using Mode = KalvorGameManager::Mode;
 using Motion = PointerFingerAnimations::Motion;
 
@@ -183,16 +185,25 @@ class MachineAndBoardsTest : public ::testing::Test {
     return n;
   }
 
-  // The door of stair 4 won: its victory sends the player to the palace,
-  // which in phase 10 is the main menu (the level manager's own road).
+  // The door of stair 4 won just before the game went: phase 10 takes the
+  // player back to it and ends as its victory does, on the main menu (the
+  // level manager's own road to the palace in phase 10).
   void FromTheDoorOfStairFour(bool withServer = true) {
-    services.prefs.setString(TagsAndPrefs::TutorialProgressData, Progress(10, 4));
+    services.prefs.setString(TagsAndPrefs::TutorialProgressData, Progress(10, 6));
+    std::string conditions;
+    for (int i = 0; i < kStairFourPoints; ++i)
+      conditions += std::string(i ? "," : "") +
+                    "{\"condition\":" + (i == kStairFourPoints - 1 ? "2" : "0") +
+                    ",\"checkPoint\":" + (i == 0 ? "true" : "false") + "}";
+    services.prefs.setString(
+        TagsAndPrefs::MapData,
+        "{\"MapData\":[{\"mapId\":4,\"lastActivePoint\":" + std::to_string(kStairFourPoints - 1) +
+            ",\"maxStars\":7,\"requireStars\":3,\"claimedStars\":1,\"pointConditions\":[" +
+            conditions + "]}]}");
     Start(withServer);
     ASSERT_TRUE(driver->reachMainMenu());
-    ASSERT_TRUE(OnScreen(LoadingState::MapLoaded));
+    ASSERT_TRUE(Phase(TutorialPhase::MagicMachine, 10));
     EXPECT_EQ(game().progress().playerProgress.CurrentStairNumber, 4);
-    lm().LoadLevelSelection();
-    ASSERT_TRUE(Phase(TutorialPhase::MagicMachine, 1));
     ASSERT_TRUE(OnScreen(LoadingState::MainMenuLoaded));
   }
 

@@ -256,6 +256,56 @@ TEST_F(TutorialPhasesTest, FromTheFirstStartThePlayerIsLedThroughBothBoardsToThe
   EXPECT_EQ(lm().tutorialPhase, TutorialPhase::VP_02);  // the escape point ends it
 }
 
+// Past the fixed rolls of the first map a new player holds no die and too few
+// coins for a refill, and the guided tutorial keeps the game offline, away
+// from the welcome gift: the roll is free then, as the endless dice on the HUD
+// say, and the piece goes on to the second board.
+TEST_F(TutorialPhasesTest, AGuidedPlayerWithoutDiceStillRollsOnToTheSecondBoard) {
+  toFirstBoard();
+  playFirstBoard();
+  ASSERT_TRUE(driver->runUntil([this] { return lm().tutorialPhase == TutorialPhase::Map_03; }));
+  ASSERT_TRUE(driver->runUntil(
+                  [this] {
+                    return lm().loadingState() == LoadingState::MapLoaded &&
+                           lm().fadesRunning() == 0;
+                  },
+                  60) ||
+              leaveVictory());
+  answer(9, Speakers::King_Deceased);
+  ASSERT_TRUE(driver->runUntil([this] { return lm().tutorialPhase == TutorialPhase::VP_02; }));
+  ASSERT_EQ(Balance(TagsAndPrefs::NormalDice), 0);
+  ASSERT_LT(Balance(TagsAndPrefs::Coin), 300);
+  ASSERT_TRUE(driver->tap("#RollDiceButton")) << driver->lastError();  // the fixed roll
+  ASSERT_TRUE(driver->runUntil([this] { return !dice().playerIsMoving; }));
+  dice()._diceFacesAndChances = {0, 100, 0, 0, 0, 0};
+  ASSERT_TRUE(driver->runUntil([this] { return dice().playerCanRollUpDice; }));
+  ASSERT_TRUE(driver->tap("#RollDiceButton")) << driver->lastError();
+  EXPECT_FALSE(driver->find("#NormalDiceRefillPopup")->activeInHierarchy());
+  ASSERT_TRUE(
+      driver->runUntil([this] { return lm().loadingState() == LoadingState::MiniGameLoaded; }));
+  EXPECT_EQ(Balance(TagsAndPrefs::NormalDice), 0);
+}
+
+// Past the guided phases a roll with no die opens the refill, as ever.
+TEST_F(TutorialPhasesTest, PastTheGuidedPhasesARollWithoutDiceOpensTheRefill) {
+  start(15);
+  ASSERT_TRUE(driver->tap("#PlayButton"));
+  ASSERT_TRUE(driver->runUntil([this] {
+    return lm().loadingState() == LoadingState::StairsLoaded && lm().fadesRunning() == 0;
+  }));
+  driver->tick(3);
+  ASSERT_TRUE(driver->tap("#Door_1")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] {
+    return lm().loadingState() == LoadingState::MapLoaded && lm().fadesRunning() == 0;
+  }));
+  ASSERT_EQ(Balance(TagsAndPrefs::NormalDice), 0);
+  ASSERT_TRUE(driver->runUntil([this] { return dice().playerCanRollUpDice; }));
+  ASSERT_TRUE(driver->tap("#RollDiceButton")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil(
+      [this] { return driver->find("#NormalDiceRefillPopup")->activeInHierarchy(); }, 3));
+  EXPECT_FALSE(dice().playerIsMoving);
+}
+
 TEST_F(TutorialPhasesTest, PhaseSixLeadsToTheDoorOfTheSecondStair) {
   start(6, 1);
   // The door of stair 1 was won: stair 2 is current.

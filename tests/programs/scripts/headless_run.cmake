@@ -17,7 +17,20 @@ endfunction()
 # arguments after the timeout in seconds); fails unless it exits with 0.
 # Leaves what it wrote in ${name}_out and ${name}_err.
 function(kalvor_run_headless name data script timeout)
-  execute_process(COMMAND ${KALVOR} --headless --offline --data-dir ${data}
+  kalvor_run_headless_with(${name} ${data} ${script} ${timeout} --offline ${ARGN})
+  set(${name}_out "${${name}_out}" PARENT_SCOPE)
+  set(${name}_err "${${name}_err}" PARENT_SCOPE)
+endfunction()
+
+# The same against the game server at `host` (start_game_server_anywhere).
+function(kalvor_run_headless_online name data script timeout host)
+  kalvor_run_headless_with(${name} ${data} ${script} ${timeout} --server http://${host} ${ARGN})
+  set(${name}_out "${${name}_out}" PARENT_SCOPE)
+  set(${name}_err "${${name}_err}" PARENT_SCOPE)
+endfunction()
+
+function(kalvor_run_headless_with name data script timeout)
+  execute_process(COMMAND ${KALVOR} --headless --data-dir ${data}
                           --screenshot-dir ${WORK}/shots --seed 7 --script ${script} ${ARGN}
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${timeout})
   message(STATUS "${name}: exit ${code}\n--- stdout\n${out}--- stderr\n${err}")
@@ -79,4 +92,22 @@ function(kalvor_read_back shot x y w h ink psm expected)
     endif()
   endforeach()
   message(FATAL_ERROR "${shot} does not read \"${expected}\" (it reads \"${text}\")")
+endfunction()
+
+# Reads back each "shot|y|expected" of the list READS (the dialog box's text
+# lines: y 1405 the first line of two, 1450 a single line, 1500 the second of
+# two); nothing when tesseract or its Persian model is missing.
+function(kalvor_read_back_dialogs reads)
+  kalvor_persian_ocr(ocr)
+  if(NOT ocr)
+    return()
+  endif()
+  string(REPLACE "," ";" reads "${reads}")
+  foreach(read IN LISTS reads)
+    string(REPLACE "|" ";" f "${read}")
+    list(GET f 0 shot)
+    list(GET f 1 y)
+    list(GET f 2 expected)
+    kalvor_read_back(${shot} 120 ${y} 840 115 dark 7 "${expected}")
+  endforeach()
 endfunction()

@@ -18,17 +18,4 @@ endif()
 string(REPLACE "," ";" SHOTS "${SHOTS}")
 kalvor_check_shots(${SHOTS})
 
-kalvor_persian_ocr(ocr)
-if(NOT ocr)
-  return()
-endif()
-# shot|y|expected: the first line of a two-line dialog (y 1405) or a one-line
-# dialog (y 1450), read as one line; a part of the line is enough.
-string(REPLACE "," ";" READS "${READS}")
-foreach(read IN LISTS READS)
-  string(REPLACE "|" ";" f "${read}")
-  list(GET f 0 shot)
-  list(GET f 1 y)
-  list(GET f 2 expected)
-  kalvor_read_back(${shot} 120 ${y} 840 115 dark 7 "${expected}")
-endforeach()
+kalvor_read_back_dialogs("${READS}")

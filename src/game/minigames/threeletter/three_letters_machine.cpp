@@ -206,7 +206,13 @@ int ThreeLettersMachine::CorrectAnswerButton() const {
 }
 
 void ThreeLettersMachine::ShutdownMachine() {
-  if (shutDown_) return;
+  if (StopAndKeepCatches()) loop_.start(Shutdown(), owner_);
+}
+
+void ThreeLettersMachine::Abandon() { StopAndKeepCatches(); }
+
+bool ThreeLettersMachine::StopAndKeepCatches() {
+  if (shutDown_) return false;
   shutDown_ = true;
   _playerCanClick = false;
   spin_.stop();
@@ -218,20 +224,7 @@ void ThreeLettersMachine::ShutdownMachine() {
     droper.GiveRewardToPlayer();
   }
   view_->KeepCatches(droper.GetCatchItems());
-  loop_.start(Shutdown(), owner_);
-}
-
-void ThreeLettersMachine::Abandon() {
-  if (shutDown_) return;
-  shutDown_ = true;
-  _playerCanClick = false;
-  spin_.stop();
-  countdown.Stop();
-  if (catchDue_) {
-    catchDue_ = false;
-    droper.GiveRewardToPlayer();
-  }
-  view_->KeepCatches(droper.GetCatchItems());
+  return true;
 }
 
 engine::Routine ThreeLettersMachine::Shutdown() {

@@ -124,6 +124,8 @@ class ThreeLettersMachine {
   ThreeLetters_UI_Effect countdown;
 
  private:
+  // Stops the machine and keeps what it caught; false when it stopped before.
+  bool StopAndKeepCatches();
   engine::Routine Initialization();
   engine::Routine GenerateAnswers();
   engine::Routine RightPick();

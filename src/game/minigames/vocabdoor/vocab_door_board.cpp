@@ -210,9 +210,10 @@ void VocabDoorBoard::buildScene() {
                           kClueHintText, hintStyle);
   onTap(clue, [this](const engine::PointerEventData&) {
     if (!ready_) return;
-    if (TutorialPhaseIs(TutorialPhase::Door))
+    if (TutorialPhaseIs(TutorialPhase::Door)) {
       hints.ShowClueForTutorial();
-    else
+      TellTutorial(tutorial::DoorClueShown{});
+    } else
       hints.ShowClue();
   });
   clueButton_ = &clue;
@@ -254,6 +255,7 @@ bool VocabDoorBoard::deal() {
   hints.clue = loader.CategoryNames();
   controller.PlaceTiles();
   dealt_ = true;
+  if (tutorial) TellTutorial(tutorial::DoorWordsDealt{});
   return true;
 }
 
@@ -484,6 +486,7 @@ void VocabDoorBoard::DropLockEnded(int selected) {
 // ---- solving and the win
 
 void VocabDoorBoard::WindowSolved(int window, int category) {
+  TellTutorial(tutorial::DoorWindowSolved{});
   Window& w = windows_[static_cast<std::size_t>(window)];
   if (engine::Node* text = w.headerText.get())
     ui::setLabelText(*text, loader.vocabColumns[static_cast<std::size_t>(category)].categoryName);
