@@ -82,7 +82,6 @@ TEST_F(PopupManagerTest, TheCollectionHidesEveryIndicatorAndTheMapGetsThemBack) 
   EXPECT_EQ(onScreen(), before);
 }
 
-<<<<<<< HEAD
 // What a popup remembered on the map does not follow the player: brought
 // back on the main menu it is the menu's top row only, and a dice count
 // there slides the indicator out again.
@@ -110,8 +109,14 @@ TEST_F(PopupManagerTest, IndicatorsRememberedOnTheMapComeBackOnlyWhereTheyBelong
   EXPECT_TRUE(hud().indicator(AssetIds::NormalDice)->indicatorIsOnScreen) << "shown for its count";
   driver->tick(5);
   EXPECT_EQ(onScreen(), top);
-=======
+}
+
 TEST_F(PopupManagerTest, OnTheMainMenuAClosedPopupBringsTheEventBadgesBack) {
+  // A login that gave an event for every badge.
+  for (int badge : {UI_HUD::kMainEventId, UI_HUD::kWeeklyEventId, UI_HUD::kSideEvent01Id,
+                    UI_HUD::kSideEvent02Id})
+    hud().SetBadgeEvent(badge, true);
+  hud().ShowAllEvents();
   driver->tick(0.5);
   const std::vector<int> before = onScreen();
   ASSERT_EQ(before.size(), 7u) << "the top row and the menu's four badges";
@@ -125,7 +130,6 @@ TEST_F(PopupManagerTest, OnTheMainMenuAClosedPopupBringsTheEventBadgesBack) {
     EXPECT_FALSE(popups().IsAnyPopupActive());
     EXPECT_EQ(onScreen(), before) << round;
   }
->>>>>>> main
 }
 
 TEST_F(PopupManagerTest, TheEnterPuzzlePopupComesHalfASecondAfterItsBackground) {
