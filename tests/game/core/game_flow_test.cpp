@@ -269,6 +269,10 @@ TEST_F(GameFlowTest, TheEventBadgesStayWithTheMainMenu) {
   startAt(12);
   withScreens();
   auto badge = [this] { return game().hud().indicator(UI_HUD::kMainEventId)->indicatorIsOnScreen; };
+  EXPECT_FALSE(badge()) << "no event is known yet";
+  // The login's events gave the main one.
+  game().hud().SetBadgeEvent(UI_HUD::kMainEventId, true);
+  game().hud().ShowMainEvent();
   EXPECT_TRUE(badge());
   goTo(LoadingState::MapLoaded);  // straight from the menu, as the first tutorial levels go
   EXPECT_FALSE(badge());
