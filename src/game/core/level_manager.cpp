@@ -451,6 +451,12 @@ bool LevelManager::BackKeyIgnored() const {
 void LevelManager::BackButtonPressed() {
   if (_loadingState == LoadingState::Loading) return;
   if (BackKeyIgnored()) return;
+  // Mid-fade the state is still the old screen's: its exit popup would open
+  // over the screen coming in (a paid ThreeLetter machine, say).
+  if (fadesRunning() > 0) {
+    log("Back key ignored: a screen is fading in");
+    return;
+  }
   PopupManager& popups = *refs().popupManager;
   switch (_loadingState) {
     case LoadingState::StairsLoaded:

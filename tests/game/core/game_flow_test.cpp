@@ -126,6 +126,22 @@ TEST_F(GameFlowTest, TheStateChangesOnlyWhenTheFadeEnds) {
   EXPECT_EQ(services.audio.track(), "main_menu");
 }
 
+TEST_F(GameFlowTest, TheBackKeyMidFadeOpensNoExitPopupOverTheComingScreen) {
+  startAt(15, true);
+  withScreens();
+  lm().LoadLevelSelection();
+  driver->tick(1.5);
+  ASSERT_EQ(lm().loadingState(), LoadingState::MainMenuLoaded);
+  ASSERT_GT(lm().fadesRunning(), 0);
+  driver->back();
+  EXPECT_FALSE(driver->find("#ExitGamePopup")->activeSelf());
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  driver->tick(1.5);
+  ASSERT_EQ(lm().loadingState(), LoadingState::StairsLoaded);
+  driver->back();
+  EXPECT_TRUE(driver->find("#ExitStairsPopup")->activeSelf());
+}
+
 TEST_F(GameFlowTest, TheBackKeyOpensThePopupOfTheStateFromPhaseTwelveOn) {
   struct Case {
     int phase;
