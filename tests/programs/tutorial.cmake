@@ -50,7 +50,7 @@ if(TARGET kalvor)
           tut_dialog37 tut_dialog38 tut_dialog39 tut_dialog40 tut_door_won tut_phase11_menu
     READS "tut_dialog16|1405|این راه خیلی دراز است" "tut_dialog19|1405|ایستگاه تو است"
           "tut_dialog27|1450|تاس طلایی عالی است" "tut_dialog28|1405|دستگاه جادویی حالا مال من است"
-          "tut_dialog32|1405|با بلیت هر دستگاه" "tut_dialog38|1405|نام هر پنجره"
+          "tut_dialog32|1405|با بلیط هر دستگاه" "tut_dialog38|1405|نام هر پنجره"
           "tut_dialog39|1405|یک پنجره درست شد" "tut_dialog40|1450|بقیه را هم درست کن")
   # Phases 11 and 12 with the game server (its own loopback address): the
   # machine at a first start in phase 11, the name and the boards at the next.

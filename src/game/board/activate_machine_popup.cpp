@@ -13,7 +13,7 @@ ActivateMachinePopup::ActivateMachinePopup(ShellContext context, PopupManager& p
   panel_ = &popups_.AddPanel("ActivateMachinePopup", {900, 700});
   engine::Node& root = *panel_->root.get();
   offer::title(root, "روشن کردن ماشین");
-  offer::line(root, "Text", "این ماشین با یک بلیت روشن می‌شود.", 60);
+  offer::line(root, "Text", "این ماشین با یک بلیط روشن می‌شود.", 60);
   onTap(offer::button(root, "ActivateMachineConfirm", "روشن کن", {200, -220}),
         [this](const engine::PointerEventData&) { Confirm(); });
   onTap(offer::button(root, "ActivateMachineCancel", "نه", {-200, -220}, false),

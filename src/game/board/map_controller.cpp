@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/loop/tweener.h"
@@ -271,8 +272,15 @@ engine::Routine MapController::LoadPointData(std::function<void(bool)> action) {
   }
   // A record lost with no good copy cannot tell which items were taken: from
   // then on a map met afresh hands none out again (they may be credited already).
-  if (stored.outcome == stored::Outcome::Unreadable) prefs.setInt(kRecordLostKey, 1);
-  const bool recordLost = prefs.getInt(kRecordLostKey, 0) == 1;
+  if (stored.outcome == stored::Outcome::Unreadable) {
+    const PlayerProgress& reached = refs().progressManager->playerProgress;
+    int highest = std::max(reached.CurrentStairNumber, prefs.getInt(kRecordLostUpToKey, 0));
+    for (const auto& stair : reached.StairsProgressDatas)
+      highest = std::max(highest, stair.StairNumber);
+    prefs.setInt(kRecordLostUpToKey, highest);
+    prefs.setInt(kRecordLostKey, 1);
+  }
+  const bool recordLost = MetBeforeTheLoss(mapID);
   MapData fresh;
   fresh.mapId = mapID;
   fresh.lastActivePoint = 0;
@@ -618,8 +626,15 @@ void MapController::SetMapDataAfterWinState(int claimedStarNumber, int claimedSt
   SavePointData();
 }
 
+bool MapController::MetBeforeTheLoss(int mapId) const {
+  engine::PrefsStore& prefs = *services().prefs;
+  if (prefs.getInt(kRecordLostKey, 0) != 1) return false;
+  // A loss stored without its bound counts for every map.
+  return mapId <= prefs.getInt(kRecordLostUpToKey, std::numeric_limits<int>::max());
+}
+
 int MapController::StarsWonBeforeTheLoss() {
-  if (services().prefs->getInt(kRecordLostKey, 0) != 1) return 0;
+  if (!MetBeforeTheLoss(mapID)) return 0;
   ProgressData& progress = *refs().progressManager;
   int known = 0;
   // A won point is a checkpoint now, but still holds its puzzle type.

@@ -43,6 +43,11 @@ class MapController : public Screen, public MapFlowInterface, public PlayStep::P
   static constexpr double kGoldenPinEffectSeconds = 2.0;
   // Set once the map record was lost with no good copy (see LoadPointData).
   static constexpr std::string_view kRecordLostKey = "MapsAndTowersData.lost";
+  // The highest stair the player had reached when it was lost: maps above it
+  // were never met, so they hand out their items as usual.
+  static constexpr std::string_view kRecordLostUpToKey = "MapsAndTowersData.lostUpToStair";
+  // Whether the map of stair `mapId` may have handed out items before the loss.
+  bool MetBeforeTheLoss(int mapId) const;
 
   // `mapLayer` is the world layer "Map"; `interfaceLayer` gets the map's
   // buttons (the die, the fork buttons).

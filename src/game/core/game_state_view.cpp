@@ -3,6 +3,7 @@
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
 #include "game/board/map_controller.h"
+#include "game/board/on_point_enter.h"
 #include "game/core/game.h"
 #include "game/core/level_manager.h"
 #include "game/core/mini_game_board.h"
@@ -39,35 +40,6 @@ std::string_view toString(PointerFingerAnimations::Motion motion) {
       return "PointAndClick";
   }
   return "None";
-}
-
-std::string_view toString(ItemType type) {
-  static constexpr std::string_view names[] = {"EmptyPoint",
-                                               "Coin",
-                                               "MultipleCoin",
-                                               "BagOfCoin",
-                                               "BarrelOfCoin",
-                                               "Ticket",
-                                               "MultipleTicket",
-                                               "RollOfTicket",
-                                               "GoldenPin",
-                                               "MultipleGoldenPin",
-                                               "GoldenDice",
-                                               "MultipleGoldenDice",
-                                               "NormalDice",
-                                               "MultipleNormalDice",
-                                               "WoodenChest",
-                                               "SilverChest",
-                                               "GoldenChest",
-                                               "RoyalChest",
-                                               "LegendaryChest",
-                                               "Portal",
-                                               "TutorialActionPoint",
-                                               "SecretItem",
-                                               "Puzzle",
-                                               "Checkpoint"};
-  const auto i = static_cast<std::size_t>(type);
-  return i < std::size(names) ? names[i] : "Unknown";
 }
 
 std::string_view toString(Condition condition) {
@@ -164,7 +136,7 @@ Json mapView(Game& game) {
     Json p;
     p["id"] = point->id();
     p["path"] = pathOrNull(point->node.get());
-    p["item"] = toString(d.itemType);
+    p["item"] = OnPointEnter::ItemTypeName(d.itemType);
     p["puzzle"] = puzzle ? Json(toString(d.puzzleType)) : Json(nullptr);
     p["condition"] = toString(point->condition());
     p["checkpoint"] = point->isCheckPoint();

@@ -22,6 +22,7 @@
 #include "game/shell/popup_manager.h"
 #include "game/shell/sound_manager.h"
 #include "game/shell/ui_hud.h"
+#include "game/shell/ui_side_menu.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
 
 namespace kalvor {
@@ -124,6 +125,9 @@ void LevelManager::LoadingActions() {
       break;
     case LoadingState::MainMenuLoaded:
       hud.ShowTopIndicators();
+      // The dice and the pin belong to the map: one that came back on the
+      // way here (a popup closing as the map faded) must not stay.
+      hud.HideBottomIndicators();
       stairs.HideStairs();
       map.DestroyMap();
       loadedPoint = {};  // its records went with the map
@@ -187,8 +191,14 @@ engine::Routine LevelManager::FadeBetweenCanvases(engine::Layer* destination,
   }
   activeCanvas = destination;
   bool withOverlay = false;
-  for (const Slot& s : slots_)
-    if (s.layer == destination) withOverlay = MiniGameKindOf(s.type).loadingOverlay;
+  bool board = false;
+  for (const Slot& s : slots_) {
+    if (s.layer != destination) continue;
+    withOverlay = MiniGameKindOf(s.type).loadingOverlay;
+    board = true;
+  }
+  // A board has the whole screen: the side menu's tab would cover its edge.
+  refs().sideMenu->StepAside(board);
   LoadingAndErrorPopups& loading = *refs().loadingAndErrorPopups;
   if (withOverlay && destination) {
     log("Loading : " + destination->name());
@@ -441,6 +451,12 @@ bool LevelManager::BackKeyIgnored() const {
 void LevelManager::BackButtonPressed() {
   if (_loadingState == LoadingState::Loading) return;
   if (BackKeyIgnored()) return;
+  // Mid-fade the state is still the old screen's: its exit popup would open
+  // over the screen coming in (a paid ThreeLetter machine, say).
+  if (fadesRunning() > 0) {
+    log("Back key ignored: a screen is fading in");
+    return;
+  }
   PopupManager& popups = *refs().popupManager;
   switch (_loadingState) {
     case LoadingState::StairsLoaded:

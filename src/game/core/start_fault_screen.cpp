@@ -31,8 +31,11 @@ StartFaultScreen::StartFaultScreen(ShellContext context, std::string_view messag
   engine::Node& root = addRoot(layer.root(), "StartFault");
   root_ = &root;
   ui::screenFill(root, "StartFaultShade", kShade, /*swallowsTouches=*/true);
-  ui::label(root, "StartFaultText", text_, kTextPosition,
-            {.fontSize = 44, .color = ui::kIvory, .boxWidth = kTextWidth});
+  engine::Node& text = ui::label(root, "StartFaultText", "", kTextPosition,
+                                 {.fontSize = 44, .color = ui::kIvory, .boxWidth = kTextWidth});
+  // The fault lines name files and errors as the log has them: their digits
+  // stay as written ("prefs.sqlite3"); the message's own number is Persian.
+  ui::setTypedText(text, text_);
   note_ = &ui::label(root, "StartFaultNote", "", kNotePosition,
                      {.fontSize = 40, .color = ui::kIvory, .boxWidth = kTextWidth});
   note_->setActive(false);

@@ -157,10 +157,17 @@ void UI_LeaderBoard::AttachButtons() {
 void UI_LeaderBoard::SetEventInfo(const EventInfoData::RootObject& eventData) {
   UI_HUD* hud = registryReady() ? refs().HUD_Manager : nullptr;
   ServiceManager* sm = ServiceManager::refrence;
+  // A badge stands for an event of this reply only.
+  if (hud)
+    for (int badge : {UI_HUD::kMainEventId, UI_HUD::kWeeklyEventId, UI_HUD::kSideEvent01Id,
+                      UI_HUD::kSideEvent02Id})
+      hud->SetBadgeEvent(badge, false);
   for (const auto& e : eventData.data) {
     if (e.prnt_id == 1) {
-      if (mainEventButton)
+      if (mainEventButton) {
         mainEventButton->SetMain(e.id, e.file_icon_id, e.file_pic_id, e.asset_id);
+        if (hud) hud->SetBadgeEvent(UI_HUD::kMainEventId, true);
+      }
       if (hud) hud->ShowMainEvent();
     } else if (e.prnt_id == 2) {
       const auto current = engine::persianDateTimeFromTexts(
@@ -172,6 +179,7 @@ void UI_LeaderBoard::SetEventInfo(const EventInfoData::RootObject& eventData) {
       } else if (weeklyEventButton) {
         weeklyEventButton->SetButton(Seconds(*current), Seconds(*end), e.file_icon_id,
                                      e.file_pic_id, e.id, 2, e.asset_id);
+        if (hud) hud->SetBadgeEvent(UI_HUD::kWeeklyEventId, true);
       }
       if (hud) hud->ShowWeeklyEvent();
     } else {

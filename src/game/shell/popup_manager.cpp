@@ -41,7 +41,7 @@ constexpr std::string_view kExitMiniGameQuestion =
     "اگر الان بروی، این معما نیمه‌کاره می‌ماند. به نقشه "
     "برمی‌گردی؟";
 constexpr std::string_view kUnfinishedTitle = "وقت تمام شد";
-constexpr std::string_view kUnfinishedQuestion = "با یک بلیت ادامه می‌دهی؟";
+constexpr std::string_view kUnfinishedQuestion = "با یک بلیط ادامه می‌دهی؟";
 constexpr std::string_view kYes = "بله";
 constexpr std::string_view kNo = "نه";
 constexpr std::string_view kContinue = "ادامه";

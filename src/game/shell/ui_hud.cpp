@@ -1,10 +1,14 @@
 #include "game/shell/ui_hud.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "engine/scene/hit_shape.h"
 #include "engine/scene/space.h"
+#include "game/core/level_manager.h"
+#include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/shell/widgets.h"
 
@@ -266,19 +270,67 @@ void UI_HUD::HideIndicatorsForPopup() {
 
 void UI_HUD::BackIndicatorsToPreviousStat() {
   hiddenForPopup_ = false;
+  // What was remembered on one screen comes back only where it belongs: the
+  // dice and the pin on the map, the badges on the main menu.
+  const std::optional<LoadingState> screen = currentScreen();
+  auto belongs = [&](const UI_Indicator& indicator) {
+    if (!screen) return true;
+    if (isBottom(indicator)) return *screen == LoadingState::MapLoaded;
+    if (isBadge(indicator)) return *screen == LoadingState::MainMenuLoaded;
+    return true;
+  };
   for (const auto& indicator : _indicators) {
-    if (indicator->onScreenStat) indicator->Show();
+    if (indicator->onScreenStat && belongs(*indicator)) indicator->Show();
+    // Not brought back here: a later popup must not remember it either.
+    if (!belongs(*indicator)) indicator->onScreenStat = false;
   }
   UpdateBlockLayer();
 }
 
-void UI_HUD::ShowMainEvent() { _mainEventIndicator->Show(); }
+bool UI_HUD::isBottom(const UI_Indicator& indicator) const {
+  return &indicator == _normalDiceIndicator || &indicator == _goldenDiceIndicator ||
+         &indicator == _goldenPinIndicator;
+}
+
+bool UI_HUD::isBadge(const UI_Indicator& indicator) const {
+  return &indicator == _mainEventIndicator || &indicator == _weeklyEventIndicator ||
+         &indicator == _sideEventIndicator_01 || &indicator == _sideEventIndicator_02;
+}
+
+std::optional<LoadingState> UI_HUD::currentScreen() const {
+  // A HUD on its own (its tests) has no game flow to ask.
+  if (!registryReady() || refs().levelManager == nullptr) return std::nullopt;
+  return refs().levelManager->loadingState();
+}
+
+void UI_HUD::ShowBadge(UI_Indicator& badge) {
+  // An empty badge would only show its plate, with nothing to open.
+  if (BadgeHasEvent(badge.id)) badge.Show();
+}
+
+void UI_HUD::SetBadgeEvent(int badgeId, bool given) {
+  UI_Indicator* badge = indicator(badgeId);
+  if (badge == nullptr || !isBadge(*badge)) return;
+  std::erase(badgesWithEvent_, badgeId);
+  if (given) {
+    badgesWithEvent_.push_back(badgeId);
+  } else {
+    badge->Hide();
+    badge->onScreenStat = false;
+  }
+}
+
+bool UI_HUD::BadgeHasEvent(int badgeId) const {
+  return std::ranges::find(badgesWithEvent_, badgeId) != badgesWithEvent_.end();
+}
+
+void UI_HUD::ShowMainEvent() { ShowBadge(*_mainEventIndicator); }
 void UI_HUD::HideMainEvent() { _mainEventIndicator->Hide(); }
-void UI_HUD::ShowWeeklyEvent() { _weeklyEventIndicator->Show(); }
+void UI_HUD::ShowWeeklyEvent() { ShowBadge(*_weeklyEventIndicator); }
 void UI_HUD::HideWeeklyEvent() { _weeklyEventIndicator->Hide(); }
-void UI_HUD::ShowSideEvent01() { _sideEventIndicator_01->Show(); }
+void UI_HUD::ShowSideEvent01() { ShowBadge(*_sideEventIndicator_01); }
 void UI_HUD::HideSideEvent01() { _sideEventIndicator_01->Hide(); }
-void UI_HUD::ShowSideEvent02() { _sideEventIndicator_02->Show(); }
+void UI_HUD::ShowSideEvent02() { ShowBadge(*_sideEventIndicator_02); }
 void UI_HUD::HideSideEvent02() { _sideEventIndicator_02->Hide(); }
 
 void UI_HUD::ShowAllEvents() {

@@ -8,11 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/scene/geometry.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
+#include "game/core/shared_enums.h"
 #include "game/shell/hud_indicators.h"
 #include "game/shell/screen.h"
 #include "game/shell/ui_indicator.h"
@@ -50,8 +52,14 @@ class UI_HUD : public Screen, public HudIndicators {
   void HideSideEvent01();
   void ShowSideEvent02();
   void HideSideEvent02();
+  // Only the badges of events the server gave.
   void ShowAllEvents();
   void HideAllEvents();
+  // A badge stands for an event once the server gave one for it; until then
+  // (and for the side badges, which no event fills) showing it does nothing.
+  // Taking its event away hides it.
+  void SetBadgeEvent(int badgeId, bool given);
+  bool BadgeHasEvent(int badgeId) const;
   // Canvas position; {0, -1} when none.
   engine::Vec2 GetItemDestinationPosition(int id) const;
   void IncreaseIndicatorById(int id, int previous, int to) override;
@@ -69,6 +77,10 @@ class UI_HUD : public Screen, public HudIndicators {
   TutorialState tutorial() const;
   void UpdateBlockLayer();
   const UI_Indicator* find(int id) const;
+  bool isBottom(const UI_Indicator& indicator) const;
+  bool isBadge(const UI_Indicator& indicator) const;
+  // The game flow's state; none for a HUD without a game.
+  std::optional<LoadingState> currentScreen() const;
 
   std::function<TutorialState()> tutorialState_;
   engine::Layer* layer_ = nullptr;
@@ -87,6 +99,8 @@ class UI_HUD : public Screen, public HudIndicators {
   HudRegistration registration_;
   // Set by HideIndicatorsForPopup until a row is shown again.
   bool hiddenForPopup_ = false;
+  std::vector<int> badgesWithEvent_;
+  void ShowBadge(UI_Indicator& badge);
 };
 
 }  // namespace kalvor

@@ -99,9 +99,22 @@ void UI_SideMenu::Start() {
   hint_ = start(ArrowHint());
 }
 
-void UI_SideMenu::Show() { layer_->setVisible(true); }
-void UI_SideMenu::Hide() { layer_->setVisible(false); }
+void UI_SideMenu::Show() {
+  wanted_ = true;
+  layer_->setVisible(!aside_);
+}
+
+void UI_SideMenu::Hide() {
+  wanted_ = false;
+  layer_->setVisible(false);
+}
+
 bool UI_SideMenu::shown() const { return layer_->visible(); }
+
+void UI_SideMenu::StepAside(bool aside) {
+  aside_ = aside;
+  layer_->setVisible(wanted_ && !aside_);
+}
 
 void UI_SideMenu::OnSideButtonClicked() {
   if (!_clickIsAllowed) return;

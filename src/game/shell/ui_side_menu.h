@@ -27,7 +27,13 @@ class UI_SideMenu : public Screen {
   // The whole side menu on screen or not (shown from tutorial phase 12 on).
   void Show();
   void Hide();
+  // On screen now.
   bool shown() const;
+  // While a mini-game board has the screen the menu steps aside: its tab
+  // would stand over the board's left edge. Show and Hide meanwhile only say
+  // whether it comes back when the board goes.
+  void StepAside(bool aside);
+  bool steppedAside() const { return aside_; }
 
   // Slides the drawer out or in; ignored while a slide runs.
   void OnSideButtonClicked();
@@ -68,6 +74,8 @@ class UI_SideMenu : public Screen {
   engine::Node* sound_ = nullptr;
   engine::RoutineHandle hint_;
   int pulses_ = 0;
+  bool wanted_ = false;
+  bool aside_ = false;
 };
 
 }  // namespace kalvor

@@ -1,5 +1,7 @@
 #include "game/tutorial/action_circle_handler.h"
 
+#include <algorithm>
+
 #include "engine/loop/ease.h"
 #include "game/shell/widgets.h"
 
@@ -7,9 +9,23 @@ namespace kalvor {
 
 namespace {
 
+constexpr const char* kRingArt = "ActionRing";
 constexpr engine::Vec2 kRingSize{200, 200};
 constexpr float kPulseGrowth = 1.15f;
 constexpr double kPulseSeconds = 0.6;
+// A ring drawn up to this wide keeps the base size (every ring of the first
+// twelve phases: 200 × 3 at most). A larger scale would run the ring off the
+// screen, so there the base shrinks until the ring circles its target with a
+// margin, the scale left as asked.
+constexpr float kMaxPlainDiameter = 640;
+constexpr float kAroundTarget = 1.3f;
+
+float RingBase(const engine::Node& target, float scale) {
+  if (scale <= 0 || kRingSize.x * scale <= kMaxPlainDiameter) return kRingSize.x;
+  const engine::Vec2 side = target.canvasRect().size();
+  const float around = std::max(side.x, side.y) * kAroundTarget;
+  return std::clamp(around, kRingSize.x, kMaxPlainDiameter) / scale;
+}
 
 }  // namespace
 
@@ -19,7 +35,7 @@ ActionCircleHandler::ActionCircleHandler(ShellContext context, engine::Node& par
                                     "ActionCircleBackground", {0, 0, 0, kBackdropAlpha}, false);
   bg.setActive(false);
   background_ = &bg;
-  engine::Node& ring = ui::picture(*bg.parent(), "ActionCircle", "ActionRing", kRingSize);
+  engine::Node& ring = ui::picture(*bg.parent(), "ActionCircle", kRingArt, kRingSize);
   ring.setActive(false);
   ring_ = &ring;
   addLateUpdate([this](const engine::Time&) { Follow(); });
@@ -34,6 +50,8 @@ void ActionCircleHandler::ShowCircleActionOn(engine::Node& target, float scale) 
   ring.setActive(true);
   ring.setAsLastSibling();
   pulse_.kill();
+  const float base = RingBase(target, scale);
+  ring.setSprite(kRingArt, {base, base});
   ring.setScale(scale);
   pulse_ = own(tweens().scale(ring, scale * kPulseGrowth, kPulseSeconds))
                .setEase(engine::Ease::InOutSine)

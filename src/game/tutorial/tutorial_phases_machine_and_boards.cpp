@@ -55,6 +55,16 @@ bool Connected() {
   return sm && sm->connectedToInternet && sm->_token.has_value();
 }
 
+// The round's batch is stored in a commit before the step that says it was
+// claimed: found pending after a stop between the two, it was claimed.
+bool TutorialRoundPending() {
+  const PlayerInventory* inv = PlayerInventory::refrence;
+  if (!inv) return false;
+  for (const auto& batch : inv->pendingRewards.batches)
+    if (batch.source == UI_MagicMachine::kSource) return true;
+  return false;
+}
+
 bool OwnsAMachine() {
   for (std::string_view name : {TagsAndPrefs::MagicMachine, TagsAndPrefs::MagicMachineLvl2,
                                 TagsAndPrefs::MagicMachineLvl3, TagsAndPrefs::MagicMachineLvl4})
@@ -79,7 +89,14 @@ class MagicMachineScript : public TutorialScript {
     // Until the round is claimed; a panel closed without the claim (or gone
     // with an earlier run) shows the machine again.
     while (tutorial_.Step <= kMachineTouched) {
-      if (tutorial_.Step == kMachineTouched && !machine.panelOpen()) tutorial_.SetTutorialStepTo(0);
+      if (tutorial_.Step == kMachineTouched && !machine.panelOpen()) {
+        if (TutorialRoundPending()) {
+          log("the machine's round is pending from before the stop; it is not made again");
+          tutorial_.SetTutorialStepTo(kMachineTouched + 1);
+          break;
+        }
+        tutorial_.SetTutorialStepTo(0);
+      }
       if (tutorial_.Step == 0) {
         tutorial_.BlockTouchBackground();
         // A login in the first phases hid it (offline mode).

@@ -270,7 +270,7 @@ TEST_F(StepSavesTest, ADamagedMapRecordFallsBackToItsPreviousGoodCopy) {
   EXPECT_GE(map().currentPoint()->id(), 3);
 }
 
-TEST_F(StepSavesTest, AMapRecordLostWithoutAGoodCopyNeverHandsAnItemOutAgain) {
+TEST_F(StepSavesTest, AMapRecordLostWithoutAGoodCopyNeverHandsAnItemOutAgainBelowTheStairReached) {
   StartGame();
   EnterMap({CoinLine()});
   Give(TagsAndPrefs::NormalDice, 3);
@@ -291,6 +291,20 @@ TEST_F(StepSavesTest, AMapRecordLostWithoutAGoodCopyNeverHandsAnItemOutAgain) {
   ASSERT_TRUE(WalkEnds());
   EXPECT_EQ(map().currentPoint()->id(), 3);
   EXPECT_TRUE(collect.shown.empty()) << "the coin may be credited already";
+
+  // A stair above the one reached at the loss was never met: its coin is there.
+  MapDesign next = CoinLine();
+  next.mapId = 2;
+  for (auto& p : next.points) p.pointInformation.mapId = 2;
+  Restart({CoinLine(), next});
+  collect.shown.clear();
+  popups().HideTransparentBackground();
+  driver->tick(0.5);
+  EnterMap({CoinLine(), next}, 2);
+  EXPECT_EQ(map().point(3)->condition(), Condition::None);
+  RollA(3);
+  ASSERT_TRUE(WalkEnds());
+  EXPECT_EQ(collect.shown.size(), 1u) << "a map never met before the loss hands its coin out";
 }
 
 // A board that counts for its reward, as VocabPass's words do.

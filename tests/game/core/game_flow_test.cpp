@@ -126,6 +126,22 @@ TEST_F(GameFlowTest, TheStateChangesOnlyWhenTheFadeEnds) {
   EXPECT_EQ(services.audio.track(), "main_menu");
 }
 
+TEST_F(GameFlowTest, TheBackKeyMidFadeOpensNoExitPopupOverTheComingScreen) {
+  startAt(15, true);
+  withScreens();
+  lm().LoadLevelSelection();
+  driver->tick(1.5);
+  ASSERT_EQ(lm().loadingState(), LoadingState::MainMenuLoaded);
+  ASSERT_GT(lm().fadesRunning(), 0);
+  driver->back();
+  EXPECT_FALSE(driver->find("#ExitGamePopup")->activeSelf());
+  EXPECT_FALSE(popups().IsAnyPopupActive());
+  driver->tick(1.5);
+  ASSERT_EQ(lm().loadingState(), LoadingState::StairsLoaded);
+  driver->back();
+  EXPECT_TRUE(driver->find("#ExitStairsPopup")->activeSelf());
+}
+
 TEST_F(GameFlowTest, TheBackKeyOpensThePopupOfTheStateFromPhaseTwelveOn) {
   struct Case {
     int phase;
@@ -269,6 +285,10 @@ TEST_F(GameFlowTest, TheEventBadgesStayWithTheMainMenu) {
   startAt(12);
   withScreens();
   auto badge = [this] { return game().hud().indicator(UI_HUD::kMainEventId)->indicatorIsOnScreen; };
+  EXPECT_FALSE(badge()) << "no event is known yet";
+  // The login's events gave the main one.
+  game().hud().SetBadgeEvent(UI_HUD::kMainEventId, true);
+  game().hud().ShowMainEvent();
   EXPECT_TRUE(badge());
   goTo(LoadingState::MapLoaded);  // straight from the menu, as the first tutorial levels go
   EXPECT_FALSE(badge());

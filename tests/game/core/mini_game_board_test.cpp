@@ -21,6 +21,7 @@
 #include "game/rewards/victory_popup.h"
 #include "game/shell/countdown.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/ui_side_menu.h"
 #include "game/testing/flow_stand_ins.h"
 #include "game/testing/game_driver.h"
 
@@ -216,6 +217,43 @@ TEST_F(MiniGameBoardTest, ABoardThatLeavesRunsNoFrameHook) {
   board->Pause(false);
   driver->tick(1);
   EXPECT_EQ(board->frames, frames);
+}
+
+// The side menu's tab stands on the left edge, where the boards have their
+// playing area: it makes way for every board and comes back on the map.
+TEST_F(MiniGameBoardTest, TheSideMenuMakesWayForEveryBoardAndComesBackOnTheMap) {
+  startGame();
+  UI_SideMenu& side = game().sideMenu();
+  ASSERT_TRUE(side.shown()) << "a player past the tutorial has it on the main menu";
+  for (const PuzzleType type : {PuzzleType::VocabPass, PuzzleType::Wakpad, PuzzleType::VocabDoor,
+                                PuzzleType::Suduko, PuzzleType::ThreeLetter}) {
+    SCOPED_TRACE(std::string(toString(type)));
+    ASSERT_NE(load(type), nullptr);
+    ASSERT_EQ(lm().loadingState(), LoadingState::MiniGameLoaded);
+    EXPECT_FALSE(side.shown());
+    EXPECT_FALSE(active("SideButton"));
+    EXPECT_TRUE(side.steppedAside());
+    lm().LeaveMiniGame();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(lm().loadingState(), LoadingState::MapLoaded);
+    EXPECT_TRUE(side.shown());
+    EXPECT_TRUE(active("SideButton"));
+  }
+
+  // Shown while a board is up (the tutorial's phase 11 ends there): it waits
+  // for the board to go. Hidden meanwhile: it stays hidden after.
+  ASSERT_NE(load(PuzzleType::Wakpad), nullptr);
+  side.Hide();
+  side.Show();
+  EXPECT_FALSE(side.shown());
+  lm().LoadLevelSelection();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(side.shown());
+  ASSERT_NE(load(PuzzleType::Suduko), nullptr);
+  side.Hide();
+  lm().LeaveMiniGame();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(side.shown());
 }
 
 TEST_F(MiniGameBoardTest, EveryKindHasItsLayerAndItsArt) {

@@ -78,6 +78,9 @@ TEST_F(StartFaultTest, EachBrokenFileStopsTheStartAndIsNamed) {
     engine::Node* text = driver->find("#StartFaultText");
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->activeInHierarchy());
+    // The file is named as it is on disk ("stair_02", not Persian digits).
+    ASSERT_NE(text->text(), nullptr);
+    EXPECT_NE(text->text()->text.find(c.named), std::string::npos) << text->text()->text;
     // Nothing behind it started: the flow never leaves its first state.
     driver->tick(5);
     EXPECT_EQ(driver->game().levelManager().loadingState(), LoadingState::Loading);

@@ -82,7 +82,41 @@ TEST_F(PopupManagerTest, TheCollectionHidesEveryIndicatorAndTheMapGetsThemBack) 
   EXPECT_EQ(onScreen(), before);
 }
 
+// What a popup remembered on the map does not follow the player: brought
+// back on the main menu it is the menu's top row only, and a dice count
+// there slides the indicator out again.
+TEST_F(PopupManagerTest, IndicatorsRememberedOnTheMapComeBackOnlyWhereTheyBelong) {
+  onMap();
+  hud().HideIndicatorsForPopup();
+  ASSERT_TRUE(hud().indicator(AssetIds::NormalDice)->onScreenStat);
+  game().levelManager().LoadMainMenu();
+  ASSERT_TRUE(driver->runUntil([this] {
+    return game().levelManager().loadingState() == LoadingState::MainMenuLoaded &&
+           game().levelManager().fadesRunning() == 0;
+  }));
+  const std::vector<int> top{AssetIds::Star, AssetIds::Coin, AssetIds::Ticket};
+  hud().HideIndicatorsForPopup();
+  hud().BackIndicatorsToPreviousStat();
+  driver->tick(1);
+  EXPECT_EQ(onScreen(), top);
+  EXPECT_FALSE(hud().blockLayer().activeSelf());
+
+  const int dice = AssetFinder::FindPlayerItemByName(TagsAndPrefs::NormalDice)->Quantity;
+  hud().HideIndicatorsForPopup();
+  hud().BackIndicatorsToPreviousStat();
+  hud().IncreaseIndicatorById(AssetIds::NormalDice, dice, dice + 5);
+  driver->tick(0.5);
+  EXPECT_TRUE(hud().indicator(AssetIds::NormalDice)->indicatorIsOnScreen) << "shown for its count";
+  driver->tick(5);
+  EXPECT_EQ(onScreen(), top);
+}
+
 TEST_F(PopupManagerTest, OnTheMainMenuAClosedPopupBringsTheEventBadgesBack) {
+  // A login that gave an event for every badge.
+  for (int badge : {UI_HUD::kMainEventId, UI_HUD::kWeeklyEventId, UI_HUD::kSideEvent01Id,
+                    UI_HUD::kSideEvent02Id})
+    hud().SetBadgeEvent(badge, true);
+  hud().ShowAllEvents();
   driver->tick(0.5);
   const std::vector<int> before = onScreen();
   ASSERT_EQ(before.size(), 7u) << "the top row and the menu's four badges";

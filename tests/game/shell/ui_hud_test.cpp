@@ -49,7 +49,12 @@ class UiHudTest : public ::testing::Test {
     inventory->LoadPlayerInventory();
     hud = std::make_unique<UI_HUD>(ShellContext{scene, loop, platform()},
                                    [this] { return tutorial; });
+    // A HUD after a login that filled every badge; one without events is
+    // tested on its own below.
+    for (int badge : kBadgeIds) hud->SetBadgeEvent(badge, true);
   }
+  static constexpr int kBadgeIds[] = {UI_HUD::kMainEventId, UI_HUD::kWeeklyEventId,
+                                      UI_HUD::kSideEvent01Id, UI_HUD::kSideEvent02Id};
   ~UiHudTest() override {
     hud.reset();
     inventory.reset();
@@ -486,6 +491,37 @@ TEST_F(UiHudTest, EventBadgesShowAndHideOneByOneOrAllFour) {
   hud->ShowSideEvent02();
   EXPECT_EQ(onScreen(), all);
   EXPECT_FALSE(node("BlockLayer").activeSelf());
+}
+
+// A badge stands for an event the server gave: without one it stays off
+// screen whatever shows it (a bare plate has nothing to open), and taking its
+// event away puts it off screen and out of what a popup brings back.
+TEST_F(UiHudTest, ABadgeWithoutAnEventIsNeverShown) {
+  for (int badge : kBadgeIds) hud->SetBadgeEvent(badge, false);
+  hud->ShowAllEvents();
+  hud->ShowMainEvent();
+  hud->ShowWeeklyEvent();
+  hud->ShowSideEvent01();
+  hud->ShowSideEvent02();
+  run(1);
+  EXPECT_TRUE(onScreen().empty());
+  for (int badge : kBadgeIds) EXPECT_FALSE(ind(badge).node().activeSelf()) << badge;
+
+  hud->SetBadgeEvent(UI_HUD::kMainEventId, true);
+  hud->ShowAllEvents();
+  EXPECT_EQ(onScreen(), (std::set<std::string>{"MainEventIndicator"}));
+  EXPECT_TRUE(hud->BadgeHasEvent(UI_HUD::kMainEventId));
+  EXPECT_FALSE(hud->BadgeHasEvent(UI_HUD::kSideEvent02Id));
+
+  hud->HideIndicatorsForPopup();
+  hud->SetBadgeEvent(UI_HUD::kMainEventId, false);
+  hud->BackIndicatorsToPreviousStat();
+  run(1);
+  EXPECT_TRUE(onScreen().empty());
+  // Not a badge: nothing changes.
+  hud->SetBadgeEvent(AssetIds::Coin, false);
+  hud->ShowIndicatorById(AssetIds::Coin);
+  EXPECT_EQ(onScreen(), (std::set<std::string>{"CoinIndicator"}));
 }
 
 TEST_F(UiHudTest, BlockLayerFollowsTheNormalDiceIndicator) {

@@ -161,6 +161,35 @@ TEST_F(DialogTest, TheRingFollowsItsTargetUntilStopped) {
   EXPECT_FALSE(ring.backgroundShown());
 }
 
+// The ring keeps the scale it is given. Up to 3 (the first twelve phases) it
+// is drawn 200 units a step; a larger one (5 on the stairs' machine button)
+// would run off the screen, so its art circles the target with a margin,
+// never smaller than the plain ring and never wider than 640 units.
+TEST_F(DialogTest, ALargeRingFitsItsTargetAndTheSmallOnesKeepTheirSize) {
+  ActionCircleHandler& ring = tutorial().actionCircle();
+  engine::Node& target = driver->find("#PlayButton")->parent()->createChild("RingTarget");
+  target.setPosition({880, 240});
+  struct Case {
+    float scale;
+    float targetSide;
+    float drawn;
+  } cases[] = {{1, 260, 200}, {1.5f, 100, 300}, {1.75f, 100, 350}, {2, 400, 400}, {2.5f, 100, 500},
+               {3, 100, 600}, {5, 260, 338},    {5, 60, 200},      {5, 900, 640}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", target " << c.targetSide);
+    target.setSize({c.targetSide, c.targetSide * 0.8f});
+    ring.ShowCircleActionOn(target, c.scale);
+    EXPECT_EQ(ring.scale(), c.scale);
+    EXPECT_FLOAT_EQ(ring.ring().scale().x, c.scale);
+    EXPECT_NEAR(ring.ring().canvasRect().width, c.drawn, 0.5f);
+    EXPECT_EQ(ring.ring().position(), target.canvasRect().center());
+    // The pulse stays on the art's size.
+    driver->tick(0.6);
+    EXPECT_LE(ring.ring().canvasRect().width, c.drawn * 1.15f + 0.5f);
+    ring.StopShowCircleAction();
+  }
+}
+
 TEST_F(DialogTest, TheTappingFingerStaysOnTheCanvasAndWithASlidingCounter) {
   PointerFingerAnimations& finger = tutorial().pointerFinger();
   engine::Node& coins = *driver->find("#CoinIndicator");

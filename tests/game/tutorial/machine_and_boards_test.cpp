@@ -30,6 +30,7 @@
 #include "game/records/progress_data.h"
 #include "game/rewards/item_collect_popup.h"
 #include "game/shell/popup_manager.h"
+#include "game/shell/ui_hud.h"
 #include "game/shell/ui_side_menu.h"
 #include "game/testing/game_driver.h"
 #include "game/tutorial/tutorial_and_dialog_manager.h"
@@ -326,6 +327,74 @@ TEST_F(MachineAndBoardsTest, FromTheDoorOfStairFourThroughTheMachineAndTheBoards
   EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
 }
 
+// The main menu after the map: the dice and the pin belong to the map and
+// stay there, over the machine's round and its collection too; the event
+// badges wait for the events the server gives, with their icons, and a side
+// event fills none.
+TEST_F(MachineAndBoardsTest, TheMainMenuShowsItsOwnIndicatorsAndOnlyTheBadgesOfGivenEvents) {
+  admin({"create-event", "--name", "stars", "--local-name", "جدول ستاره‌ها", "--kind",
+         "main", "--asset", "6946", "--from", "1405/01/01", "--to", "1405/01/28", "--icon", "1"});
+  admin({"create-event", "--name", "side", "--local-name", "جشن", "--kind", "side", "--asset",
+         "5031", "--from", "1405/01/01", "--to", "1405/01/07", "--icon", "4"});
+  FromTheDoorOfStairFour();
+  UI_HUD& hud = game().hud();
+  auto on = [&hud](int id) { return hud.indicator(id)->indicatorIsOnScreen; };
+  auto drawn = [&hud](int id) { return hud.indicator(id)->node().activeSelf(); };
+  const int bottom[] = {AssetIds::NormalDice, AssetIds::GoldenDice, AssetIds::GoldenPin};
+  const int badges[] = {UI_HUD::kMainEventId, UI_HUD::kWeeklyEventId, UI_HUD::kSideEvent01Id,
+                        UI_HUD::kSideEvent02Id};
+  auto mainMenuRows = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int id : {AssetIds::Star, AssetIds::Coin, AssetIds::Ticket}) EXPECT_TRUE(on(id)) << id;
+    for (int id : bottom) {
+      EXPECT_FALSE(on(id)) << id;
+      EXPECT_FALSE(drawn(id)) << id;
+    }
+    EXPECT_FALSE(hud.blockLayer().activeSelf());
+  };
+  driver->tick(1);
+  mainMenuRows("the main menu, come from the map");
+  for (int id : badges) EXPECT_FALSE(drawn(id)) << "no event is known yet: " << id;
+
+  PlayTheMachine();
+  ASSERT_TRUE(Phase(TutorialPhase::LeaderBoardsAndEvents, 1));
+  for (int id : bottom) EXPECT_FALSE(on(id)) << "under the collection popup: " << id;
+  Collect();
+  ASSERT_TRUE(driver->runUntil([this] { return !game().popupManager().IsAnyPopupActive(); }));
+  // The dice and the pin paid slide in for their count and out again.
+  driver->tick(5);
+  mainMenuRows("the collection closed");
+
+  // Past phase 11 the events come: the main one and a side one.
+  ASSERT_TRUE(driver->runUntil([this] { return boards().mainEventButton->eventID != 0; }, 20));
+  GiveAName("پهلوان");
+  ASSERT_TRUE(driver->runUntil([this] { return RingOn("MainEventIndicator", 1.0f); }, 20));
+  EXPECT_TRUE(on(UI_HUD::kMainEventId));
+  EXPECT_TRUE(hud.BadgeHasEvent(UI_HUD::kMainEventId));
+  for (int id : {UI_HUD::kWeeklyEventId, UI_HUD::kSideEvent01Id, UI_HUD::kSideEvent02Id}) {
+    EXPECT_FALSE(drawn(id)) << id;
+    EXPECT_FALSE(hud.BadgeHasEvent(id)) << id;
+  }
+  // Its icon, the server's picture, stands on the badge.
+  engine::Node* icon = hud.indicator(UI_HUD::kMainEventId)->node().find("EventIcon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(driver->runUntil([icon] { return icon->activeSelf(); }, 10));
+
+  ShowTheBoards(false);
+  ASSERT_TRUE(Phase(TutorialPhase::ThreeLetterMachine, 1));
+  // The stairs and back: the same badges again, the map's rows still away.
+  lm().LoadLevelSelection();
+  ASSERT_TRUE(OnScreen(LoadingState::StairsLoaded));
+  for (int id : badges) EXPECT_FALSE(on(id)) << id;
+  lm().LoadMainMenu();
+  ASSERT_TRUE(OnScreen(LoadingState::MainMenuLoaded));
+  driver->tick(1);
+  EXPECT_TRUE(on(UI_HUD::kMainEventId));
+  for (int id : {UI_HUD::kWeeklyEventId, UI_HUD::kSideEvent01Id, UI_HUD::kSideEvent02Id})
+    EXPECT_FALSE(drawn(id)) << id;
+  mainMenuRows("back from the stairs");
+}
+
 TEST_F(MachineAndBoardsTest, WithoutAServerThePhasesWaitTheMapPlaysAndTheMachineComesOnce) {
   CreateEvents(false);
   FromTheDoorOfStairFour(false);
@@ -411,6 +480,30 @@ TEST_F(MachineAndBoardsTest, TheRoundClaimedButNotCollectedBeforeAKillComesBackO
   EXPECT_EQ(Owned(TagsAndPrefs::Coin), coins + 500);
   EXPECT_TRUE(PlayerInventory::refrence->pendingRewards.batches.empty());
   EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
+}
+
+TEST_F(MachineAndBoardsTest, AStopBetweenTheRoundsCommitAndTheClaimedStepPaysTheRoundOnce) {
+  FromTheDoorOfStairFour(false);
+  const int coins = Owned(TagsAndPrefs::Coin);
+  PlayTheMachine();
+  ASSERT_TRUE(Phase(TutorialPhase::LeaderBoardsAndEvents, 1));
+  // Killed just after the round's batch was stored: the step still says the
+  // panel was open (the record as it was before the claim).
+  services.prefs.setString(TagsAndPrefs::TutorialProgressData, Progress(11, 1));
+  Start(false);
+  ASSERT_TRUE(driver->reachMainMenu());
+  ASSERT_TRUE(Phase(TutorialPhase::LeaderBoardsAndEvents, 5));
+  EXPECT_EQ(DialogEvents(41), 1) << "the machine is not shown again";
+  EXPECT_FALSE(machine().panelOpen());
+  EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
+  ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
+  ASSERT_TRUE(OnScreen(LoadingState::StairsLoaded));
+  const int stair = game().progress().playerProgress.CurrentStairNumber;
+  ASSERT_TRUE(driver->tap("#Door_" + std::to_string(stair))) << driver->lastError();
+  ASSERT_TRUE(OnScreen(LoadingState::MapLoaded));
+  Collect();
+  EXPECT_EQ(Owned(TagsAndPrefs::Coin), coins + 500);
+  EXPECT_TRUE(PlayerInventory::refrence->pendingRewards.batches.empty());
 }
 
 TEST_F(MachineAndBoardsTest, ARestartResumesEachPhaseAtItsStepAndTheMachineIsGivenOnce) {

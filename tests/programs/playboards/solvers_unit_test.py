@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "playthrough"))
 
 import machines  # noqa: E402
 from game import parse_tree  # noqa: E402
-from solvers import sudoku, threeletter, wakpad  # noqa: E402
+from solvers import common, sudoku, threeletter, wakpad  # noqa: E402
 from words import Words  # noqa: E402
 
 WORDS = Words(os.path.join(ROOT, "content"))
@@ -39,7 +39,7 @@ class WakpadTest(unittest.TestCase):
         self.assertTrue(row["tiles"][0][0].endswith("WakpadTile0"))  # the rightmost
         answer = wakpad.answer_for(letters, WORDS.described(row["clue"]))
         self.assertEqual("".join(answer), "زمرد")
-        self.assertEqual(wakpad.swaps_to_solve(letters, answer), ([(0, 2)], True))
+        self.assertEqual(common.swaps_to_solve(letters, answer), ([(0, 2)], True))
 
     def test_a_spinning_row_has_no_answer(self):
         self.assertIsNone(wakpad.answer_for(["ک", "ت", "ا", "ر"], {"کتاب"}))
@@ -50,13 +50,13 @@ class WakpadTest(unittest.TestCase):
         for word in ("قاشق", "نهنگ", "سنبل", "درسا", "ماه نو"):
             answer = wakpad.letters_of(word)
             for order in set(itertools.permutations(answer)):
-                swaps, done = wakpad.swaps_to_solve(list(order), answer)
+                swaps, done = common.swaps_to_solve(list(order), answer)
                 self.assertTrue(done, (word, order))
                 self.assertLess(len(swaps), len(answer))
 
     def test_the_tutorials_exchange_is_the_fingers_drag(self):
         # «درسا» with letters 1 and 3 exchanged: tile 3 onto tile 1, as the finger shows.
-        self.assertEqual(wakpad.next_swap(list("داسر"), list("درسا")), (1, 3))
+        self.assertEqual(common.next_swap(list("داسر"), list("درسا")), (1, 3))
 
 
 class SudokuTest(unittest.TestCase):
@@ -66,7 +66,7 @@ class SudokuTest(unittest.TestCase):
         self.assertEqual("".join(grid), "مشیللااهموکشکیسل")
         target = sudoku.square_for(grid, SQUARES)
         self.assertEqual(target, SQUARES[8])
-        moves, done = sudoku.moves_to_solve(grid, target)
+        moves, done = common.swaps_to_solve(grid, target)
         self.assertTrue(done)
         self.assertEqual(len(moves), 11)  # 19 of the 30 moves left, as the win script leaves
 
@@ -82,7 +82,7 @@ class SudokuTest(unittest.TestCase):
                 deal = list(square)
                 rng.shuffle(deal)
                 self.assertEqual(sudoku.square_for(deal, SQUARES), square)
-                moves, done = sudoku.moves_to_solve(deal, square)
+                moves, done = common.swaps_to_solve(deal, square)
                 self.assertTrue(done)
                 self.assertLessEqual(len(moves), 15)
                 # A tile standing right is never moved again.

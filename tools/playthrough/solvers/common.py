@@ -41,3 +41,34 @@ def board_over(game, kind):
 
 def won(game):
     return any(p in ("VictoryPopup", "ItemCollectPopup") for p in game.state()["popups"])
+
+
+def next_swap(current, target):
+    """(i, j): the places whose tiles to swap next, or None when every place is right.
+
+    Place i is the first one out of place; j a later place holding the tile i
+    needs (not one already right), preferring one that wants i's tile back, so
+    each swap puts one or two tiles in place (a Wakpad row, a sudoku square)."""
+    for i, (have, want) in enumerate(zip(current, target)):
+        if have == want:
+            continue
+        fits = [j for j in range(i + 1, len(current))
+                if current[j] == want and current[j] != target[j]]
+        if not fits:
+            return None
+        both = [j for j in fits if target[j] == have]
+        return i, (both or fits)[0]
+    return None
+
+
+def swaps_to_solve(current, target):
+    """Every swap that turns `current` into `target`, in order, and whether it does."""
+    row = list(current)
+    out = []
+    while True:
+        s = next_swap(row, target)
+        if s is None:
+            return out, row == list(target)
+        i, j = s
+        row[i], row[j] = row[j], row[i]
+        out.append(s)

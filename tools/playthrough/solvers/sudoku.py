@@ -7,7 +7,7 @@ more than fifteen, and a green (solved) tile is never moved.
 """
 import re
 
-from .common import tutorial_turn
+from .common import next_swap, tutorial_turn
 
 BOARD = "Sudoku/SudokuBoard"
 GRID = BOARD + "/SdGrid"
@@ -53,35 +53,6 @@ def square_for(grid, squares):
         if sorted(s) == wanted:
             return list(s)
     return None
-
-
-def next_swap(grid, target):
-    """(a, b): move the tile on place b onto place a; None when every place is right.
-
-    a is the first place with a wrong letter; b a place whose letter a wants and
-    that is itself wrong, preferring one that wants a's letter (both end right)."""
-    for a in range(16):
-        if grid[a] == target[a]:
-            continue
-        fits = [b for b in range(16) if b != a and grid[b] == target[a] and grid[b] != target[b]]
-        if not fits:
-            return None
-        both = [b for b in fits if target[b] == grid[a]]
-        return a, (both or fits)[0]
-    return None
-
-
-def moves_to_solve(grid, target):
-    """Every swap from `grid` to `target`, in order, and whether it ends solved."""
-    g = list(grid)
-    out = []
-    while True:
-        s = next_swap(g, target)
-        if s is None:
-            return out, g == list(target)
-        a, b = s
-        g[a], g[b] = g[b], g[a]
-        out.append(s)
 
 
 ARRIVAL = 10         # game seconds the cross-fade to the board may take

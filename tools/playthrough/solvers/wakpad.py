@@ -7,7 +7,7 @@ by a short wait and a fresh look at the row.
 """
 import re
 
-from .common import tutorial_turn
+from .common import next_swap, tutorial_turn
 
 BOARD = "Wakpad/WakpadBoard"
 _TILE = re.compile(r"^Wakpad/WakpadBoard/WakpadTiles/WakpadTile(\d+)$")
@@ -45,37 +45,6 @@ def answer_for(letters, candidates):
         if sorted(letters_of(word)) == wanted:
             return letters_of(word)
     return None
-
-
-def next_swap(current, answer):
-    """(i, j): the slots whose tiles to swap next, or None when the row reads right.
-
-    Slot i is the first letter out of place; j a later slot holding the letter i
-    needs (not a tile already right), preferring one that wants i's letter back,
-    so each swap puts one or two letters in place."""
-    for i, (have, want) in enumerate(zip(current, answer)):
-        if have == want:
-            continue
-        fits = [j for j in range(i + 1, len(current))
-                if current[j] == want and current[j] != answer[j]]
-        if not fits:
-            return None
-        both = [j for j in fits if answer[j] == have]
-        return i, (both or fits)[0]
-    return None
-
-
-def swaps_to_solve(current, answer):
-    """Every swap that turns `current` into `answer`, in order, and whether it does."""
-    row = list(current)
-    out = []
-    while True:
-        s = next_swap(row, answer)
-        if s is None:
-            return out, row == list(answer)
-        i, j = s
-        row[i], row[j] = row[j], row[i]
-        out.append(s)
 
 
 def solve(game, words):
