@@ -37,6 +37,7 @@ constexpr double kMap05FirstWait = 4.0;
 constexpr double kAfterTrap = 1.0;  // the piece lands on the checkpoint
 constexpr int kStairBeforeTheDice = 2;
 constexpr int kGoldenDieFace = 6;
+constexpr int kTrapCheckpoint = 0;  // where stair 2's portal throws the piece
 constexpr float kGoldenDiceRingScale = 1.5f;
 // Map_06
 constexpr engine::Vec2 kMachineSize{560, 560};
@@ -173,6 +174,8 @@ class Map05Script : public TutorialScript {
       DiceTakesTouches(true);
       ClickOn(kDiceButton, ShowDirection::Bot);
       co_await engine::Until{[map] { return map->portalTraps >= 1 && PieceResting(); }};
+      // No roll more before the golden die: it goes from the start point.
+      DiceTakesTouches(false);
       StopPointing();
       co_await engine::Wait{kAfterTrap};
       tutorial_.IncreaseTutorialStep();
@@ -182,6 +185,11 @@ class Map05Script : public TutorialScript {
     if (tutorial_.Step == 1) {
       tutorial_.BlockTouchBackground();
       DiceTakesTouches(false);
+      // A roll the player made past the trap (the die took touches during the
+      // first wait) would carry the golden six over the tutorial's point: the
+      // lesson starts from the start point the portal throws the piece to.
+      if (MapPoint* here = map->currentPoint(); here && here->id() != kTrapCheckpoint)
+        map->MovePlayerToPoint(kTrapCheckpoint);
       co_await Dialog(22, false);
       co_await Dialog(23, false);
       co_await Dialog(24, false);

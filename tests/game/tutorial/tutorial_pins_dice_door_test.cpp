@@ -617,6 +617,26 @@ TEST_F(TutorialPinsDiceDoorTest, ARestartAfterTheSecondBoardReturnsToStairOnesEs
   ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::Map_04; }));
 }
 
+// An impatient player rolls on during phase 8's first wait: the fixed rolls
+// go round 2 -> portal -> 0 -> 2. Once trapped the die takes no touch, and
+// the golden six goes from the start point onto the tutorial's point 6.
+TEST_F(TutorialPinsDiceDoorTest, RollsPastThePortalTrapStillLeadTheGoldenSixToTheTutorialsPoint) {
+  throughTheSecondDoorIntoPhaseSeven();
+  takeThePin();
+  plantThePin();
+  rollToTheTutorialsPoint();
+  // Before the finger shows the die: onto the portal and back, then on to 2.
+  rollWhenFree();
+  ASSERT_TRUE(driver->runUntil([this] { return map().portalTraps == 1 && here() == 0; }, 3));
+  // Still in the phase's first wait: the die takes the roll on to point 2.
+  ASSERT_TRUE(driver->find("#RollDiceButton")->raycast());
+  rollWhenFree();
+  EXPECT_EQ(here(), 2);
+  hearAboutTheGoldenDie();
+  EXPECT_EQ(here(), 0);
+  jumpOverThePortal();
+}
+
 TEST_F(TutorialPinsDiceDoorTest, PhaseSevenWaitsForTheMapAndResumesEachStep) {
   startAtTheSecondStairsDoor();
   // Phase 6's door moves the phase on; its script waits for the map.
