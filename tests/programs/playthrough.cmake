@@ -17,9 +17,8 @@ endif()
 
 # The whole game played from a fresh data folder by tools/playthrough, against
 # a real game server on loopback: two seeds, and one with kills (each restart
-# checked by kalvor_store_check). Up to stair 2 for now: past it the guided
-# tutorial traps the piece on the second map (see the README's playthrough).
-set(PLAYTHROUGH_STAIRS 2)
+# checked by kalvor_store_check), through the guided tutorial up to stair 5.
+set(PLAYTHROUGH_STAIRS 5)
 if(TARGET kalvor AND TARGET kalvor-server AND TARGET kalvor_store_check AND Python3_Interpreter_FOUND)
   foreach(run "1;" "2;" "3;--kill-every;10")
     list(GET run 0 seed)

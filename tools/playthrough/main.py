@@ -369,6 +369,15 @@ class Player:
                 self.map_progress, self.idle_rolls, self.visited = progress, 0, []
             self.idle_rolls += 1
             self.visited.append(m["current"])
+            here = next((p for p in m["points"] if p["id"] == m["current"]), None)
+            if (here and here["puzzle"] and here["condition"] != "Solved" and
+                    (not here["next"] or self.idle_rolls % 3 == 0) and
+                    self.visible("#Point_%02d" % here["id"])):
+                # The piece stands on a puzzle a roll cannot leave (the map's last
+                # point, as after a restart there): a player taps the point itself.
+                self.tap("#Point_%02d" % here["id"], "the puzzle the piece stands on")
+                g.wait(1.5)
+                return
             if self.idle_rolls > 40:
                 raise Stuck("the piece is trapped on map %d: 40 rolls changed nothing, it stood "
                             "on points %s" % (m["id"], " ".join(map(str, self.visited[-12:]))))

@@ -218,9 +218,18 @@ void UI_MagicMachine::ShowMagicMachineFullPopup() {
 }
 
 engine::Routine UI_MagicMachine::OpenWhenFree() {
-  // Not over another popup (the login's messages, a reward): after it.
-  co_await engine::Until{
-      [] { return !registryReady() || !refs().popupManager->IsAnyPopupActive(); }};
+  // Not over another popup (the login's messages, a reward): after it; and
+  // only on the main menu, where the machine is (not over a map the player
+  // went on to meanwhile).
+  co_await engine::Until{[] {
+    if (!registryReady()) return true;
+    const LevelManager& lm = *refs().levelManager;
+    const LoadingState state = lm.loadingState();
+    const bool elsewhere = state == LoadingState::StairsLoaded ||
+                           state == LoadingState::MapLoaded ||
+                           state == LoadingState::MiniGameLoaded;
+    return !refs().popupManager->IsAnyPopupActive() && !elsewhere && lm.fadesRunning() == 0;
+  }};
   if (ServiceManager* sm = ServiceManager::refrence) sm->GetMagicMachineContent(true, false);
 }
 

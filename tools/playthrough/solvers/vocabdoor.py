@@ -7,13 +7,19 @@ from .common import board_over, tutorial_turn, won
 _TILE = re.compile(r"/VdTile(\d+)$")
 
 
+CANVAS_HEIGHT = 1920
+
+
 def solved_windows(game):
-    """The windows whose header names their category (solved, going away)."""
+    """The windows a solve has sent away: they drop off the bottom of the canvas.
+    (A named header is no sign: the category hint names unsolved windows too.)"""
     out = set()
     for n in game.tree():
-        m = re.search(r"/VdWindow(\d)/Header/HeaderText$", n.path)
-        if m and n.text and n.text.strip() not in ("", "؟", "?"):
-            out.add(int(m.group(1)))
+        m = re.search(r"/VdWindow(\d)$", n.path)
+        if m:
+            x, y, w, h = n.rect
+            if y + h < 0 or y > CANVAS_HEIGHT:
+                out.add(int(m.group(1)))
     return out
 
 
@@ -86,6 +92,16 @@ def plan_swap(tiles, groups):
     return None
 
 
+def whole_window_swap(tiles, groups):
+    """Two tiles of an unsolved window that already holds a whole group, or None."""
+    for w in sorted(tiles):
+        held = set(tiles[w].values())
+        paths = sorted(tiles[w])
+        if len(paths) >= 2 and any(held == g for g in groups):
+            return paths[0], paths[1]
+    return None
+
+
 def solve(game, words):
     for _ in range(120):
         if board_over(game, "VocabDoor"):
@@ -102,11 +118,17 @@ def solve(game, words):
             game.log("no door set holds the words shown: %s" % " ".join(sorted(shown)))
             return False
         swap = plan_swap(tiles, groups)
+        why = "a door word home"
+        if swap is None:
+            # A window dealt whole is only checked once a drop touches it:
+            # swap two of its own tiles.
+            swap = whole_window_swap(tiles, groups)
+            why = "a whole window, to have it checked"
         if swap is None:
             game.wait(0.5)
             continue
         a, b = swap
-        game.log("drag %s -> %s (a door word home)" % (a.rsplit("/", 1)[1], b.rsplit("/", 1)[1]))
+        game.log("drag %s -> %s (%s)" % (a.rsplit("/", 1)[1], b.rsplit("/", 1)[1], why))
         game.drag(a, b)
         game.wait(0.9)
     return False
