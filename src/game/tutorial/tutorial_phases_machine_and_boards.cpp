@@ -25,6 +25,7 @@ namespace kalvor {
 namespace {
 
 constexpr std::string_view kMachineButton = "MachineButton";
+constexpr std::string_view kPlayButton = "PlayButton";
 constexpr std::string_view kClaimButton = "MagicMachineClaim";
 constexpr std::string_view kStarBoardButton = "MainEventIndicator";
 constexpr std::string_view kWeeklyBoardButton = "WeeklyEventIndicator";
@@ -82,6 +83,9 @@ class MagicMachineScript : public TutorialScript {
   engine::Routine Run() override {
     // The machine stands on the main menu: there, and not under a popup.
     co_await engine::Until{[] { return ScreenIs(LoadingState::MainMenuLoaded) && NoPopup(); }};
+    // «بازی» waits for the lesson: a player gone to the palace before it could
+    // not come back (the back key is ignored up to this phase).
+    PlayButtonTakesTouches(false);
     co_await engine::Wait{kMachineFirstWait};
     co_await engine::Until{[] { return ScreenIs(LoadingState::MainMenuLoaded) && NoPopup(); }};
     UI_MagicMachine& machine = *refs().magicMachine;
@@ -127,7 +131,18 @@ class MagicMachineScript : public TutorialScript {
     Finish();
   }
 
+  static void PlayButtonTakesTouches(bool on) {
+    if (!registryReady()) return;
+    if (engine::Node* play = Find(kPlayButton)) play->setRaycast(on);
+  }
+
+  void OnDisable() override {
+    PlayButtonTakesTouches(true);
+    TutorialScript::OnDisable();
+  }
+
   void Finish() {
+    PlayButtonTakesTouches(true);
     refs().sideMenu->Show();
     GiveFirstMachine();
     GoOnline();

@@ -480,6 +480,22 @@ TEST_F(TutorialPinsDiceDoorTest, AFirstStartPlaysTheChainToPhaseElevenOnThePlaye
       90));
   ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
   EXPECT_EQ(balance(TagsAndPrefs::NormalDice), 0);
+  // «بازی» waits for the machine's lesson (the back key could not bring a
+  // player gone to the palace back to it).
+  driver->tap("#PlayButton");
+  driver->tick(1);
+  EXPECT_TRUE(screenIs(LoadingState::MainMenuLoaded));
+  answer(41, Speakers::Kalvor_Happy);
+  ASSERT_TRUE(driver->runUntil([this] { return ringOn("MachineButton"); }));
+  ASSERT_TRUE(driver->tap("#MachineButton")) << driver->lastError();
+  answer(42, Speakers::Kalvor_Clap);
+  answer(43, Speakers::Kalvor_Clap);
+  ASSERT_TRUE(driver->runUntil([this] { return ringOn("MagicMachineClaim"); }));
+  ASSERT_TRUE(driver->tap("#MagicMachineClaim")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::LeaderBoardsAndEvents; }));
+  collect();
+  ASSERT_TRUE(driver->runUntil([] { return !refs().popupManager->IsAnyPopupActive(); }));
+  driver->tick(0.5);
   // The free game goes on where the palace's rule puts the player: stair 2,
   // whose boards and door the tutorial walked past (stair 4's won door does
   // not pass stair 2). Its door opens its map at the piece's point.
