@@ -17,19 +17,25 @@ endif()
 
 # The whole game played from a fresh data folder by tools/playthrough, against
 # a real game server on loopback: two seeds, and one with kills (each restart
-# checked by kalvor_store_check), through the guided tutorial up to stair 5.
+# checked by kalvor_store_check), through the guided tutorial up to stair 5;
+# the kill run to stair 3: where kills land follows real time, so its path
+# varies, and past stair 3 the player's luck with the map can outrun the
+# tool's play (it does not yet aim golden dice at a puzzle a portal guards).
 set(PLAYTHROUGH_STAIRS 5)
+set(PLAYTHROUGH_KILL_STAIRS 3)
 if(TARGET kalvor AND TARGET kalvor-server AND TARGET kalvor_store_check AND Python3_Interpreter_FOUND)
   foreach(run "1;" "2;" "3;--kill-every;10")
     list(GET run 0 seed)
     list(SUBLIST run 1 -1 extra)
     set(name playthrough_seed_${seed})
+    set(stairs ${PLAYTHROUGH_STAIRS})
     if(extra)
       set(name playthrough_kills_seed_${seed})
+      set(stairs ${PLAYTHROUGH_KILL_STAIRS})
     endif()
     add_test(NAME ${name}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/playthrough/main.py
-                     --seed ${seed} --stairs ${PLAYTHROUGH_STAIRS} --build ${CMAKE_BINARY_DIR} --quiet
+                     --seed ${seed} --stairs ${stairs} --build ${CMAKE_BINARY_DIR} --quiet
                      --work ${CMAKE_BINARY_DIR}/playthrough/${name} --max-actions 4000 ${extra})
     set_tests_properties(${name} PROPERTIES LABELS programs TIMEOUT 600)
   endforeach()
