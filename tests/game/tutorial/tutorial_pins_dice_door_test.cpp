@@ -376,6 +376,10 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
   // From the first start to the palace of phase 6, through stair 1's escape point.
   void fromTheFirstStartToTheSecondStairsDoor() {
     startFresh();
+    throughStairOneToTheSecondStairsDoor();
+  }
+  // Phases 1 to 6 from the main menu of a first start.
+  void throughStairOneToTheSecondStairsDoor() {
     ASSERT_EQ(phase(), TutorialPhase::Map_01);
     ASSERT_TRUE(driver->tap("#PlayButton"));
     ASSERT_TRUE(driver->runUntil([this] { return onMapOf(1); }));
@@ -398,6 +402,45 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
     answer(14, Speakers::King_Deceased);
     answer(15, Speakers::King_Deceased);
     ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
+  }
+
+  // Phases 7 to 10 from the door of stair 2: stair 2's lessons, stair 4's
+  // door won, back on the main menu in phase 11.
+  void throughThePinTheDiceAndTheDoorToTheMachine() {
+    ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
+    ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::Map_04; }));
+    ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }));
+    takeThePin();
+    plantThePin();
+    rollToTheTutorialsPoint();
+    fallIntoThePortal();
+    hearAboutTheGoldenDie();
+    jumpOverThePortal();
+    seeTheMachineGo(true);
+    openTheDoorsBoard();
+    winTheDoor();
+    ASSERT_TRUE(driver->runUntil(
+        [this] {
+          for (const char* b : {"#VictoryPopup", "#VictoryFrame", "#CollectButton"})
+            if (shown(std::string(b).substr(1))) driver->tap(b);
+          return phase() == TutorialPhase::MagicMachine;
+        },
+        90));
+    ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
+  }
+
+  // Phase 11: the machine the finger shows, its tutorial round claimed and collected.
+  void playTheMachinesLesson() {
+    answer(41, Speakers::Kalvor_Happy);
+    ASSERT_TRUE(driver->runUntil([this] { return ringOn("MachineButton"); }));
+    ASSERT_TRUE(driver->tap("#MachineButton")) << driver->lastError();
+    answer(42, Speakers::Kalvor_Clap);
+    answer(43, Speakers::Kalvor_Clap);
+    ASSERT_TRUE(driver->runUntil([this] { return ringOn("MagicMachineClaim"); }));
+    ASSERT_TRUE(driver->tap("#MagicMachineClaim")) << driver->lastError();
+    ASSERT_TRUE(
+        driver->runUntil([this] { return phase() == TutorialPhase::LeaderBoardsAndEvents; }));
+    collect();
   }
 
   // 2026-03-21 12:00:00 UTC: the star board below runs on the server's day (1405/01/01).
@@ -459,41 +502,14 @@ TEST_F(TutorialPinsDiceDoorTest, AFirstStartPlaysTheChainToPhaseElevenOnThePlaye
   EXPECT_FALSE(shown("Door_1"));
   EXPECT_TRUE(driver->find("#Door_2")->raycast());
   EXPECT_TRUE(fingerClicks());
-  ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
-  ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::Map_04; }));
-  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }));
-  takeThePin();
-  plantThePin();
-  rollToTheTutorialsPoint();
-  fallIntoThePortal();
-  hearAboutTheGoldenDie();
-  jumpOverThePortal();
-  seeTheMachineGo(true);
-  openTheDoorsBoard();
-  winTheDoor();
-  ASSERT_TRUE(driver->runUntil(
-      [this] {
-        for (const char* b : {"#VictoryPopup", "#VictoryFrame", "#CollectButton"})
-          if (shown(std::string(b).substr(1))) driver->tap(b);
-        return phase() == TutorialPhase::MagicMachine;
-      },
-      90));
-  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
+  throughThePinTheDiceAndTheDoorToTheMachine();
   EXPECT_EQ(balance(TagsAndPrefs::NormalDice), 0);
   // «بازی» waits for the machine's lesson (the back key could not bring a
   // player gone to the palace back to it).
   driver->tap("#PlayButton");
   driver->tick(1);
   EXPECT_TRUE(screenIs(LoadingState::MainMenuLoaded));
-  answer(41, Speakers::Kalvor_Happy);
-  ASSERT_TRUE(driver->runUntil([this] { return ringOn("MachineButton"); }));
-  ASSERT_TRUE(driver->tap("#MachineButton")) << driver->lastError();
-  answer(42, Speakers::Kalvor_Clap);
-  answer(43, Speakers::Kalvor_Clap);
-  ASSERT_TRUE(driver->runUntil([this] { return ringOn("MagicMachineClaim"); }));
-  ASSERT_TRUE(driver->tap("#MagicMachineClaim")) << driver->lastError();
-  ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::LeaderBoardsAndEvents; }));
-  collect();
+  playTheMachinesLesson();
   ASSERT_TRUE(driver->runUntil([] { return !refs().popupManager->IsAnyPopupActive(); }));
   driver->tick(0.5);
   // The free game goes on where the palace's rule puts the player: stair 2,
@@ -520,54 +536,9 @@ TEST_F(TutorialPinsDiceDoorTest, AFirstStartOnlinePlaysTheChainToTheThreeLetterL
   admin({"create-event", "--name", "stars", "--local-name", "جدول ستاره‌ها", "--kind",
          "main", "--asset", "6946", "--from", "1405/01/01", "--to", "1405/01/28"});
   startFreshOnline();
-  ASSERT_EQ(phase(), TutorialPhase::Map_01);
-  ASSERT_TRUE(driver->tap("#PlayButton"));
-  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(1); }));
-  answer(1, Speakers::Kalvor_Confused);
-  answer(2, Speakers::King_Deceased);
-  rollWhenFree();
-  collect();
-  answer(3, Speakers::King_Deceased);
-  rollWhenFree();
-  playTheFirstBoard();
-  answer(9, Speakers::King_Deceased);
-  rollWhenFree();
-  rollWhenFree();
-  playTheSecondBoard();
-  rollWhenFree();
-  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::StairsLoaded); }, 60));
-  answer(14, Speakers::King_Deceased);
-  answer(15, Speakers::King_Deceased);
-  ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }));
-  ASSERT_TRUE(driver->tap("#Door_2")) << driver->lastError();
-  ASSERT_TRUE(driver->runUntil([this] { return onMapOf(2); }));
-  takeThePin();
-  plantThePin();
-  rollToTheTutorialsPoint();
-  fallIntoThePortal();
-  hearAboutTheGoldenDie();
-  jumpOverThePortal();
-  seeTheMachineGo(true);
-  openTheDoorsBoard();
-  winTheDoor();
-  ASSERT_TRUE(driver->runUntil(
-      [this] {
-        for (const char* b : {"#VictoryPopup", "#VictoryFrame", "#CollectButton"})
-          if (shown(std::string(b).substr(1))) driver->tap(b);
-        return phase() == TutorialPhase::MagicMachine;
-      },
-      90));
-  ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
-  // 11: the machine the finger shows, its tutorial round claimed.
-  answer(41, Speakers::Kalvor_Happy);
-  ASSERT_TRUE(driver->runUntil([this] { return ringOn("MachineButton"); }));
-  ASSERT_TRUE(driver->tap("#MachineButton")) << driver->lastError();
-  answer(42, Speakers::Kalvor_Clap);
-  answer(43, Speakers::Kalvor_Clap);
-  ASSERT_TRUE(driver->runUntil([this] { return ringOn("MagicMachineClaim"); }));
-  ASSERT_TRUE(driver->tap("#MagicMachineClaim")) << driver->lastError();
-  ASSERT_TRUE(driver->runUntil([this] { return phase() == TutorialPhase::LeaderBoardsAndEvents; }));
-  collect();
+  throughStairOneToTheSecondStairsDoor();
+  throughThePinTheDiceAndTheDoorToTheMachine();
+  playTheMachinesLesson();
   EXPECT_EQ(balance(TagsAndPrefs::MagicMachine), 1);
   // 12: the name the king asks for, then the star board.
   answer(44, Speakers::King_Deceased, 60);
