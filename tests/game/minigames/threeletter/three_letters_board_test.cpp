@@ -87,6 +87,16 @@ class ThreeLettersBoardTest : public ::testing::Test {
         driver->runUntil([&] { return collection().open() && collection().collectUsable(); }, 40));
     ASSERT_TRUE(driver->tap("#CollectButton")) << driver->lastError();
   }
+  // A later start on the same store, on the map: no collection waits there.
+  void restartOnTheMapWithNothingToCollect() {
+    driver.reset();
+    driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
+    ASSERT_TRUE(driver->reachMainMenu());
+    lm().LoadMapScene();
+    ASSERT_TRUE(driver->runUntil([&] { return settled(LoadingState::MapLoaded); }));
+    driver->tick(2);
+    EXPECT_FALSE(collection().open());
+  }
 
   TestServices services{7};
   std::unique_ptr<GameDriver> driver;
@@ -244,13 +254,7 @@ TEST_F(ThreeLettersBoardTest, CatchesOfAGameKilledBeforeCollectComeBackOnTheMapO
   driver->tick(3);
   EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
   // Collected for good: a later start shows nothing again.
-  driver.reset();
-  driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
-  ASSERT_TRUE(driver->reachMainMenu());
-  lm().LoadMapScene();
-  ASSERT_TRUE(driver->runUntil([&] { return settled(LoadingState::MapLoaded); }));
-  driver->tick(2);
-  EXPECT_FALSE(collection().open());
+  ASSERT_NO_FATAL_FAILURE(restartOnTheMapWithNothingToCollect());
   EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
 }
 
@@ -280,13 +284,7 @@ TEST_F(ThreeLettersBoardTest, LeavingMidGameByTheBackKeyKeepsTheCatchesForOneCol
   EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
   EXPECT_TRUE(game().inventory().pendingRewards.batches.empty());
   // Paid once: a later start shows nothing again.
-  driver.reset();
-  driver = std::make_unique<GameDriver>(services, GameDriver::contentOptions(KALVOR_CONTENT_DIR));
-  ASSERT_TRUE(driver->reachMainMenu());
-  lm().LoadMapScene();
-  ASSERT_TRUE(driver->runUntil([&] { return settled(LoadingState::MapLoaded); }));
-  driver->tick(2);
-  EXPECT_FALSE(collection().open());
+  ASSERT_NO_FATAL_FAILURE(restartOnTheMapWithNothingToCollect());
   EXPECT_EQ(balance(TagsAndPrefs::Coin) + balance(TagsAndPrefs::NormalDice), coins + dice + 2);
 }
 
