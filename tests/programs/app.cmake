@@ -9,11 +9,12 @@ if(TARGET kalvor)
   set(_app_work ${CMAKE_BINARY_DIR}/app_smoke)
   # A player who already has an account, playing with --offline: the start
   # finds no network and goes on offline, the same every run. NO_ACCOUNT
-  # starts from an empty store; SERVER HOST runs a real game server on that
-  # loopback address for the run (the game is pointed at it, not offline).
+  # starts from an empty store; WITH_SERVER runs a real game server on a
+  # loopback address of its own for the run (the game is pointed at it, not
+  # offline).
   set(_app_account "profileData={\"response\":{\"user_id\":7,\"username\":\"kalvor_7\",\"password\":\"device-7\",\"ref_code\":\"K7REF\"}}")
   function(kalvor_app_test name)
-    cmake_parse_arguments(T "NO_ACCOUNT" "SCRIPT;SIZE;EXPECT_EXIT;SERVER"
+    cmake_parse_arguments(T "NO_ACCOUNT;WITH_SERVER" "SCRIPT;SIZE;EXPECT_EXIT"
                           "SHOTS;ARGS;EXPECT_OUTPUT;REJECT_OUTPUT;PREFS" ${ARGN})
     if(NOT DEFINED T_EXPECT_EXIT)
       set(T_EXPECT_EXIT 0)
@@ -22,9 +23,8 @@ if(TARGET kalvor)
       list(PREPEND T_PREFS "${_app_account}")
     endif()
     set(server_args "")
-    if(T_SERVER)
-      list(PREPEND T_ARGS --server http://${T_SERVER})
-      set(server_args -DSERVER=$<TARGET_FILE:kalvor-server> -DSERVER_HOST=${T_SERVER}
+    if(T_WITH_SERVER)
+      set(server_args -DSERVER=$<TARGET_FILE:kalvor-server>
                       -DSERVER_SEED=${CMAKE_SOURCE_DIR}/server/seed/local.json)
     else()
       list(PREPEND T_ARGS --offline)
@@ -67,7 +67,7 @@ if(TARGET kalvor)
   # The same first start with the game server: the first-entry popup, a
   # refused referral code, an account made without one, the login.
   kalvor_app_test(app_first_start_online SCRIPT first_start_online.script NO_ACCOUNT
-                  SERVER 127.0.77.1
+                  WITH_SERVER
                   SHOTS online_first_entry online_referral online_referral_error online_intro
                         online_main_menu
                   EXPECT_OUTPUT "create_user Response : {\"response\":{\"user_id\":1,"

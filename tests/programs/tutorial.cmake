@@ -52,7 +52,7 @@ if(TARGET kalvor)
           "tut_dialog27|1450|تاس طلایی عالی است" "tut_dialog28|1405|دستگاه جادویی حالا مال من است"
           "tut_dialog32|1405|با بلیط هر دستگاه" "tut_dialog38|1405|نام هر پنجره"
           "tut_dialog39|1405|یک پنجره درست شد" "tut_dialog40|1450|بقیه را هم درست کن")
-  # Phases 11 and 12 with the game server (its own loopback address): the
+  # Phases 11 and 12 with the game server (an address of its own): the
   # machine at a first start in phase 11, the name and the boards at the next.
   string(REPLACE ";" "," online_shots
          "tut_dialog41;tut_machine_ring;tut_dialog42;tut_dialog43;tut_claim_ring;tut_welcome;tut_dialog44;tut_name;tut_dialog45;tut_dialog46;tut_phase13")
@@ -61,7 +61,7 @@ if(TARGET kalvor)
                    -DCHECK=$<TARGET_FILE:kalvor_shot_check>
                    -DPREFS_SET=$<TARGET_FILE:kalvor_prefs_set>
                    -DCROP=$<TARGET_FILE:kalvor_vp_ocr_crop>
-                   -DSERVER=$<TARGET_FILE:kalvor-server> -DSERVER_HOST=127.0.77.11
+                   -DSERVER=$<TARGET_FILE:kalvor-server>
                    -DSERVER_SEED=${CMAKE_SOURCE_DIR}/server/seed/local.json
                    -DSMOKE_DIR=${CMAKE_SOURCE_DIR}/tests/app/smoke
                    -DWORK=${CMAKE_BINARY_DIR}/app_smoke/tutorial_headless_machine_and_boards

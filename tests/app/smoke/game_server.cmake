@@ -1,36 +1,9 @@
 # A real game server for a headless run: kalvor-server on its own loopback
 # address at the game's port, its data in DIR, until stop_game_server().
-#   start_game_server(SERVER_EXE HOST SEED_FILE DIR)  sets GAME_SERVER_PID
-#   start_game_server_anywhere(SERVER_EXE SEED_FILE DIR)  the same on a free
-#       address 127.x.y.z of its own, also sets GAME_SERVER_HOST
+#   start_game_server_anywhere(SERVER_EXE SEED_FILE DIR)  on a free address
+#       127.x.y.z of its own; sets GAME_SERVER_PID and GAME_SERVER_HOST
 #   stop_game_server(DIR)                             prints its log
 # An empty SEED_FILE starts an empty server (what admin commands then add).
-function(start_game_server exe host seed dir)
-  file(MAKE_DIRECTORY ${dir})
-  # Another server left on the address would answer in this one's place.
-  execute_process(COMMAND bash -c "(exec 3<>/dev/tcp/${host}/7000) 2>/dev/null"
-                  RESULT_VARIABLE taken)
-  if(taken EQUAL 0)
-    message(FATAL_ERROR "${host}:7000 is already served by another process (a run left behind?)")
-  endif()
-  set(seeding "")
-  if(seed)
-    set(seeding "--seed '${seed}'")
-  endif()
-  execute_process(
-    COMMAND bash -c "'${exe}' --host '${host}' --port 7000 --data '${dir}' ${seeding} --hash-cost min >'${dir}/server.log' 2>&1 & echo $!"
-    OUTPUT_VARIABLE pid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(
-    COMMAND bash -c "for i in $(seq 100); do (exec 3<>/dev/tcp/${host}/7000) 2>/dev/null && kill -0 ${pid} 2>/dev/null && exit 0; kill -0 ${pid} 2>/dev/null || exit 1; sleep 0.1; done; exit 1"
-    RESULT_VARIABLE up)
-  if(NOT up EQUAL 0)
-    file(READ ${dir}/server.log log)
-    execute_process(COMMAND kill -TERM ${pid})
-    message(FATAL_ERROR "the game server did not start:\n${log}")
-  endif()
-  set(GAME_SERVER_PID ${pid} PARENT_SCOPE)
-endfunction()
-
 # The game always speaks to port 7000, so runs at the same moment need
 # addresses of their own: a random one of 127/8 (from the kernel's random
 # source, not cmake's clock-seeded one), another when it is served already or

@@ -2,7 +2,7 @@
 #   -DKALVOR=exe -DCHECK=exe -DWORK=dir [-DSCRIPT=file] [-DARGS=a;b] [-DSHOTS=n1;n2]
 #   [-DSIZE=WxH] [-DEXPECT_EXIT=0] [-DEXPECT_OUTPUT=text;text] [-DREJECT_OUTPUT=text;text]
 #   [-DPREFS_SET=exe -DPREFS=key=value;key=#int]  (stored before the run)
-#   [-DSERVER=kalvor-server -DSERVER_HOST=127.0.0.N -DSERVER_SEED=file]  (serving during the run)
+#   [-DSERVER=kalvor-server -DSERVER_SEED=file]  (serving during the run, on an address of its own)
 if(NOT DEFINED EXPECT_EXIT)
   set(EXPECT_EXIT 0)
 endif()
@@ -17,10 +17,11 @@ endforeach()
 # A real game server for the run, on its own loopback address at the game's port.
 include(${CMAKE_CURRENT_LIST_DIR}/game_server.cmake)
 set(GAME_SERVER_PID "")
-if(SERVER)
-  start_game_server(${SERVER} ${SERVER_HOST} ${SERVER_SEED} ${WORK}/server)
-endif()
 set(cmd ${KALVOR} --headless --data-dir ${WORK}/data --screenshot-dir ${WORK}/shots --seed 7)
+if(SERVER)
+  start_game_server_anywhere(${SERVER} ${SERVER_SEED} ${WORK}/server)
+  list(APPEND cmd --server http://${GAME_SERVER_HOST})
+endif()
 if(SCRIPT)
   list(APPEND cmd --script ${SCRIPT})
 endif()

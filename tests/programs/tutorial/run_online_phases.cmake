@@ -1,4 +1,4 @@
-# Tutorial phases 11 and 12 with a real game server on SERVER_HOST: a first
+# Tutorial phases 11 and 12 with a real game server (an address of its own): a first
 # start in phase 11 (the account made on the first-entry road) plays
 # machine.script, the next start (a login with the probe) boards.script; the
 # run must reach ThreeLetterMachine; SHOTS are checked and READS read back.
@@ -9,10 +9,10 @@ file(MAKE_DIRECTORY ${WORK})
 kalvor_store_prefs(${WORK}/data "IntroPlayed=#1"
                    "TutorialProgressData={\"is_complete\":0,\"tutorial_level\":11,\"tutorial_step\":0}")
 set(GAME_SERVER_PID "")
-start_game_server(${SERVER} ${SERVER_HOST} ${SERVER_SEED} ${WORK}/server)
+start_game_server_anywhere(${SERVER} ${SERVER_SEED} ${WORK}/server)
 set(all "")
 foreach(part machine boards)
-  execute_process(COMMAND ${KALVOR} --headless --server http://${SERVER_HOST} --data-dir ${WORK}/data
+  execute_process(COMMAND ${KALVOR} --headless --server http://${GAME_SERVER_HOST} --data-dir ${WORK}/data
                           --screenshot-dir ${WORK}/shots --seed 7
                           --script ${CMAKE_CURRENT_LIST_DIR}/${part}.script
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
