@@ -173,7 +173,8 @@ TEST_F(ServerMessagesTest, ARewardTheServerAllocatedBeforeIsNotPaidAgain) {
   ASSERT_NE(card(), nullptr);
   MessageHandler* reward = card();
   ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
-  // A run that was killed after its allocation: the server holds it allocated.
+  // Allocated before without this device's key (on another device of the account, or by a
+  // game from before the key): the server holds it allocated.
   const std::string id = reward->message.evnt_usr_reward_his_id.value_or("");
   const std::string body =
       engine::Json{{"data", {{"evnt_usr_reward_his_id", id}, {"user_id", userId}}}}.dump();
