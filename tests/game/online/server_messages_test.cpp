@@ -393,6 +393,22 @@ TEST_F(RewardOnTwoDevicesTest, AnAnswerAKillLostPaysOnceAtTheNextStartAndNeverOn
   EXPECT_EQ(logged(R"("allocation_key":"***")"), 3);
 }
 
+TEST_F(ServerMessagesTest, ADeviceWithoutAnIdAllocatesWithoutAKeyAsBefore) {
+  message({"--title", "هدیه", "--msg", "سکه", "--reward", "6947:500"});
+  services.device.id.clear();  // the token is held already
+  const int coins = quantity(AssetIds::Coin);
+  fetch();
+  MessageHandler* reward = card();
+  ASSERT_NE(reward, nullptr);
+  ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
+  driver->frames(2);
+  EXPECT_EQ(quantity(AssetIds::Coin), coins + 500);
+  EXPECT_EQ(logged("the reward goes without its allocation key"), 1);
+  EXPECT_EQ(logged("allocation_key\""), 0);
+}
+
 TEST_F(ServerMessagesTest, AMachineRewardUpgradesAndATestMessageSendsNoAnalytics) {
   ItemManager::Increase(AssetFinder::FindPlayerItemByID(AssetIds::MagicMachineLvl2)->PlayerAsset, 1,
                         ItemManager::kTestSource);
