@@ -17,8 +17,7 @@ namespace kalvor::RewardAllocationKey {
 // The key for `rewardId`. Empty when the device has no id (the ask goes without a key, as a
 // game from before it did); nullopt when the random part could not be stored (no ask may go
 // then: its answer could never be asked for again).
-std::optional<std::string> ForReward(const engine::Services& services,
-                                     const std::string& rewardId);
+std::optional<std::string> ForReward(const engine::Services& services, const std::string& rewardId);
 
 // The reward's message is read: its random part goes, in the open play step when there is one
 // (the reward's own commit).
