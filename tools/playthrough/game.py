@@ -90,6 +90,7 @@ class Game:
         self._state = None
         self.stderr_path = os.path.join(os.path.dirname(os.path.abspath(data_dir)), "game-stderr.log")
         self.last_action = "(start)"
+        self.tutorial = None          # a tutorial_check.Record shown every state read
 
     # ---- the process
     def start(self):
@@ -203,8 +204,13 @@ class Game:
     def state(self):
         if self._state is None:
             lines = self.cmd("state")
-            self._state = json.loads(lines[0])
-            self._life_time = self._state.get("time", self._life_time)
+            state = json.loads(lines[0])
+            self._state = state
+            self._life_time = state.get("time", self._life_time)
+            if self.tutorial is not None:
+                # Every read, wherever it is made (a solver, a machine): no phase slips by.
+                self.tutorial.see(state)
+            return state
         return self._state
 
     def total_game_time(self):
