@@ -54,7 +54,7 @@ class Player:
         self.stair_start = None
         self.map_progress, self.idle_rolls, self.visited = None, 0, []
         self.threeletter_stairs = set()  # stairs whose ThreeLetter machine was played
-        self.tutorial = tutorial_check.Record(game)
+        self.tutorial = tutorial_check.Record(game, pictures=args.until_tutorial)
         game.tutorial = self.tutorial
 
     # ---- bookkeeping

@@ -11,6 +11,7 @@ import argparse
 import glob
 import json
 import os
+import pathlib
 import re
 import shutil
 import sqlite3
@@ -41,10 +42,13 @@ class TutorialFault(Exception):
 class Record:
     """Shown every state the run reads (Game.tutorial): logs each change of
     the tutorial's phase or step and fails at a skipped phase; asked before a
-    dialog is answered, takes the first dialog of each phase."""
+    dialog is answered, takes the first dialog of each phase when `pictures`
+    (the wait for a panel still sliding in moves the run's path a little, so
+    other runs keep theirs)."""
 
-    def __init__(self, game, started=None):
+    def __init__(self, game, pictures, started=None):
         self.game = game
+        self.pictures = pictures
         self.started = started if started is not None else time.time()
         self.phase = self.step = None
         self.changes = []          # (phase, step, game time, stair)
@@ -81,7 +85,7 @@ class Record:
     def before_answer(self, dialog):
         """The dialog about to be answered: the picture of its phase's first one."""
         phase = self.phase
-        if phase is None or phase not in DIALOG_PHASES or phase in self.shots:
+        if not self.pictures or phase not in DIALOG_PHASES or phase in self.shots:
             return
         number = dialog["number"]
         settled = self.first_seen.get(number, 0.0) + PANEL_SETTLE
@@ -101,7 +105,7 @@ class Record:
             lines.append("tutorial end: phase %d reached on stair %d at game time %.0f s, "
                          "real time %.0f s" % (LAST_PHASE, stair, game_time, real))
         missing = [p for p in DIALOG_PHASES if p not in self.shots]
-        if missing:
+        if self.pictures and missing:
             lines.append("tutorial dialogs not pictured: phases %s" %
                          " ".join(map(str, missing)))
         return lines
@@ -184,7 +188,7 @@ def stored_tutorial(data_dir):
     path = os.path.join(data_dir, "prefs.sqlite3")
     if not os.path.exists(path):
         return None
-    db = sqlite3.connect("file:%s?mode=ro" % path, uri=True)
+    db = sqlite3.connect(pathlib.Path(os.path.abspath(path)).as_uri() + "?mode=ro", uri=True)
     try:
         row = db.execute("SELECT value FROM prefs WHERE key = 'TutorialProgressData'").fetchone()
     finally:
@@ -212,10 +216,12 @@ def check(work, build, content=os.path.join(ROOT, "content"), log=print):
 
     dialogs = load_dialogs(content)
     tesseract, why = persian_reader()
+    crop_tool = os.path.join(build, "tests", "kalvor_vp_ocr_crop")
     if tesseract is None:
         log(why)  # the pictures and the store are still checked
+    elif not os.path.exists(crop_tool):
+        faults.append("the crop tool %s is not built" % crop_tool)
     else:
-        crop_tool = os.path.join(build, "tests", "kalvor_vp_ocr_crop")
         scratch = os.path.join(work, "ocr")
         os.makedirs(scratch, exist_ok=True)
         for phase in sorted(found):
