@@ -16,3 +16,13 @@ if(TARGET kalvor AND TARGET kalvor-server AND TARGET kalvor_store_check AND Pyth
                    --work ${CMAKE_BINARY_DIR}/playthrough/tutorial_whole_chain)
   set_tests_properties(tutorial_whole_chain PROPERTIES LABELS programs TIMEOUT 600)
 endif()
+# The checker itself on that run's pictures and store: each fault it must see.
+if(TEST tutorial_whole_chain AND TARGET kalvor_prefs_set)
+  set_tests_properties(tutorial_whole_chain PROPERTIES FIXTURES_SETUP tutorial_whole_run)
+  add_test(NAME tutorial_whole_check_faults
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/app/control/tutorial_check_test.py
+                   ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/playthrough/tutorial_whole_chain
+                   $<TARGET_FILE:kalvor_prefs_set> ${CMAKE_BINARY_DIR}/tutorial_check)
+  set_tests_properties(tutorial_whole_check_faults PROPERTIES LABELS programs TIMEOUT 120
+                       FIXTURES_REQUIRED tutorial_whole_run)
+endif()
