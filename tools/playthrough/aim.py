@@ -25,7 +25,7 @@ BONUS_ITEM = 0.05
 
 NO_WAY = 99.0          # rolls from a point that can reach no goal
 TRIES_PER_PUZZLE = 3   # a board entered this often without a full win is no goal any more
-RETRIED = ("Wakpad", "Suduko")  # boards whose stars may come short (the others always end)
+RETRIED = ("Wakpad", "Suduko", "VocabPass")  # boards that may end without their win
 
 # The part of the map a tap can reach around the camera (world units; the
 # roll button and the bottom indicators cover the lower part of the screen).
@@ -35,7 +35,7 @@ TAP_BELOW, TAP_ABOVE = 2.6, 4.4
 class Board:
     """One map as the planner sees it at one moment."""
 
-    def __init__(self, state, heights, tries=None, bounds=None):
+    def __init__(self, state, heights, tries=None, bounds=None, door_closed=False):
         m = state["map"]
         self.state = state
         self.map_id = m["id"]
@@ -44,6 +44,7 @@ class Board:
         self.heights = heights
         self.bounds = bounds
         self.tries = tries or {}
+        self.door_closed = door_closed  # the door said so, and no star came since
         self.goals = self._goals()
         self.extra_checkpoints = set()
         self._cost = None
@@ -51,9 +52,9 @@ class Board:
     # ---- what the player wants
     def door_open(self):
         """The door opens once the map's VocabPass stars are in (other puzzles' stars may
-        open it sooner; the player does not count on them)."""
-        return not any(p["puzzle"] == "VocabPass" and p["condition"] != "Solved"
-                       for p in self.points.values())
+        open it sooner; the player tries it once no VocabPass is left to play)."""
+        return not self.door_closed and not any(
+            p["puzzle"] == "VocabPass" and self.open_puzzle(p) for p in self.points.values())
 
     def open_puzzle(self, p):
         """An unsolved puzzle the player would play if the piece stood on it."""

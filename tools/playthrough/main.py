@@ -59,6 +59,8 @@ class Player:
         self.intent = None      # the golden aid whose popup the player has opened
         self.tries = {}         # (map, point) -> boards entered there
         self.dead_jumps = set()  # checkpoint taps that did not move the piece
+        self.closed_doors = {}  # map -> the star balance when its door said it was closed
+        self.leaving = False    # the player asked to leave the board on screen
         self.aids = {"golden dice": 0, "golden pins": 0, "checkpoint jumps": 0}
 
     # ---- bookkeeping
@@ -248,9 +250,16 @@ class Player:
                 self.visible("#DoorText"):
             # A closed door tells how many stars are missing; closing it sends the
             # piece back to the start point.
-            g.log("the door is closed: %s" % g.find("#DoorText").text)
+            g.log("the door is closed: %s" % g.find("#DoorText").text.replace("\n", " "))
+            if s["map"]:
+                self.closed_doors[s["map"]["id"]] = s["hud"].get("Star", 0)
             self.tap("#CloseEnterPuzzle", "the closed door")
             g.wait(0.5)
+            return
+        if top == "ExitMiniGamePopup" and self.leaving:
+            self.leaving = False
+            self.tap("#ExitMiniGamePopupConfirm", "leave the board")
+            g.wait(1)
             return
         if top == "ItemCollectPopup":
             if self.visible("#CollectButton"):
@@ -347,9 +356,18 @@ class Player:
                 if int(st["time"] - started) % 10 == 0:
                     self.g.back()
         m = s["map"]
-        if m and m["current"] is not None:
-            key = (m["id"], m["current"])
-            self.tries[key] = self.tries.get(key, 0) + 1
+        key = (m["id"], m["current"]) if m and m["current"] is not None else None
+        if kind == "VocabPass" and self.visible("#VpNoLevel"):
+            # The board found no level for this point and says to go back to the map.
+            self.g.log("no level on this board: %s" % self.g.find("#VpNoLevel").text)
+            if key:
+                self.tries[key] = aim.TRIES_PER_PUZZLE
+            self.leaving = True
+            self.act("back (a board with no level)", self.g.back)
+            self.g.wait(0.5)
+            return
+        if key and kind in ("Wakpad", "Suduko"):
+            self.tries[key] = self.tries.get(key, 0) + 1  # their stars may come short
         self.g.log("solving %s" % kind)
         won = module.solve(self.g, self.words)
         self.g.log("%s %s" % (kind, "won" if won else "not won"))
@@ -427,7 +445,9 @@ class Player:
         if not self.planning(s):
             return None
         heights, bounds = aim.heights(self.g, s)
-        return aim.Board(s, heights, self.tries, bounds)
+        m = s["map"]
+        closed = self.closed_doors.get(m["id"]) == s["hud"].get("Star", 0)
+        return aim.Board(s, heights, self.tries, bounds, door_closed=closed)
 
     def aim(self, s, board):
         """A free jump, a golden pin or a golden die when the board makes them worth it."""
@@ -441,10 +461,11 @@ class Player:
             self.tap("#Point_%02d" % jump, "a free jump to checkpoint %d (%.1f rolls from a goal, "
                      "not %.1f)" % (jump, cost[jump], cost[here]))
             g.wait(1.0)
-            if g.state()["map"]["current"] != jump:
-                self.dead_jumps.add((m["id"], here, jump))
-            else:
+            after = g.state()["map"]  # None when a kill came with the tap
+            if after and after["current"] == jump:
                 self.aids["checkpoint jumps"] += 1
+            elif after:
+                self.dead_jumps.add((m["id"], here, jump))
             return True
         if hud.get("Golden Pin", 0) > 0 and self.visible("#GoldenPinIndicator"):
             gain = board.pin_gain()
@@ -488,6 +509,8 @@ class Player:
             g.wait(0.5)
             return
         self.tap(face.path, "face %d" % intent["face"])
+        if not self.visible("#GoldenDiceRollButton"):
+            return  # a kill came with the tap: the popup is gone
         self.tap("#GoldenDiceRollButton", "the golden roll (%s)" % intent["why"])
         self.roll = {"start": intent["path"][0], "path": intent["path"]}
         self.roll_at = (g.lives, s["time"])
