@@ -16,6 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from game import Game, GameError, GameGone  # noqa: E402
+import aim  # noqa: E402
 import machines  # noqa: E402
 import solvers  # noqa: E402
 import store_check  # noqa: E402
@@ -54,6 +55,14 @@ class Player:
         self.stair_start = None
         self.map_progress, self.idle_rolls, self.visited = None, 0, []
         self.threeletter_stairs = set()  # stairs whose ThreeLetter machine was played
+        self.roll = None        # the roll under way: where it started, the planned path
+        self.roll_at = (0, 0.0)  # (life, game time) of the last roll
+        self.intent = None      # the golden aid whose popup the player has opened
+        self.tries = {}         # (map, point) -> boards entered there
+        self.dead_jumps = set()  # checkpoint taps that did not move the piece
+        self.closed_doors = {}  # map -> the star balance when its door said it was closed
+        self.leaving = False    # the player asked to leave the board on screen
+        self.aids = {"golden dice": 0, "golden pins": 0, "checkpoint jumps": 0}
         self.tutorial = tutorial_check.Record(game, pictures=args.until_tutorial)
         game.tutorial = self.tutorial
 
@@ -238,6 +247,24 @@ class Player:
             "EnterPuzzle": "#EnterPuzzleButton",
             "EnterPuzzlePopup": "#EnterPuzzleButton",
         }
+        if top in ("GoldenDicePopup", "GoldenPinPopup") and self.intent:
+            self.use_aid(s, top)
+            return
+        if top == "EnterPuzzle" and not self.visible("#EnterPuzzleButton") and \
+                self.visible("#DoorText"):
+            # A closed door tells how many stars are missing; closing it sends the
+            # piece back to the start point.
+            g.log("the door is closed: %s" % g.find("#DoorText").text.replace("\n", " "))
+            if s["map"]:
+                self.closed_doors[s["map"]["id"]] = s["hud"].get("Star", 0)
+            self.tap("#CloseEnterPuzzle", "the closed door")
+            g.wait(0.5)
+            return
+        if top == "ExitMiniGamePopup" and self.leaving:
+            self.leaving = False
+            self.tap("#ExitMiniGamePopupConfirm", "leave the board")
+            g.wait(1)
+            return
         if top == "ItemCollectPopup":
             if self.visible("#CollectButton"):
                 self.tap("#CollectButton", "collect")
@@ -332,6 +359,19 @@ class Player:
                                 (kind, st["tutorial"]["phase"]))
                 if int(st["time"] - started) % 10 == 0:
                     self.g.back()
+        m = s["map"]
+        key = (m["id"], m["current"]) if m and m["current"] is not None else None
+        if kind == "VocabPass" and self.visible("#VpNoLevel"):
+            # The board found no level for this point and says to go back to the map.
+            self.g.log("no level on this board: %s" % self.g.find("#VpNoLevel").text)
+            if key:
+                self.tries[key] = aim.TRIES_PER_PUZZLE
+            self.leaving = True
+            self.act("back (a board with no level)", self.g.back)
+            self.g.wait(0.5)
+            return
+        if key and kind in ("Wakpad", "Suduko"):
+            self.tries[key] = self.tries.get(key, 0) + 1  # their stars may come short
         self.g.log("solving %s" % kind)
         won = module.solve(self.g, self.words)
         self.g.log("%s %s" % (kind, "won" if won else "not won"))
@@ -366,6 +406,7 @@ class Player:
             g.wait(0.5)
             return
         if self.visible("#RollDiceButton"):
+            self.intent = None
             # A piece that walks on and on with nothing on the map changing is trapped.
             progress = (s["stair"]["number"], m["id"],
                         tuple(p["condition"] for p in m["points"]), s["hud"].get("Star", 0))
@@ -373,9 +414,14 @@ class Player:
                 self.map_progress, self.idle_rolls, self.visited = progress, 0, []
             self.idle_rolls += 1
             self.visited.append(m["current"])
+            board = self.board_now(s)
             here = next((p for p in m["points"] if p["id"] == m["current"]), None)
-            if (here and here["puzzle"] and here["condition"] != "Solved" and
-                    (not here["next"] or self.idle_rolls % 3 == 0) and
+            if here and not here["next"] and board and board.goals and self.aim(s, board):
+                return  # the end of the map: a free jump back to where the goals are
+            settled = (g.lives, s["time"]) >= (self.roll_at[0], self.roll_at[1] + 3.0)
+            if (here and here["puzzle"] and here["condition"] != "Solved" and settled and
+                    (not here["next"] or (self.idle_rolls % 3 == 0 and
+                                          (board is None or board.open_puzzle(here)))) and
                     self.visible("#Point_%02d" % here["id"])):
                 # The piece stands on a puzzle a roll cannot leave (the map's last
                 # point, as after a restart there): a player taps the point itself.
@@ -385,19 +431,113 @@ class Player:
             if self.idle_rolls > 40:
                 raise Stuck("the piece is trapped on map %d: 40 rolls changed nothing, it stood "
                             "on points %s" % (m["id"], " ".join(map(str, self.visited[-12:]))))
+            if board and board.goals and self.aim(s, board):
+                return
+            self.roll = {"start": m["current"], "path": None}
+            self.roll_at = (g.lives, s["time"])
             self.tap("#RollDiceButton", "roll (%d dice)" % s["hud"].get("Normal Dice", 0))
             g.wait(1.5)
             return
         g.wait(0.5)
 
+    def planning(self, s):
+        """The player plans the map once the tutorial no longer leads the rolls."""
+        t = s["tutorial"]
+        return s["map"] is not None and (t["complete"] or t["phase"] >= 12) and not t["finger"]
+
+    def board_now(self, s):
+        if not self.planning(s):
+            return None
+        heights, bounds = aim.heights(self.g, s)
+        m = s["map"]
+        closed = self.closed_doors.get(m["id"]) == s["hud"].get("Star", 0)
+        return aim.Board(s, heights, self.tries, bounds, door_closed=closed)
+
+    def aim(self, s, board):
+        """A free jump, a golden pin or a golden die when the board makes them worth it."""
+        g = self.g
+        m = s["map"]
+        hud = s["hud"]
+        here = m["current"]
+        jump = board.jump_to()
+        if jump is not None and (m["id"], here, jump) not in self.dead_jumps:
+            cost = board.cost()
+            self.tap("#Point_%02d" % jump, "a free jump to checkpoint %d (%.1f rolls from a goal, "
+                     "not %.1f)" % (jump, cost[jump], cost[here]))
+            g.wait(1.0)
+            after = g.state()["map"]  # None when a kill came with the tap
+            if after and after["current"] == jump:
+                self.aids["checkpoint jumps"] += 1
+            elif after:
+                self.dead_jumps.add((m["id"], here, jump))
+            return True
+        if hud.get("Golden Pin", 0) > 0 and self.visible("#GoldenPinIndicator"):
+            gain = board.pin_gain()
+            if gain >= 0.5:
+                self.intent = {"kind": "pin", "gain": gain}
+                self.tap("#GoldenPinIndicator", "a golden pin here saves %.1f rolls" % gain)
+                g.wait(0.6)
+                return True
+        if hud.get("Golden Dice", 0) > 0 and self.visible("#GoldenDiceIndicator"):
+            value, face, path = board.best_golden()
+            normal = board.normal_roll()
+            exact = value == 0.0 and board.hit_chance() < 0.9
+            stuck = self.idle_rolls >= 6 and value < normal - 1.0
+            if exact or stuck:
+                self.intent = {"kind": "dice", "face": face, "path": path,
+                               "why": "lands on point %d" % path[-1] if exact else
+                               "%.1f rolls from a goal instead of %.1f" % (value, normal)}
+                self.tap("#GoldenDiceIndicator", "a golden die: %d %s" %
+                         (face, self.intent["why"]))
+                g.wait(0.6)
+                return True
+        return False
+
+    def use_aid(self, s, top):
+        """The golden popup the player opened on purpose: the face and the roll, or the pin."""
+        g = self.g
+        intent, self.intent = self.intent, None
+        if top == "GoldenPinPopup":
+            if intent["kind"] == "pin" and self.visible("#GoldenPinUseButton"):
+                self.tap("#GoldenPinUseButton", "the golden pin")
+                self.aids["golden pins"] += 1
+            else:
+                self.tap("#GoldenPinClose", "no pin after all")
+            g.wait(0.8)
+            return
+        face = None
+        if intent["kind"] == "dice":
+            face = g.find("LoadingAndPopups/GoldenDicePopup/GoldenDiceFaces/%d" % intent["face"])
+        if face is None or not face.visible or not self.visible("#GoldenDiceRollButton"):
+            self.tap("#GoldenDiceClose", "no golden die after all")
+            g.wait(0.5)
+            return
+        self.tap(face.path, "face %d" % intent["face"])
+        if not self.visible("#GoldenDiceRollButton"):
+            return  # a kill came with the tap: the popup is gone
+        self.tap("#GoldenDiceRollButton", "the golden roll (%s)" % intent["why"])
+        self.roll = {"start": intent["path"][0], "path": intent["path"]}
+        self.roll_at = (g.lives, s["time"])
+        self.aids["golden dice"] += 1
+        g.wait(1.5)
+
     def pick_road(self, s):
-        """The road with more unsolved puzzles a few points on."""
+        """The road the plan takes, else the one better for what is left of the roll."""
         m = s["map"]
         pts = {p["id"]: p for p in m["points"]}
         cur = pts.get(m["current"])
         if not cur or len(cur["next"]) < 2:
             return "#RightRoadButton"
+        board = self.board_now(s)
+        if board and board.goals:
+            roll = self.roll or {"start": cur["id"], "path": None}
+            nxt = board.road(cur["id"], roll["start"], roll["path"])
+            return "#LeftRoadButton" if nxt == cur["next"][1] else "#RightRoadButton"
+        return self.pick_road_by_count(pts, cur)
 
+    @staticmethod
+    def pick_road_by_count(pts, cur):
+        """The road with more unsolved puzzles a few points on (while the tutorial leads)."""
         def worth(start):
             seen, todo, score, depth = set(), [start], 0, 0
             while todo and depth < 12:
@@ -582,6 +722,12 @@ def main(argv=None):
                                           for k in main_items), file=summary)
     print("items spent: %s" % ", ".join("%s %d" % (k, player.spent.get(k, 0))
                                          for k in main_items), file=summary)
+    print("aids used on purpose: %s" % ", ".join("%s %d" % kv for kv in player.aids.items()),
+          file=summary)
+    if final:
+        t = final["tutorial"]
+        print("tutorial: phase %s (%s)%s" % (t["phase"], t["phase_name"],
+                                            ", complete" if t["complete"] else ""), file=summary)
     if player.errors:
         print("error boxes seen: %d (%s)" % (len(player.errors), " | ".join(player.errors[:5])),
               file=summary)
