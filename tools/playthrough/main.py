@@ -724,10 +724,6 @@ def main(argv=None):
                                          for k in main_items), file=summary)
     print("aids used on purpose: %s" % ", ".join("%s %d" % kv for kv in player.aids.items()),
           file=summary)
-    if final:
-        t = final["tutorial"]
-        print("tutorial: phase %s (%s)%s" % (t["phase"], t["phase_name"],
-                                            ", complete" if t["complete"] else ""), file=summary)
     if player.errors:
         print("error boxes seen: %d (%s)" % (len(player.errors), " | ".join(player.errors[:5])),
               file=summary)

@@ -50,7 +50,7 @@ class Record:
         self.game = game
         self.pictures = pictures
         self.started = started if started is not None else time.time()
-        self.phase = self.step = None
+        self.phase = self.step = self.phase_name = None
         self.changes = []          # (phase, step, game time, stair)
         self.shots = {}            # phase -> (dialog number, shot path)
         self.first_seen = {}       # dialog number -> game time it was first seen
@@ -67,7 +67,7 @@ class Record:
         if (phase, step) == (self.phase, self.step):
             return
         before = self.phase
-        self.phase, self.step = phase, step
+        self.phase, self.step, self.phase_name = phase, step, t.get("phase_name")
         stair = state["stair"]["number"]
         self.changes.append((phase, step, now, stair))
         if phase != before:
@@ -98,8 +98,9 @@ class Record:
 
     def summary(self):
         """The lines of the run's summary about the tutorial."""
-        lines = ["tutorial: phase %s, %s" % (self.phase, "complete" if self.complete
-                                              else "not complete")]
+        lines = ["tutorial: phase %s (%s), %s" % (self.phase, self.phase_name,
+                                                   "complete" if self.complete
+                                                   else "not complete")]
         if self.last_reached:
             stair, game_time, real = self.last_reached
             lines.append("tutorial end: phase %d reached on stair %d at game time %.0f s, "
