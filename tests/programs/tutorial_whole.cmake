@@ -16,7 +16,8 @@ if(TARGET kalvor AND TARGET kalvor-server AND TARGET kalvor_store_check AND Pyth
                    --work ${CMAKE_BINARY_DIR}/playthrough/tutorial_whole_chain)
   set_tests_properties(tutorial_whole_chain PROPERTIES LABELS programs TIMEOUT 600)
 endif()
-# The checker itself on that run's pictures and store: each fault it must see.
+# The checker itself on that run's pictures and store: each fault it must see; and
+# a real skipped phase (the --debug stair jump) failing the record of a run.
 if(TEST tutorial_whole_chain AND TARGET kalvor_prefs_set)
   set_tests_properties(tutorial_whole_chain PROPERTIES FIXTURES_SETUP tutorial_whole_run)
   add_test(NAME tutorial_whole_check_faults

@@ -73,13 +73,14 @@ def parse_tree(lines):
 
 class Game:
     def __init__(self, kalvor, data_dir, shots_dir, seed, server_url=None, log=None,
-                 offline=False):
+                 offline=False, extra_args=()):
         self.kalvor = kalvor
         self.data_dir = data_dir
         self.shots_dir = shots_dir
         self.seed = seed
         self.server_url = server_url
         self.offline = offline
+        self.extra_args = list(extra_args)
         self.log_file = log or sys.stdout
         self.proc = None
         self.lives = 0
@@ -102,6 +103,7 @@ class Game:
             args.append("--offline")
         elif self.server_url:
             args += ["--server", self.server_url]
+        args += self.extra_args
         err = open(self.stderr_path, "a", encoding="utf-8")
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=err, text=True, encoding="utf-8", bufsize=1)

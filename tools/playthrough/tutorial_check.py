@@ -197,9 +197,10 @@ def stored_tutorial(data_dir):
     return json.loads(row[0]) if row else None
 
 
-def check(work, build, content=os.path.join(ROOT, "content"), log=print):
+def check(work, build, content=os.path.join(ROOT, "content"), log=print, read=True):
     """(faults, why the reading was skipped or None) of the run in `work`; no
-    faults when all holds. What each picture reads goes to `log`."""
+    faults when all holds. What each picture reads goes to `log`; `read` False
+    leaves the reading out (the pictures' presence and the store still count)."""
     faults = []
     shots_dir = os.path.join(work, "shots")
     found = {}
@@ -216,7 +217,7 @@ def check(work, build, content=os.path.join(ROOT, "content"), log=print):
                       " ".join("%d:%d" % (p, found[p][0]) for p in sorted(found)))
 
     dialogs = load_dialogs(content)
-    tesseract, why = persian_reader()
+    tesseract, why = persian_reader() if read else (None, "the reading was not asked for")
     crop_tool = os.path.join(build, "tests", "kalvor_vp_ocr_crop")
     if tesseract is None:
         log(why)  # the pictures and the store are still checked
