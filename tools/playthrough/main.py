@@ -626,8 +626,10 @@ def main(argv=None):
     args.checker = os.path.join(args.build, "tools", "kalvor_store_check")
 
     work = args.work or tempfile.mkdtemp(prefix="kalvor-playthrough-")
-    if os.path.isdir(os.path.join(work, "data")):
-        shutil.rmtree(os.path.join(work, "data"))
+    # A fresh start; and no pictures of an earlier run left to pass for this one's.
+    for old in ("data", "shots"):
+        if os.path.isdir(os.path.join(work, old)):
+            shutil.rmtree(os.path.join(work, old))
     os.makedirs(work, exist_ok=True)
     log_path = os.path.join(work, "playthrough.log")
     log = open(log_path, "w", encoding="utf-8")
