@@ -53,6 +53,7 @@ class Player:
         self.same_count = 0
         self.last_sig = None
         self.kills = 0
+        self.step_kills = 0
         self.next_kill = self._kill_gap() if args.kill_every else None
         self.stair_start = None
         self.map_progress, self.idle_rolls, self.visited = None, 0, []
@@ -84,6 +85,7 @@ class Player:
 
     def observe(self):
         """A screenshot of every new screen or popup; the dead-end watch."""
+        self.step_kills = self.kills
         s = self.g.state()
         self.track_hud(s["hud"])
         key = s["screen"] + ("." + s["board"] if s["board"] else "")
@@ -107,6 +109,10 @@ class Player:
         self.maybe_kill()
 
     def tap(self, path, why=""):
+        if self.kills != self.step_kills and not self.visible(path):
+            # A kill earlier in this step: the restarted game shows something else.
+            self.g.note("not tapped (the game restarted): %s" % path)
+            return
         self.act("tap %s%s" % (path, (" (" + why + ")") if why else ""), self.g.tap, path,
                  line="tap " + path)
 
