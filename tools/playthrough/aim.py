@@ -23,6 +23,8 @@ PLAYABLE = ("VocabPass", "Wakpad", "Suduko", "VocabDoor")
 BONUS_PUZZLE = 0.3
 BONUS_ITEM = 0.05
 
+GOLDEN_ROLL_COINS = 300  # the golden-dice popup's price without a golden die
+
 NO_WAY = 99.0          # rolls from a point that can reach no goal
 TRIES_PER_PUZZLE = 3   # a board entered this often without a full win is no goal any more
 RETRIED = ("Wakpad", "Suduko", "VocabPass")  # boards that may end without their win

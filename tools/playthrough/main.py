@@ -26,6 +26,9 @@ from words import Words  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
+COINS_KEPT = 500  # coins a player keeps for hints and dice before buying golden rolls
+
+
 class Stuck(Exception):
     """The game shows the same thing for too long: a dead end."""
 
@@ -51,6 +54,7 @@ class Player:
         self.same_count = 0
         self.last_sig = None
         self.kills = 0
+        self.step_kills = 0
         self.next_kill = self._kill_gap() if args.kill_every else None
         self.stair_start = None
         self.map_progress, self.idle_rolls, self.visited = None, 0, []
@@ -62,7 +66,8 @@ class Player:
         self.dead_jumps = set()  # checkpoint taps that did not move the piece
         self.closed_doors = {}  # map -> the star balance when its door said it was closed
         self.leaving = False    # the player asked to leave the board on screen
-        self.aids = {"golden dice": 0, "golden pins": 0, "checkpoint jumps": 0}
+        self.aids = {"golden dice": 0, "golden dice for coins": 0, "golden pins": 0,
+                     "checkpoint jumps": 0}
         self.tutorial = tutorial_check.Record(game, pictures=args.until_tutorial)
         game.tutorial = self.tutorial
 
@@ -83,6 +88,7 @@ class Player:
 
     def observe(self):
         """A screenshot of every new screen or popup; the dead-end watch."""
+        self.step_kills = self.kills
         s = self.g.state()
         self.track_hud(s["hud"])
         key = s["screen"] + ("." + s["board"] if s["board"] else "")
@@ -106,6 +112,10 @@ class Player:
         self.maybe_kill()
 
     def tap(self, path, why=""):
+        if self.kills != self.step_kills and not self.visible(path):
+            # A kill earlier in this step: the restarted game shows something else.
+            self.g.note("not tapped (the game restarted): %s" % path)
+            return
         self.act("tap %s%s" % (path, (" (" + why + ")") if why else ""), self.g.tap, path,
                  line="tap " + path)
 
@@ -478,17 +488,21 @@ class Player:
                 self.tap("#GoldenPinIndicator", "a golden pin here saves %.1f rolls" % gain)
                 g.wait(0.6)
                 return True
-        if hud.get("Golden Dice", 0) > 0 and self.visible("#GoldenDiceIndicator"):
+        owned = hud.get("Golden Dice", 0) > 0
+        # Out of golden dice, a player stuck before a puzzle pays coins for the exact roll.
+        bought = not owned and hud.get("Coin", 0) >= COINS_KEPT + aim.GOLDEN_ROLL_COINS and \
+            self.idle_rolls >= 4
+        if (owned or bought) and self.visible("#GoldenDiceIndicator"):
             value, face, path = board.best_golden()
             normal = board.normal_roll()
             exact = value == 0.0 and board.hit_chance() < 0.9
-            stuck = self.idle_rolls >= 6 and value < normal - 1.0
+            stuck = owned and self.idle_rolls >= 6 and value < normal - 1.0
             if exact or stuck:
-                self.intent = {"kind": "dice", "face": face, "path": path,
+                self.intent = {"kind": "dice", "face": face, "path": path, "coins": bought,
                                "why": "lands on point %d" % path[-1] if exact else
                                "%.1f rolls from a goal instead of %.1f" % (value, normal)}
-                self.tap("#GoldenDiceIndicator", "a golden die: %d %s" %
-                         (face, self.intent["why"]))
+                self.tap("#GoldenDiceIndicator", "a golden die%s: %d %s" %
+                         (" for coins" if bought else "", face, self.intent["why"]))
                 g.wait(0.6)
                 return True
         return False
@@ -508,17 +522,19 @@ class Player:
         face = None
         if intent["kind"] == "dice":
             face = g.find("LoadingAndPopups/GoldenDicePopup/GoldenDiceFaces/%d" % intent["face"])
-        if face is None or not face.visible or not self.visible("#GoldenDiceRollButton"):
+        button = "#GoldenDiceCoinButton" if intent.get("coins") else "#GoldenDiceRollButton"
+        if face is None or not face.visible or not self.visible(button):
             self.tap("#GoldenDiceClose", "no golden die after all")
             g.wait(0.5)
             return
         self.tap(face.path, "face %d" % intent["face"])
-        if not self.visible("#GoldenDiceRollButton"):
+        if not self.visible(button):
             return  # a kill came with the tap: the popup is gone
-        self.tap("#GoldenDiceRollButton", "the golden roll (%s)" % intent["why"])
+        self.tap(button, "the golden roll%s (%s)" % (" for coins" if intent.get("coins") else "",
+                                                    intent["why"]))
         self.roll = {"start": intent["path"][0], "path": intent["path"]}
         self.roll_at = (g.lives, s["time"])
-        self.aids["golden dice"] += 1
+        self.aids["golden dice for coins" if intent.get("coins") else "golden dice"] += 1
         g.wait(1.5)
 
     def pick_road(self, s):
