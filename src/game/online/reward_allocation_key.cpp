@@ -15,16 +15,16 @@ namespace {
 // 128 random bits: no two draws meet.
 constexpr std::size_t kRandomPartBytes = 16;
 
-constexpr std::string_view kKey = TagsAndPrefs::RewardAllocationNonces;
+constexpr std::string_view kStoredParts = TagsAndPrefs::RewardAllocationNonces;
 
 // Reward id -> its random part. A damaged text is kept aside and read as none: its rewards
 // draw new parts, and one whose answer was lost is refused (never paid twice).
 engine::Json StoredParts(engine::PrefsStore& prefs) {
-  const std::string text = prefs.getString(kKey);
+  const std::string text = prefs.getString(kStoredParts);
   if (stored::isAbsentText(text)) return engine::Json::object();
   auto parsed = engine::parseJson(text);
   if (parsed && parsed->is_object()) return std::move(*parsed);
-  stored::keepUnreadable(prefs, kKey, text, parsed ? "not an object" : parsed.error, false);
+  stored::keepUnreadable(prefs, kStoredParts, text, parsed ? "not an object" : parsed.error, false);
   return engine::Json::object();
 }
 
@@ -43,7 +43,7 @@ std::optional<std::string> ForReward(const engine::Services& services,
     if (part.empty()) return std::nullopt;
     parts[rewardId] = part;
     // On disk before the ask leaves: a kill after the server's answer finds it again.
-    if (PlayStep::Open() || !PlayStep::Save(kKey, parts.dump(), "reward allocation")) {
+    if (PlayStep::Open() || !PlayStep::Save(kStoredParts, parts.dump(), "reward allocation")) {
       HandyLogger::Reference().Log("The allocation of reward " + rewardId + " could not be kept",
                                    "red");
       return std::nullopt;
@@ -56,7 +56,7 @@ void Forget(const engine::Services& services, const std::string& rewardId) {
   if (!services.prefs || rewardId.empty()) return;
   engine::Json parts = StoredParts(*services.prefs);
   if (parts.erase(rewardId) == 0) return;
-  PlayStep::Save(kKey, parts.dump(), "reward allocation");
+  PlayStep::Save(kStoredParts, parts.dump(), "reward allocation");
 }
 
 }  // namespace kalvor::RewardAllocationKey
