@@ -411,6 +411,11 @@ class Player:
         if s["tutorial"]["blocked"]:
             g.wait(0.5)
             return
+        if self.visible("LoadingAndPopups/TransparentBlackBackground"):
+            # The dark background comes first: a popup is on its way (the puzzle's, after
+            # a landing) and the map takes no touch meanwhile.
+            g.wait(0.3)
+            return
         if self.visible("#RollDiceButton"):
             self.intent = None
             # A piece that walks on and on with nothing on the map changing is trapped.
