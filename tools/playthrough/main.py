@@ -20,6 +20,7 @@ import aim  # noqa: E402
 import machines  # noqa: E402
 import solvers  # noqa: E402
 import store_check  # noqa: E402
+import tutorial_check  # noqa: E402
 from words import Words  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -67,6 +68,8 @@ class Player:
         self.leaving = False    # the player asked to leave the board on screen
         self.aids = {"golden dice": 0, "golden dice for coins": 0, "golden pins": 0,
                      "checkpoint jumps": 0}
+        self.tutorial = tutorial_check.Record(game, pictures=args.until_tutorial)
+        game.tutorial = self.tutorial
 
     # ---- bookkeeping
     def _kill_gap(self):
@@ -178,6 +181,7 @@ class Player:
         t = s["tutorial"]
         if t["dialog"]:
             if t["dialog"]["answerable"] and self.visible("#DialogContinue"):
+                self.tutorial.before_answer(t["dialog"])
                 self.tap("#DialogContinue", "dialog %s" % t["dialog"]["number"])
             else:
                 g.wait(0.25)
@@ -581,9 +585,15 @@ class Player:
         return "#LeftRoadButton" if left > right else "#RightRoadButton"
 
     def done(self):
+        """At rest on the stairs or a map, with the goal met: the tutorial's end
+        (--until-tutorial; the stair ceiling stops it too), else the stair."""
         s = self.g.state()
-        return (s["stair"]["number"] >= self.args.stairs and s["screen"] in
-                ("StairsLoaded", "MapLoaded") and not s["popups"])
+        if s["screen"] not in ("StairsLoaded", "MapLoaded") or s["popups"]:
+            return False
+        if self.args.until_tutorial and s["tutorial"]["complete"] and \
+                s["tutorial"]["phase"] == tutorial_check.LAST_PHASE:
+            return True
+        return s["stair"]["number"] >= self.args.stairs
 
 
 def free_loopback():
@@ -633,12 +643,18 @@ def main(argv=None):
     ap.add_argument("--work", help="the folder of the run (default: a new temporary one)")
     ap.add_argument("--max-actions", type=int, default=20000)
     ap.add_argument("--quiet", action="store_true", help="no log lines on standard output")
+    ap.add_argument("--until-tutorial", action="store_true",
+                    help="done when the tutorial is complete (phase 15) and the game rests on "
+                    "the stairs or a map; --stairs is then a ceiling; the dialogs' pictures "
+                    "and the store are checked after the run")
     args = ap.parse_args(argv)
     args.checker = os.path.join(args.build, "tools", "kalvor_store_check")
 
     work = args.work or tempfile.mkdtemp(prefix="kalvor-playthrough-")
-    if os.path.isdir(os.path.join(work, "data")):
-        shutil.rmtree(os.path.join(work, "data"))
+    # A fresh start; and no pictures of an earlier run left to pass for this one's.
+    for old in ("data", "shots"):
+        if os.path.isdir(os.path.join(work, old)):
+            shutil.rmtree(os.path.join(work, old))
     os.makedirs(work, exist_ok=True)
     log_path = os.path.join(work, "playthrough.log")
     log = open(log_path, "w", encoding="utf-8")
@@ -668,9 +684,11 @@ def main(argv=None):
     url = args.server
     if not url:
         server, url = start_server(args.build, work)
-    print("playthrough: seed %d, up to stair %d%s, server %s, work %s" %
-          (args.seed, args.stairs, ", a kill about every %d actions" % args.kill_every
-           if args.kill_every else "", url, work), file=out, flush=True)
+    print("playthrough: seed %d, %s%s, server %s, work %s" %
+          (args.seed, ("until the tutorial's end (by stair %d at the latest)" if args.until_tutorial
+                       else "up to stair %d") % args.stairs,
+           ", a kill about every %d actions" % args.kill_every if args.kill_every else "",
+           url, work), file=out, flush=True)
     game = Game(os.path.join(args.build, "src", "app", "kalvor"), os.path.join(work, "data"),
                 os.path.join(work, "shots"), args.seed, url, log=out)
     words = Words(os.path.join(ROOT, "content"))
@@ -683,9 +701,10 @@ def main(argv=None):
             if game.actions > args.max_actions:
                 raise Stuck("more than %d actions" % args.max_actions)
             player.step()
-    except (Stuck, Broken, GameError) as e:
+    except (Stuck, Broken, GameError, tutorial_check.TutorialFault) as e:
         status = 1
-        kind = {Stuck: "dead end", Broken: "broken invariant"}.get(type(e), "game fault")
+        kind = {Stuck: "dead end", Broken: "broken invariant",
+                tutorial_check.TutorialFault: "tutorial fault"}.get(type(e), "game fault")
         try:
             s = game.state() if game.alive() else None
             if s:
@@ -707,6 +726,17 @@ def main(argv=None):
             server.wait()
     real = time.time() - started
     st = final["stair"]["number"] if final else "?"
+    tutorial_faults, unread = [], None
+    if args.until_tutorial and status == 0:
+        if not player.tutorial.complete:
+            tutorial_faults.append("the tutorial did not end by stair %d (phase %s)" %
+                                   (args.stairs, player.tutorial.phase))
+        else:
+            tutorial_faults, unread = tutorial_check.check(
+                work, args.build, log=lambda line: print(line, file=out))
+        if tutorial_faults:
+            status = 1
+            print("FAILED (tutorial): %s" % "; ".join(tutorial_faults), file=summary)
     print("\n== summary (seed %d) ==" % args.seed, file=summary)
     print("stairs climbed: from 1 to %s%s" % (st, "" if status == 0 else " (stopped)"), file=summary)
     print("mini-games won: %s" % (", ".join("%s %d" % kv for kv in sorted(player.won.items()))
@@ -721,13 +751,14 @@ def main(argv=None):
                                          for k in main_items), file=summary)
     print("aids used on purpose: %s" % ", ".join("%s %d" % kv for kv in player.aids.items()),
           file=summary)
-    if final:
-        t = final["tutorial"]
-        print("tutorial: phase %s (%s)%s" % (t["phase"], t["phase_name"],
-                                            ", complete" if t["complete"] else ""), file=summary)
     if player.errors:
         print("error boxes seen: %d (%s)" % (len(player.errors), " | ".join(player.errors[:5])),
               file=summary)
+    for line in player.tutorial.summary():
+        print(line, file=summary)
+    if args.until_tutorial and status == 0:
+        print("tutorial check: %s, the store holds the tutorial complete" %
+              (unread or "the first dialog of every phase reads as its text"), file=summary)
     if args.kill_every:
         print("kills: %d, every restart checked" % player.kills, file=summary)
     print("actions: %d; game time %.0f s; real time %.0f s; lives %d" %
