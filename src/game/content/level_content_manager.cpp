@@ -43,6 +43,7 @@ void LevelContentManager::SetContent(const GameContent& content) {
   vocabsLength6 = content.vocabsByLength[3];
   vocabsLength7 = content.vocabsByLength[4];
   vocabPassData = content.vocabPassData;
+  cluesLostThisRun_.clear();
 }
 
 std::vector<std::string> LevelContentManager::LoadContent(const std::filesystem::path& contentDir) {
@@ -56,6 +57,7 @@ std::vector<std::string> LevelContentManager::LoadContent(const std::filesystem:
   }
   auto levels = ContentLoader::LoadVocabPassData(contentDir);
   vocabPassData = std::move(levels.value);
+  cluesLostThisRun_.clear();
   errors.insert(errors.end(), levels.errors.begin(), levels.errors.end());
   for (const auto& e : errors) HandyLogger::Reference().Log("Content error: " + e);
   return errors;
@@ -200,6 +202,11 @@ std::optional<VocabPassData::Content> LevelContentManager::TakeRandomLevel(int i
   auto& level = vocabPassData.randomLevels[static_cast<std::size_t>(id)];
   // Kept for the rest of the run: a level played without clues no longer
   // qualifies for points with clues until the game restarts.
+  auto lost = std::find(cluesLostThisRun_.begin(), cluesLostThisRun_.end(), id);
+  if (level.withDescription && !details.description && lost == cluesLostThisRun_.end())
+    cluesLostThisRun_.push_back(id);
+  else if (details.description && lost != cluesLostThisRun_.end())
+    cluesLostThisRun_.erase(lost);
   level.withDescription = details.description;
   return level;
 }
@@ -234,6 +241,22 @@ std::optional<VocabPassData::Content> LevelContentManager::ChooseVocabPassLevel(
     if (static_cast<int>(level.quantity) != static_cast<int>(details.quantity)) continue;
     if (details.description && !level.withDescription) continue;
     candidates.push_back(level.levelID);
+  }
+  if (candidates.empty() && details.description) {
+    // Every level with clues for this point was played without clues this run:
+    // the point would have no game at all until a restart.
+    for (int id : cluesLostThisRun_) {
+      const auto& level = vocabPassData.randomLevels[static_cast<std::size_t>(id)];
+      if (level.vocabLength == static_cast<int>(details.puzzleLength) &&
+          static_cast<int>(level.difficulty) == static_cast<int>(details.puzzleDifficulty) &&
+          static_cast<int>(level.quantity) == static_cast<int>(details.quantity))
+        candidates.push_back(id);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    if (!candidates.empty())
+      HandyLogger::Reference().Log(
+          "VocabPass level choice: every level with clues for " + describePoint(info, details) +
+          " was played without clues this run; one is played with its clues again");
   }
   std::vector<int> available;
   for (int id : candidates) {

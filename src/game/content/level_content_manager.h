@@ -83,6 +83,10 @@ class LevelContentManager {
                                const int (&counts)[4], const char* variant) const;
   std::optional<VocabPassData::Content> TakeRandomLevel(int id, PointDetails& details,
                                                         const char* why);
+  // Levels authored with clues that lost them this run (played at a point
+  // without clues): a point with clues whose every level went so plays one
+  // of them with clues again rather than nothing.
+  std::vector<int> cluesLostThisRun_;
 
   std::vector<Vocabulary> _vocabulariesLength3WithDescription;
   std::vector<Vocabulary> _vocabulariesLength4WithDescription;

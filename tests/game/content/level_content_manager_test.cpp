@@ -439,6 +439,36 @@ TEST_F(LevelContentManagerTest, LevelPlayedWithoutCluesLosesItsCluesForTheRun) {
   EXPECT_EQ(startIds(), (std::vector<std::string>{"Map 0003 Level_0012_Id_0000_Again"}));
 }
 
+TEST_F(LevelContentManagerTest, APointWithCluesStillHasAGameWhenEveryLevelLostItsClues) {
+  // Levels 0 and 2 (the two with clues) are played at points without clues.
+  storeRecords({{1, 1, 1}, {1, 2, 2}});
+  ASSERT_EQ(choose()->levelID, 0);
+  storeRecords({{1, 1, 1}, {1, 2, 0}});
+  information.pointId = 6;
+  ASSERT_EQ(choose()->levelID, 2);
+  ASSERT_FALSE(manager.vocabPassData.randomLevels[0].withDescription);
+  ASSERT_FALSE(manager.vocabPassData.randomLevels[2].withDescription);
+
+  // A point with clues: level 2 is the one not used, played with its clues.
+  details.description = true;
+  information.pointId = 8;
+  engine::log::Capture log;
+  const auto chosen = choose();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->levelID, 2);
+  EXPECT_TRUE(chosen->withDescription);
+  EXPECT_TRUE(log.contains("one is played with its clues again"));
+
+  // With a level with clues in memory again, the rule holds as before: level 0
+  // (clues lost) and level 1 (none authored) stay out; 2, used, is reused.
+  storeRecords({{1, 1, 0}, {1, 2, 2}});
+  information.pointId = 9;
+  const auto again = choose();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->levelID, 2);
+  EXPECT_FALSE(manager.vocabPassData.randomLevels[0].withDescription);
+}
+
 TEST_F(LevelContentManagerTest, NoFittingLevelGivesNothing) {
   details.puzzleLength = PuzzleLength::Length7;
   engine::log::Capture log;
