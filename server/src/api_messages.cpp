@@ -1,4 +1,6 @@
 // Messages, their rewards and vouchers.
+#include <optional>
+
 #include "api.h"
 
 namespace kalvor::server {
@@ -93,11 +95,34 @@ Reply Server::Impl::rewardDetails(const Request& req, std::int64_t& user) {
   });
 }
 
+namespace {
+
+// A device's allocation key: letters, digits, '-' and '_', at most this long (a hex digest
+// is 64).
+constexpr std::size_t kMaxAllocationKey = 128;
+
+// The key a device sends with its allocation, the same for every retry of it; none when the
+// body has none (older games), a 400 for a bad one.
+std::optional<std::string> allocationKeyOf(const Json& d) {
+  auto it = d.find("allocation_key");
+  if (it == d.end() || it->is_null()) return std::nullopt;
+  std::string key = optStr(d, "allocation_key", kMaxAllocationKey);
+  if (key.empty() || key.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "0123456789-_") != std::string::npos) {
+    throw ApiError{400, "allocation_key is not valid",
+                   "1 to " + std::to_string(kMaxAllocationKey) + " letters, digits, - or _"};
+  }
+  return key;
+}
+
+}  // namespace
+
 Reply Server::Impl::allocate(const Request& req, std::int64_t& user) {
   Json body = parseBody(req);
   const Json& d = wrapped(body);
   std::int64_t hid = idOf(d, "evnt_usr_reward_his_id");
   std::int64_t asked = needInt(d, "user_id");
+  std::optional<std::string> key = allocationKeyOf(d);
   return pool->transact(true, [&](Connection& c) {
     user = authenticate(c, req);
     sameUser(user, asked);
@@ -106,10 +131,21 @@ Reply Server::Impl::allocate(const Request& req, std::int64_t& user) {
     sameUser(user, h.rows[0].i(0));
     // The device credits the items (Increase) and reports them in its ledger. The update is
     // guarded: of two allocations at once only one finds the reward open.
-    if (h.rows[0].i(1) != 0 ||
-        c.exec("UPDATE reward_history SET allocated = 1 WHERE id = ? AND allocated = 0", {hid})
-                .affected != 1)
-      throw ApiError{409, "reward allocated before", ""};
+    bool allocatedNow =
+        h.rows[0].i(1) == 0 &&
+        c.exec(
+             "UPDATE reward_history SET allocated = 1, allocation_key = ? WHERE id = ? AND "
+             "allocated = 0",
+             {key ? Value(*key) : Value(), hid})
+                .affected == 1;
+    // A device that lost the answer asks again with its own key: it was allocated to it, so
+    // it hears what it would have heard. Another device, or a game without the key, is
+    // refused: the items were paid where the key came from.
+    if (!allocatedNow) {
+      Result held = c.exec("SELECT allocation_key FROM reward_history WHERE id = ?", {hid});
+      if (!key || held.empty() || held.rows[0].isNull(0) || held.rows[0].s(0) != *key)
+        throw ApiError{409, "reward allocated before", ""};
+    }
     return ok({{"response", "reward allocated"}, {"evnt_usr_reward_his_id", std::to_string(hid)}});
   });
 }

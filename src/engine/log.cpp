@@ -68,9 +68,11 @@ enum class KeyKind {
 KeyKind classify(std::string_view word) {
   if (iequals(word, "authorization")) return KeyKind::Header;
   if (iequals(word, "access") || iequals(word, "refresh")) return KeyKind::Loose;
-  // A recovery's confirm code becomes the account's password.
+  // A recovery's confirm code becomes the account's password; a reward's allocation key
+  // lets its holder be answered the allocation again.
   if (iendsWith(word, "password") || iequals(word, "passwd") || iequals(word, "token") ||
-      iendsWith(word, "_token") || iendsWith(word, "-token") || iequals(word, "confirm_code")) {
+      iendsWith(word, "_token") || iendsWith(word, "-token") || iequals(word, "confirm_code") ||
+      iequals(word, "allocation_key")) {
     return KeyKind::Strict;
   }
   return KeyKind::None;

@@ -20,8 +20,8 @@ void setFileLimit(std::size_t bytes);
 // Turns the stderr copy on or off (tests keep it on; benchmarks turn it off).
 void setEchoToStderr(bool on);
 
-// Replaces the values of "password" fields, access and refresh tokens and the
-// Authorization header with "***", in JSON, form and header shapes alike.
+// Replaces the values of "password" fields, access and refresh tokens, allocation keys and
+// the Authorization header with "***", in JSON, form and header shapes alike.
 std::string maskSecrets(std::string_view text);
 
 // Collects every line written while it lives (lines are the masked form).

@@ -15,14 +15,22 @@ if(TARGET kalvor_store_check AND TARGET kalvor_prefs_set AND Python3_Interpreter
   set_tests_properties(store_check_invariants PROPERTIES LABELS programs TIMEOUT 60)
 endif()
 
+# The playthrough's map planner on the game's map designs: portals, the closed
+# door, golden faces and pins, forks, free checkpoint jumps.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME playthrough_aim_unit
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/programs/playthrough/aim_unit_test.py)
+  set_tests_properties(playthrough_aim_unit PROPERTIES LABELS programs TIMEOUT 60)
+endif()
+
 # The whole game played from a fresh data folder by tools/playthrough, against
 # a real game server on loopback: two seeds, and one with kills (each restart
-# checked by kalvor_store_check), through the guided tutorial up to stair 5;
-# the kill run to stair 3: where kills land follows real time, so its path
-# varies, and past stair 3 the player's luck with the map can outrun the
-# tool's play (it does not yet aim golden dice at a puzzle a portal guards).
+# checked by kalvor_store_check), through the guided tutorial up to stair 5.
+# Where kills land follows real time, so the kill run's path varies; the
+# planner (golden dice, golden pins, checkpoint jumps) gets it past the
+# portals that guard a map's puzzles either way.
 set(PLAYTHROUGH_STAIRS 5)
-set(PLAYTHROUGH_KILL_STAIRS 3)
+set(PLAYTHROUGH_KILL_STAIRS 5)
 if(TARGET kalvor AND TARGET kalvor-server AND TARGET kalvor_store_check AND Python3_Interpreter_FOUND)
   foreach(run "1;" "2;" "3;--kill-every;10")
     list(GET run 0 seed)

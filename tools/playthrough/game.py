@@ -73,13 +73,14 @@ def parse_tree(lines):
 
 class Game:
     def __init__(self, kalvor, data_dir, shots_dir, seed, server_url=None, log=None,
-                 offline=False):
+                 offline=False, extra_args=()):
         self.kalvor = kalvor
         self.data_dir = data_dir
         self.shots_dir = shots_dir
         self.seed = seed
         self.server_url = server_url
         self.offline = offline
+        self.extra_args = list(extra_args)
         self.log_file = log or sys.stdout
         self.proc = None
         self.lives = 0
@@ -90,6 +91,7 @@ class Game:
         self._state = None
         self.stderr_path = os.path.join(os.path.dirname(os.path.abspath(data_dir)), "game-stderr.log")
         self.last_action = "(start)"
+        self.tutorial = None          # a tutorial_check.Record shown every state read
 
     # ---- the process
     def start(self):
@@ -101,6 +103,7 @@ class Game:
             args.append("--offline")
         elif self.server_url:
             args += ["--server", self.server_url]
+        args += self.extra_args
         err = open(self.stderr_path, "a", encoding="utf-8")
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=err, text=True, encoding="utf-8", bufsize=1)
@@ -203,8 +206,13 @@ class Game:
     def state(self):
         if self._state is None:
             lines = self.cmd("state")
-            self._state = json.loads(lines[0])
-            self._life_time = self._state.get("time", self._life_time)
+            state = json.loads(lines[0])
+            self._state = state
+            self._life_time = state.get("time", self._life_time)
+            if self.tutorial is not None:
+                # Every read, wherever it is made (a solver, a machine): no phase slips by.
+                self.tutorial.see(state)
+            return state
         return self._state
 
     def total_game_time(self):

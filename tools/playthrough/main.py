@@ -16,12 +16,17 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from game import Game, GameError, GameGone  # noqa: E402
+import aim  # noqa: E402
 import machines  # noqa: E402
 import solvers  # noqa: E402
 import store_check  # noqa: E402
+import tutorial_check  # noqa: E402
 from words import Words  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+COINS_KEPT = 500  # coins a player keeps for hints and dice before buying golden rolls
 
 
 class Stuck(Exception):
@@ -49,10 +54,22 @@ class Player:
         self.same_count = 0
         self.last_sig = None
         self.kills = 0
+        self.step_kills = 0
         self.next_kill = self._kill_gap() if args.kill_every else None
         self.stair_start = None
         self.map_progress, self.idle_rolls, self.visited = None, 0, []
         self.threeletter_stairs = set()  # stairs whose ThreeLetter machine was played
+        self.roll = None        # the roll under way: where it started, the planned path
+        self.roll_at = (0, 0.0)  # (life, game time) of the last roll
+        self.intent = None      # the golden aid whose popup the player has opened
+        self.tries = {}         # (map, point) -> boards entered there
+        self.dead_jumps = set()  # checkpoint taps that did not move the piece
+        self.closed_doors = {}  # map -> the star balance when its door said it was closed
+        self.leaving = False    # the player asked to leave the board on screen
+        self.aids = {"golden dice": 0, "golden dice for coins": 0, "golden pins": 0,
+                     "checkpoint jumps": 0}
+        self.tutorial = tutorial_check.Record(game, pictures=args.until_tutorial)
+        game.tutorial = self.tutorial
 
     # ---- bookkeeping
     def _kill_gap(self):
@@ -71,6 +88,7 @@ class Player:
 
     def observe(self):
         """A screenshot of every new screen or popup; the dead-end watch."""
+        self.step_kills = self.kills
         s = self.g.state()
         self.track_hud(s["hud"])
         key = s["screen"] + ("." + s["board"] if s["board"] else "")
@@ -94,6 +112,10 @@ class Player:
         self.maybe_kill()
 
     def tap(self, path, why=""):
+        if self.kills != self.step_kills and not self.visible(path):
+            # A kill earlier in this step: the restarted game shows something else.
+            self.g.note("not tapped (the game restarted): %s" % path)
+            return
         self.act("tap %s%s" % (path, (" (" + why + ")") if why else ""), self.g.tap, path,
                  line="tap " + path)
 
@@ -159,6 +181,7 @@ class Player:
         t = s["tutorial"]
         if t["dialog"]:
             if t["dialog"]["answerable"] and self.visible("#DialogContinue"):
+                self.tutorial.before_answer(t["dialog"])
                 self.tap("#DialogContinue", "dialog %s" % t["dialog"]["number"])
             else:
                 g.wait(0.25)
@@ -234,6 +257,24 @@ class Player:
             "EnterPuzzle": "#EnterPuzzleButton",
             "EnterPuzzlePopup": "#EnterPuzzleButton",
         }
+        if top in ("GoldenDicePopup", "GoldenPinPopup") and self.intent:
+            self.use_aid(s, top)
+            return
+        if top == "EnterPuzzle" and not self.visible("#EnterPuzzleButton") and \
+                self.visible("#DoorText"):
+            # A closed door tells how many stars are missing; closing it sends the
+            # piece back to the start point.
+            g.log("the door is closed: %s" % g.find("#DoorText").text.replace("\n", " "))
+            if s["map"]:
+                self.closed_doors[s["map"]["id"]] = s["hud"].get("Star", 0)
+            self.tap("#CloseEnterPuzzle", "the closed door")
+            g.wait(0.5)
+            return
+        if top == "ExitMiniGamePopup" and self.leaving:
+            self.leaving = False
+            self.tap("#ExitMiniGamePopupConfirm", "leave the board")
+            g.wait(1)
+            return
         if top == "ItemCollectPopup":
             if self.visible("#CollectButton"):
                 self.tap("#CollectButton", "collect")
@@ -328,6 +369,19 @@ class Player:
                                 (kind, st["tutorial"]["phase"]))
                 if int(st["time"] - started) % 10 == 0:
                     self.g.back()
+        m = s["map"]
+        key = (m["id"], m["current"]) if m and m["current"] is not None else None
+        if kind == "VocabPass" and self.visible("#VpNoLevel"):
+            # The board found no level for this point and says to go back to the map.
+            self.g.log("no level on this board: %s" % self.g.find("#VpNoLevel").text)
+            if key:
+                self.tries[key] = aim.TRIES_PER_PUZZLE
+            self.leaving = True
+            self.act("back (a board with no level)", self.g.back)
+            self.g.wait(0.5)
+            return
+        if key and kind in ("Wakpad", "Suduko"):
+            self.tries[key] = self.tries.get(key, 0) + 1  # their stars may come short
         self.g.log("solving %s" % kind)
         won = module.solve(self.g, self.words)
         self.g.log("%s %s" % (kind, "won" if won else "not won"))
@@ -362,6 +416,7 @@ class Player:
             g.wait(0.5)
             return
         if self.visible("#RollDiceButton"):
+            self.intent = None
             # A piece that walks on and on with nothing on the map changing is trapped.
             progress = (s["stair"]["number"], m["id"],
                         tuple(p["condition"] for p in m["points"]), s["hud"].get("Star", 0))
@@ -369,9 +424,14 @@ class Player:
                 self.map_progress, self.idle_rolls, self.visited = progress, 0, []
             self.idle_rolls += 1
             self.visited.append(m["current"])
+            board = self.board_now(s)
             here = next((p for p in m["points"] if p["id"] == m["current"]), None)
-            if (here and here["puzzle"] and here["condition"] != "Solved" and
-                    (not here["next"] or self.idle_rolls % 3 == 0) and
+            if here and not here["next"] and board and board.goals and self.aim(s, board):
+                return  # the end of the map: a free jump back to where the goals are
+            settled = (g.lives, s["time"]) >= (self.roll_at[0], self.roll_at[1] + 3.0)
+            if (here and here["puzzle"] and here["condition"] != "Solved" and settled and
+                    (not here["next"] or (self.idle_rolls % 3 == 0 and
+                                          (board is None or board.open_puzzle(here)))) and
                     self.visible("#Point_%02d" % here["id"])):
                 # The piece stands on a puzzle a roll cannot leave (the map's last
                 # point, as after a restart there): a player taps the point itself.
@@ -381,19 +441,119 @@ class Player:
             if self.idle_rolls > 40:
                 raise Stuck("the piece is trapped on map %d: 40 rolls changed nothing, it stood "
                             "on points %s" % (m["id"], " ".join(map(str, self.visited[-12:]))))
+            if board and board.goals and self.aim(s, board):
+                return
+            self.roll = {"start": m["current"], "path": None}
+            self.roll_at = (g.lives, s["time"])
             self.tap("#RollDiceButton", "roll (%d dice)" % s["hud"].get("Normal Dice", 0))
             g.wait(1.5)
             return
         g.wait(0.5)
 
+    def planning(self, s):
+        """The player plans the map once the tutorial no longer leads the rolls."""
+        t = s["tutorial"]
+        return s["map"] is not None and (t["complete"] or t["phase"] >= 12) and not t["finger"]
+
+    def board_now(self, s):
+        if not self.planning(s):
+            return None
+        heights, bounds = aim.heights(self.g, s)
+        m = s["map"]
+        closed = self.closed_doors.get(m["id"]) == s["hud"].get("Star", 0)
+        return aim.Board(s, heights, self.tries, bounds, door_closed=closed)
+
+    def aim(self, s, board):
+        """A free jump, a golden pin or a golden die when the board makes them worth it."""
+        g = self.g
+        m = s["map"]
+        hud = s["hud"]
+        here = m["current"]
+        jump = board.jump_to()
+        if jump is not None and (m["id"], here, jump) not in self.dead_jumps:
+            cost = board.cost()
+            self.tap("#Point_%02d" % jump, "a free jump to checkpoint %d (%.1f rolls from a goal, "
+                     "not %.1f)" % (jump, cost[jump], cost[here]))
+            g.wait(1.0)
+            after = g.state()["map"]  # None when a kill came with the tap
+            if after and after["current"] == jump:
+                self.aids["checkpoint jumps"] += 1
+            elif after:
+                self.dead_jumps.add((m["id"], here, jump))
+            return True
+        if hud.get("Golden Pin", 0) > 0 and self.visible("#GoldenPinIndicator"):
+            gain = board.pin_gain()
+            if gain >= 0.5:
+                self.intent = {"kind": "pin", "gain": gain}
+                self.tap("#GoldenPinIndicator", "a golden pin here saves %.1f rolls" % gain)
+                g.wait(0.6)
+                return True
+        owned = hud.get("Golden Dice", 0) > 0
+        # Out of golden dice, a player stuck before a puzzle pays coins for the exact roll.
+        bought = not owned and hud.get("Coin", 0) >= COINS_KEPT + aim.GOLDEN_ROLL_COINS and \
+            self.idle_rolls >= 4
+        if (owned or bought) and self.visible("#GoldenDiceIndicator"):
+            value, face, path = board.best_golden()
+            normal = board.normal_roll()
+            exact = value == 0.0 and board.hit_chance() < 0.9
+            stuck = owned and self.idle_rolls >= 6 and value < normal - 1.0
+            if exact or stuck:
+                self.intent = {"kind": "dice", "face": face, "path": path, "coins": bought,
+                               "why": "lands on point %d" % path[-1] if exact else
+                               "%.1f rolls from a goal instead of %.1f" % (value, normal)}
+                self.tap("#GoldenDiceIndicator", "a golden die%s: %d %s" %
+                         (" for coins" if bought else "", face, self.intent["why"]))
+                g.wait(0.6)
+                return True
+        return False
+
+    def use_aid(self, s, top):
+        """The golden popup the player opened on purpose: the face and the roll, or the pin."""
+        g = self.g
+        intent, self.intent = self.intent, None
+        if top == "GoldenPinPopup":
+            if intent["kind"] == "pin" and self.visible("#GoldenPinUseButton"):
+                self.tap("#GoldenPinUseButton", "the golden pin")
+                self.aids["golden pins"] += 1
+            else:
+                self.tap("#GoldenPinClose", "no pin after all")
+            g.wait(0.8)
+            return
+        face = None
+        if intent["kind"] == "dice":
+            face = g.find("LoadingAndPopups/GoldenDicePopup/GoldenDiceFaces/%d" % intent["face"])
+        button = "#GoldenDiceCoinButton" if intent.get("coins") else "#GoldenDiceRollButton"
+        if face is None or not face.visible or not self.visible(button):
+            self.tap("#GoldenDiceClose", "no golden die after all")
+            g.wait(0.5)
+            return
+        self.tap(face.path, "face %d" % intent["face"])
+        if not self.visible(button):
+            return  # a kill came with the tap: the popup is gone
+        self.tap(button, "the golden roll%s (%s)" % (" for coins" if intent.get("coins") else "",
+                                                    intent["why"]))
+        self.roll = {"start": intent["path"][0], "path": intent["path"]}
+        self.roll_at = (g.lives, s["time"])
+        self.aids["golden dice for coins" if intent.get("coins") else "golden dice"] += 1
+        g.wait(1.5)
+
     def pick_road(self, s):
-        """The road with more unsolved puzzles a few points on."""
+        """The road the plan takes, else the one better for what is left of the roll."""
         m = s["map"]
         pts = {p["id"]: p for p in m["points"]}
         cur = pts.get(m["current"])
         if not cur or len(cur["next"]) < 2:
             return "#RightRoadButton"
+        board = self.board_now(s)
+        if board and board.goals:
+            roll = self.roll or {"start": cur["id"], "path": None}
+            nxt = board.road(cur["id"], roll["start"], roll["path"])
+            return "#LeftRoadButton" if nxt == cur["next"][1] else "#RightRoadButton"
+        return self.pick_road_by_count(pts, cur)
 
+    @staticmethod
+    def pick_road_by_count(pts, cur):
+        """The road with more unsolved puzzles a few points on (while the tutorial leads)."""
         def worth(start):
             seen, todo, score, depth = set(), [start], 0, 0
             while todo and depth < 12:
@@ -416,9 +576,15 @@ class Player:
         return "#LeftRoadButton" if left > right else "#RightRoadButton"
 
     def done(self):
+        """At rest on the stairs or a map, with the goal met: the tutorial's end
+        (--until-tutorial; the stair ceiling stops it too), else the stair."""
         s = self.g.state()
-        return (s["stair"]["number"] >= self.args.stairs and s["screen"] in
-                ("StairsLoaded", "MapLoaded") and not s["popups"])
+        if s["screen"] not in ("StairsLoaded", "MapLoaded") or s["popups"]:
+            return False
+        if self.args.until_tutorial and s["tutorial"]["complete"] and \
+                s["tutorial"]["phase"] == tutorial_check.LAST_PHASE:
+            return True
+        return s["stair"]["number"] >= self.args.stairs
 
 
 def free_loopback():
@@ -468,12 +634,18 @@ def main(argv=None):
     ap.add_argument("--work", help="the folder of the run (default: a new temporary one)")
     ap.add_argument("--max-actions", type=int, default=20000)
     ap.add_argument("--quiet", action="store_true", help="no log lines on standard output")
+    ap.add_argument("--until-tutorial", action="store_true",
+                    help="done when the tutorial is complete (phase 15) and the game rests on "
+                    "the stairs or a map; --stairs is then a ceiling; the dialogs' pictures "
+                    "and the store are checked after the run")
     args = ap.parse_args(argv)
     args.checker = os.path.join(args.build, "tools", "kalvor_store_check")
 
     work = args.work or tempfile.mkdtemp(prefix="kalvor-playthrough-")
-    if os.path.isdir(os.path.join(work, "data")):
-        shutil.rmtree(os.path.join(work, "data"))
+    # A fresh start; and no pictures of an earlier run left to pass for this one's.
+    for old in ("data", "shots"):
+        if os.path.isdir(os.path.join(work, old)):
+            shutil.rmtree(os.path.join(work, old))
     os.makedirs(work, exist_ok=True)
     log_path = os.path.join(work, "playthrough.log")
     log = open(log_path, "w", encoding="utf-8")
@@ -503,9 +675,11 @@ def main(argv=None):
     url = args.server
     if not url:
         server, url = start_server(args.build, work)
-    print("playthrough: seed %d, up to stair %d%s, server %s, work %s" %
-          (args.seed, args.stairs, ", a kill about every %d actions" % args.kill_every
-           if args.kill_every else "", url, work), file=out, flush=True)
+    print("playthrough: seed %d, %s%s, server %s, work %s" %
+          (args.seed, ("until the tutorial's end (by stair %d at the latest)" if args.until_tutorial
+                       else "up to stair %d") % args.stairs,
+           ", a kill about every %d actions" % args.kill_every if args.kill_every else "",
+           url, work), file=out, flush=True)
     game = Game(os.path.join(args.build, "src", "app", "kalvor"), os.path.join(work, "data"),
                 os.path.join(work, "shots"), args.seed, url, log=out)
     words = Words(os.path.join(ROOT, "content"))
@@ -518,9 +692,10 @@ def main(argv=None):
             if game.actions > args.max_actions:
                 raise Stuck("more than %d actions" % args.max_actions)
             player.step()
-    except (Stuck, Broken, GameError) as e:
+    except (Stuck, Broken, GameError, tutorial_check.TutorialFault) as e:
         status = 1
-        kind = {Stuck: "dead end", Broken: "broken invariant"}.get(type(e), "game fault")
+        kind = {Stuck: "dead end", Broken: "broken invariant",
+                tutorial_check.TutorialFault: "tutorial fault"}.get(type(e), "game fault")
         try:
             s = game.state() if game.alive() else None
             if s:
@@ -542,6 +717,17 @@ def main(argv=None):
             server.wait()
     real = time.time() - started
     st = final["stair"]["number"] if final else "?"
+    tutorial_faults, unread = [], None
+    if args.until_tutorial and status == 0:
+        if not player.tutorial.complete:
+            tutorial_faults.append("the tutorial did not end by stair %d (phase %s)" %
+                                   (args.stairs, player.tutorial.phase))
+        else:
+            tutorial_faults, unread = tutorial_check.check(
+                work, args.build, log=lambda line: print(line, file=out))
+        if tutorial_faults:
+            status = 1
+            print("FAILED (tutorial): %s" % "; ".join(tutorial_faults), file=summary)
     print("\n== summary (seed %d) ==" % args.seed, file=summary)
     print("stairs climbed: from 1 to %s%s" % (st, "" if status == 0 else " (stopped)"), file=summary)
     print("mini-games won: %s" % (", ".join("%s %d" % kv for kv in sorted(player.won.items()))
@@ -554,9 +740,16 @@ def main(argv=None):
                                           for k in main_items), file=summary)
     print("items spent: %s" % ", ".join("%s %d" % (k, player.spent.get(k, 0))
                                          for k in main_items), file=summary)
+    print("aids used on purpose: %s" % ", ".join("%s %d" % kv for kv in player.aids.items()),
+          file=summary)
     if player.errors:
         print("error boxes seen: %d (%s)" % (len(player.errors), " | ".join(player.errors[:5])),
               file=summary)
+    for line in player.tutorial.summary():
+        print(line, file=summary)
+    if args.until_tutorial and status == 0:
+        print("tutorial check: %s, the store holds the tutorial complete" %
+              (unread or "the first dialog of every phase reads as its text"), file=summary)
     if args.kill_every:
         print("kills: %d, every restart checked" % player.kills, file=summary)
     print("actions: %d; game time %.0f s; real time %.0f s; lives %d" %

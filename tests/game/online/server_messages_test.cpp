@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "engine/analytics.h"
 #include "engine/device_bridge.h"
+#include "engine/prefs_store.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/online/message_handler.h"
 #include "game/online/messages_panel.h"
@@ -171,7 +173,8 @@ TEST_F(ServerMessagesTest, ARewardTheServerAllocatedBeforeIsNotPaidAgain) {
   ASSERT_NE(card(), nullptr);
   MessageHandler* reward = card();
   ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
-  // A run that was killed after its allocation: the server holds it allocated.
+  // Allocated before without this device's key (on another device of the account, or by a
+  // game from before the key): the server holds it allocated.
   const std::string id = reward->message.evnt_usr_reward_his_id.value_or("");
   const std::string body =
       engine::Json{{"data", {{"evnt_usr_reward_his_id", id}, {"user_id", userId}}}}.dump();
@@ -259,6 +262,151 @@ TEST_F(ServerMessagesTest, ACompositeRewardIsCreditedWithItsAllocationOnceKilled
   driver->tick(1);
   paidOnce("restarted and fetched");
   EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 1);
+}
+
+// One device of the account: a data folder of its own with a real SQLite store, its own id.
+struct Device {
+  explicit Device(std::string id, const std::filesystem::path* copyOf = nullptr) {
+    if (copyOf) {
+      // The folder as a kill leaves it: every file the store and the device keep (the
+      // shared-memory index is rebuilt on open).
+      for (const auto& e : std::filesystem::recursive_directory_iterator(*copyOf)) {
+        const auto to = dir.path() / std::filesystem::relative(e.path(), *copyOf);
+        if (e.is_directory())
+          std::filesystem::create_directories(to);
+        else if (!e.path().string().ends_with("-shm"))
+          std::filesystem::copy_file(e.path(), to);
+      }
+    }
+    store = engine::openSqlitePrefs(dir.path());
+    services.store = store.get();
+    services.dataDir = dir.path();
+    services.device.id = std::move(id);
+  }
+  engine::test_support::TempDir dir;
+  std::unique_ptr<engine::PrefsStore> store;
+  TestServices services{1, Account::None};
+};
+
+struct RewardOnTwoDevicesTest : ServerMessagesTest {
+  RewardOnTwoDevicesTest() : profile(inventory().profileData) {}
+  // The game on `device`: the account stored on a first start (on a second device as a
+  // recovery leaves it: the account's password, another device id), logged in.
+  void play(Device& device) {
+    driver.reset();
+    GameOptions options = GameDriver::quickOptions();
+    options.offline = false;
+    options.serverUrl = gameServer.url();
+    driver = std::make_unique<GameDriver>(device.services, options);
+    sm().http().setPumpWaitMillis(5);
+    driver->frames(2);
+    if (!device.store->hasKey(TagsAndPrefs::profileData)) {
+      inventory().profileData = profile;
+      inventory().SavePlayerProfile();
+      refs().firstEntryPopup->Hide();
+      driver->tick(0.3);
+    }
+    login();  // the account's password, the first device's id
+    sm().LoadGameAssetData("");
+  }
+  MessageHandler* rewardCard() {
+    fetch();
+    MessageHandler* shown = card();
+    if (shown && !driver->runUntil([&] { return !shown->_rewardDetailsData.response.empty(); }))
+      return nullptr;
+    return shown;
+  }
+  static int storedCoins(engine::PrefsStore& store) {
+    for (const auto& e :
+         stored::readRecord<InventoryData::RootObject>(store, TagsAndPrefs::inventoryData)
+             .value.data)
+      if (e.PlayerAsset.id == AssetIds::Coin) return e.Quantity;
+    return -1;
+  }
+  static int storedRead(engine::PrefsStore& store) {
+    const auto list =
+        stored::readRecord<ServerMessages::RootObject>(store, TagsAndPrefs::serverMessages).value;
+    return list.response.size() == 1 ? list.response[0].is_read : -1;
+  }
+
+  const ProfileData::RootObject profile;
+};
+
+TEST_F(RewardOnTwoDevicesTest, AnAnswerAKillLostPaysOnceAtTheNextStartAndNeverOnTheOtherDevice) {
+  message({"--title", "هدیه", "--msg", "سکه برای تو", "--reward", "6947:500"});
+  // The second device of the account sees the card first and leaves it for later.
+  Device second("test-device-0002");
+  play(second);
+  ASSERT_NE(rewardCard(), nullptr);
+  driver->tick(0.5);
+  ASSERT_EQ(storedRead(*second.store), 0);
+
+  // The first device takes it: the allocation reaches the server, and the store as it stands
+  // before the answer is handled is what a kill then leaves.
+  Device first(services.device.id);
+  play(first);
+  MessageHandler* reward = rewardCard();
+  ASSERT_NE(reward, nullptr);
+  const int coins = quantity(AssetIds::Coin);
+  const std::string inventory = first.store->getString(TagsAndPrefs::inventoryData);
+  reward->OnAcceptButtonClicked();
+  first.store->flush();
+  Device killed(services.device.id, &first.dir.path());
+  ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
+  ASSERT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 1);
+  EXPECT_EQ(killed.store->getString(TagsAndPrefs::inventoryData), inventory);
+  EXPECT_EQ(storedRead(*killed.store), 0);
+
+  // The restart: the card again, the server answers this device as before, and it pays once,
+  // with the read flag.
+  play(killed);
+  reward = rewardCard();
+  ASSERT_NE(reward, nullptr);
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
+  driver->frames(2);
+  EXPECT_FALSE(reward->failedToAllocateReward);
+  EXPECT_EQ(quantity(AssetIds::Coin), coins + 500);
+  EXPECT_EQ(storedCoins(*killed.store), coins + 500);
+  EXPECT_EQ(storedRead(*killed.store), 1);
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 10));
+  fetch();
+  EXPECT_EQ(card(), nullptr);
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  EXPECT_EQ(storedCoins(*killed.store), coins + 500);
+
+  // The second device asks with its own key: refused, nothing paid, the card stays unread.
+  play(second);
+  reward = rewardCard();
+  ASSERT_NE(reward, nullptr);
+  const int secondCoins = quantity(AssetIds::Coin);
+  const std::string secondInventory = second.store->getString(TagsAndPrefs::inventoryData);
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return reward->failedToAllocateReward; }));
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  EXPECT_EQ(quantity(AssetIds::Coin), secondCoins);
+  EXPECT_EQ(second.store->getString(TagsAndPrefs::inventoryData), secondInventory);
+  EXPECT_EQ(storedRead(*second.store), 0);
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 3);
+  // Neither the device ids nor the keys made of them are in the log.
+  EXPECT_EQ(logged("test-device-000"), 0);
+  EXPECT_EQ(logged(R"("allocation_key":"***")"), 3);
+}
+
+TEST_F(ServerMessagesTest, ADeviceWithoutAnIdAllocatesWithoutAKeyAsBefore) {
+  message({"--title", "هدیه", "--msg", "سکه", "--reward", "6947:500"});
+  services.device.id.clear();  // the token is held already
+  const int coins = quantity(AssetIds::Coin);
+  fetch();
+  MessageHandler* reward = card();
+  ASSERT_NE(reward, nullptr);
+  ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
+  driver->frames(2);
+  EXPECT_EQ(quantity(AssetIds::Coin), coins + 500);
+  EXPECT_EQ(logged("the reward goes without its allocation key"), 1);
+  EXPECT_EQ(logged("allocation_key\""), 0);
 }
 
 TEST_F(ServerMessagesTest, AMachineRewardUpgradesAndATestMessageSendsNoAnalytics) {

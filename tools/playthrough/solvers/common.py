@@ -8,6 +8,8 @@ def tutorial_turn(game):
     if t["dialog"]:
         cont = game.find("#DialogContinue")
         if t["dialog"]["answerable"] and cont is not None:
+            if game.tutorial is not None:
+                game.tutorial.before_answer(t["dialog"])
             game.log("tap #DialogContinue (dialog %s)" % t["dialog"]["number"])
             game.tap("#DialogContinue")
         else:

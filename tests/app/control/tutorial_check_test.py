@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""tools/playthrough/tutorial_check.py on the pictures and the store of the
+whole-chain run (tutorial_whole_chain): that run passes; a picture of another
+dialog, a missing picture and a store short of the chain's end are each named;
+the store is only read. And its record of a running game fails at a skipped
+phase (the --debug stair jump, phase 1 to 14).
+
+usage: tutorial_check_test.py BUILD_DIR CHAIN_WORK PREFS_SET WORK_DIR
+"""
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "playthrough"))
+import tutorial_check  # noqa: E402
+from game import Game  # noqa: E402
+
+build, chain, prefs_set, work = sys.argv[1:5]
+shutil.rmtree(work, ignore_errors=True)
+failures = []
+
+
+def copy_of_chain(name):
+    d = os.path.join(work, name)
+    os.makedirs(os.path.join(d, "shots"))
+    for f in os.listdir(os.path.join(chain, "shots")):
+        if f.startswith("dialog-phase"):
+            shutil.copy(os.path.join(chain, "shots", f), os.path.join(d, "shots", f))
+    shutil.copytree(os.path.join(chain, "data"), os.path.join(d, "data"),
+                    ignore=shutil.ignore_patterns("AssetsPic", "EventsPic"))
+    return d
+
+
+def shot(d, phase):
+    return next(os.path.join(d, "shots", f) for f in sorted(os.listdir(os.path.join(d, "shots")))
+                if f.startswith("dialog-phase%02d-" % phase))
+
+
+def faults_of(d, read=True):
+    return tutorial_check.check(d, build, log=lambda line: None, read=read)
+
+
+def expect(name, d, wanted, read=True):
+    faults, _ = faults_of(d, read)
+    if not any(wanted in f for f in faults):
+        failures.append("%s: no fault naming \"%s\" (faults: %s)" % (name, wanted, faults))
+    return faults
+
+
+# The run as it ended, checked twice: it passes, and the store is left byte for byte.
+sound = copy_of_chain("sound")
+store = os.path.join(sound, "data", "prefs.sqlite3")
+before = hashlib.sha256(open(store, "rb").read()).hexdigest()
+faults, skipped = faults_of(sound)
+if faults:
+    failures.append("the whole chain's own run: %s" % faults)
+if hashlib.sha256(open(store, "rb").read()).hexdigest() != before:
+    failures.append("the check wrote to the store")
+
+# Phase 7's picture shows phase 6's dialog.
+if skipped:
+    print("tutorial_check_test: %s; the wrong-picture case is not run" % skipped)
+else:
+    wrong = copy_of_chain("wrong_picture")
+    shutil.copy(shot(wrong, 6), shot(wrong, 7))
+    expect("a picture of dialog 14 for phase 7", wrong, "dialog 16 (phase 7) does not read")
+
+# No picture of phase 9.
+missing = copy_of_chain("missing_picture")
+os.remove(shot(missing, 9))
+expect("no picture of phase 9", missing, "no picture of a dialog of phase 9", read=False)
+
+# The store stops in phase 14.
+short = copy_of_chain("store_in_phase_14")
+subprocess.run([prefs_set, os.path.join(short, "data"), "TutorialProgressData=" + json.dumps(
+    {"is_complete": 0, "tutorial_level": 14, "tutorial_step": 0})], check=True)
+expect("a store in phase 14", short, "the store does not hold the tutorial complete",
+       read=False)
+
+# A real skip: the --debug stair jump moves a new player from phase 1 to 14.
+jump = os.path.join(work, "stair_jump")
+account = {"response": {"user_id": 7, "username": "kalvor_7", "password": "device-7",
+                         "ref_code": "K7REF"}}
+subprocess.run([prefs_set, os.path.join(jump, "data"), "profileData=" + json.dumps(account),
+                "IntroPlayed=#1"], check=True)
+game = Game(os.path.join(build, "src", "app", "kalvor"), os.path.join(jump, "data"),
+            os.path.join(jump, "shots"), 7, log=open(os.path.join(jump, "run.log"), "w"),
+            offline=True, extra_args=["--debug"])
+game.tutorial = tutorial_check.Record(game, pictures=False)
+game.start()
+try:
+    game.wait(6.6)  # the palace doors take every touch until they open
+    if game.state()["tutorial"]["phase"] != 1:
+        failures.append("the stair jump's player does not start in phase 1")
+    game.tap("#StairTestButton")
+    game.tap("#StairTestGo")
+    game.wait(2)
+    game.state()
+    failures.append("the stair jump to phase %d went by without a fault" %
+                    game.state()["tutorial"]["phase"])
+except tutorial_check.TutorialFault as e:
+    if "from phase 1 to phase 14" not in str(e):
+        failures.append("the stair jump's fault names another change: %s" % e)
+finally:
+    game.stop()
+
+for f in failures:
+    print("FAILED: " + f)
+print("tutorial_check_test: %s" % ("passed" if not failures else "%d failures" % len(failures)))
+sys.exit(1 if failures else 0)
