@@ -29,8 +29,9 @@ engine::Node& label(engine::Node& parent, std::string name, std::string_view tex
 }
 
 namespace {
-// PopupTitlePlate.svg is 620 wide with its stars' inner edges at 106 and 514.
-constexpr float kRibbonTextShare = 400.f / 620.f;
+// PopupTitlePlate.svg is 620 wide with its stars' inner edges at 106 and 514;
+// the title keeps a little air from them.
+constexpr float kRibbonTextShare = 380.f / 620.f;
 }  // namespace
 
 engine::Node& ribbonTitle(engine::Node& plate, std::string name, std::string_view text,
