@@ -3,17 +3,24 @@
 #include <sodium.h>
 
 #include <array>
+#include <vector>
 
 #include "engine/log.h"
 
 namespace kalvor::engine {
 
-std::string keyedDigestHex(std::string_view key, std::string_view text) {
+namespace {
+
+bool sodiumReady() {
   static const bool ready = sodium_init() >= 0;
-  if (!ready) {
-    log::write("keyed digest: libsodium failed to start");
-    return {};
-  }
+  if (!ready) log::write("libsodium failed to start: no keyed digest, no random value");
+  return ready;
+}
+
+}  // namespace
+
+std::string keyedDigestHex(std::string_view key, std::string_view text) {
+  if (!sodiumReady()) return {};
   const auto bytes = [](std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
   };
@@ -26,6 +33,15 @@ std::string keyedDigestHex(std::string_view key, std::string_view text) {
   std::array<char, crypto_generichash_BYTES * 2 + 1> hex{};
   sodium_bin2hex(hex.data(), hex.size(), out.data(), out.size());
   return std::string(hex.data(), hex.size() - 1);
+}
+
+std::string randomHex(std::size_t bytes) {
+  if (!sodiumReady() || bytes == 0) return {};
+  std::vector<unsigned char> raw(bytes);
+  randombytes_buf(raw.data(), raw.size());
+  std::vector<char> hex(bytes * 2 + 1);
+  sodium_bin2hex(hex.data(), hex.size(), raw.data(), raw.size());
+  return std::string(hex.data(), bytes * 2);
 }
 
 }  // namespace kalvor::engine

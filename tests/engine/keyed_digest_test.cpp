@@ -21,5 +21,13 @@ TEST(KeyedDigest, IsBlake2bUnderTheDigestOfTheKeyAndMovesWithKeyAndText) {
   EXPECT_EQ(base.find("test-device"), std::string::npos);
 }
 
+TEST(KeyedDigest, ARandomValueIsHexOfItsLengthAndNeverRepeats) {
+  const std::string a = randomHex(16), b = randomHex(16);
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(randomHex(0), "");
+}
+
 }  // namespace
 }  // namespace kalvor::engine

@@ -373,7 +373,8 @@ class Player:
         key = (m["id"], m["current"]) if m and m["current"] is not None else None
         if kind == "VocabPass" and self.visible("#VpNoLevel"):
             # The board found no level for this point and says to go back to the map.
-            self.g.log("no level on this board: %s" % self.g.find("#VpNoLevel").text)
+            self.g.log("no level on this board: %s" %
+                       self.g.find("#VpNoLevel").text.replace("\n", " "))
             if key:
                 self.tries[key] = aim.TRIES_PER_PUZZLE
             self.leaving = True
@@ -415,6 +416,11 @@ class Player:
         if s["tutorial"]["blocked"]:
             g.wait(0.5)
             return
+        if self.visible("LoadingAndPopups/TransparentBlackBackground"):
+            # The dark background comes first: a popup is on its way (the puzzle's, after
+            # a landing) and the map takes no touch meanwhile.
+            g.wait(0.3)
+            return
         if self.visible("#RollDiceButton"):
             self.intent = None
             # A piece that walks on and on with nothing on the map changing is trapped.
@@ -426,7 +432,8 @@ class Player:
             self.visited.append(m["current"])
             board = self.board_now(s)
             here = next((p for p in m["points"] if p["id"] == m["current"]), None)
-            if here and not here["next"] and board and board.goals and self.aim(s, board):
+            if here and not here["next"] and board and board.goals and \
+                    self.aim(s, board, jump_only=True):
                 return  # the end of the map: a free jump back to where the goals are
             settled = (g.lives, s["time"]) >= (self.roll_at[0], self.roll_at[1] + 3.0)
             if (here and here["puzzle"] and here["condition"] != "Solved" and settled and
@@ -463,7 +470,7 @@ class Player:
         closed = self.closed_doors.get(m["id"]) == s["hud"].get("Star", 0)
         return aim.Board(s, heights, self.tries, bounds, door_closed=closed)
 
-    def aim(self, s, board):
+    def aim(self, s, board, jump_only=False):
         """A free jump, a golden pin or a golden die when the board makes them worth it."""
         g = self.g
         m = s["map"]
@@ -481,6 +488,8 @@ class Player:
             elif after:
                 self.dead_jumps.add((m["id"], here, jump))
             return True
+        if jump_only:
+            return False
         if hud.get("Golden Pin", 0) > 0 and self.visible("#GoldenPinIndicator"):
             gain = board.pin_gain()
             if gain >= 0.5:

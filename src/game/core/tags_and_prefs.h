@@ -26,6 +26,9 @@ inline constexpr std::string_view MusicStat = "MusicStat";
 inline constexpr std::string_view SoundStat = "SoundStat";
 inline constexpr std::string_view ThePlayerVoted = "ThePlayerVoted";
 inline constexpr std::string_view PendingRewards = "PendingRewards";
+// The random part of each reward's allocation key, drawn at its first ask and kept until its
+// message is read: a copy of the data folder from before the ask draws its own.
+inline constexpr std::string_view RewardAllocationNonces = "RewardAllocationNonces";
 // 1 while the game plays on a local profile: the first start could not reach
 // the server, so the account is made at a later start that can.
 inline constexpr std::string_view LocalProfile = "LocalProfile";

@@ -9,6 +9,7 @@
 #include "game/core/references_manager.h"
 #include "game/core/tags_and_prefs.h"
 #include "game/online/account_panels.h"
+#include "game/online/reward_allocation_key.h"
 #include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
@@ -331,6 +332,7 @@ void MessageHandler::MarkRead() {
     if (m.id == message.id) m.is_read = 1;
   message.is_read = 1;
   inv->ArchiveServerMessages();
+  RewardAllocationKey::Forget(services(), message.evnt_usr_reward_his_id.value_or(""));
 }
 
 void MessageHandler::CloseCard() {

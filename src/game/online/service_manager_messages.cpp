@@ -1,15 +1,15 @@
 // Server messages, their rewards, and vouchers.
 
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "engine/device_bridge.h"
 #include "engine/json_record.h"
-#include "engine/keyed_digest.h"
 #include "game/core/handy_logger.h"
 #include "game/core/references_manager.h"
 #include "game/online/message_handler.h"
 #include "game/online/messages_panel.h"
+#include "game/online/reward_allocation_key.h"
 #include "game/online/reward_details_data.h"
 #include "game/online/service_manager.h"
 #include "game/records/asset_finder.h"
@@ -46,15 +46,6 @@ bool Contains(std::string_view text, std::string_view part) {
 bool IsRefusal(const std::string& reply) {
   const auto json = engine::parseJson(reply);
   return !json || !json->is_object() || json->contains("error");
-}
-// The allocation's key: the same at every retry of this reward on this device, so that a run
-// killed before the server's answer asks again and is answered again; another on another
-// device of the account, which is refused. The device id is the password on most devices:
-// only a keyed digest of it leaves the device.
-std::string AllocationKey(engine::DeviceBridge* device, const std::string& rewardId) {
-  const std::string deviceId = device ? device->deviceId() : std::string();
-  if (deviceId.empty()) return {};
-  return engine::keyedDigestHex(deviceId, "reward allocation " + rewardId);
 }
 void CloseShopAndShow(std::string_view text) {
   if (!registryReady()) return;
@@ -118,14 +109,19 @@ void ServiceManager::AllocateEventReward(std::string id, MessageHandler& message
   const auto& details = messageHandler._rewardDetailsData.response;
   Log("Allocating reward to user : " +
       (details.empty() ? std::string() : details.front().id.value_or("")));
+  const std::optional<std::string> key = RewardAllocationKey::ForReward(services_, id);
+  if (!key) {
+    // Not asked: the card closes unread and the reward is offered again.
+    messageHandler.failedToAllocateReward = true;
+    return;
+  }
   engine::Json body = {{"data", {{"evnt_usr_reward_his_id", id}, {"user_id", OwnUserId()}}}};
-  const std::string key = AllocationKey(services_.device, id);
-  if (key.empty())
+  if (key->empty())
     LogRed(
         "No device identifier: the reward goes without its allocation key, so an answer "
         "lost on the way cannot be asked for again");
   else
-    body["data"]["allocation_key"] = key;
+    body["data"]["allocation_key"] = *key;
   MessageHandler* card = &messageHandler;
   Response reply = [card](const std::string& text) {
     // A refusal (the reward allocated before, on another device or by a run

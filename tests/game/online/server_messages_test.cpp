@@ -393,6 +393,74 @@ TEST_F(RewardOnTwoDevicesTest, AnAnswerAKillLostPaysOnceAtTheNextStartAndNeverOn
   EXPECT_EQ(logged(R"("allocation_key":"***")"), 3);
 }
 
+// A data folder copied while the card waits holds the same device id: asked with a key of that
+// id alone, the copy would be answered as the first ask and pay a second time.
+TEST_F(RewardOnTwoDevicesTest, ACopyOfTheFolderFromBeforeTheAskIsRefusedAndPaysNothing) {
+  message({"--title", "هدیه", "--msg", "سکه برای تو", "--reward", "6947:500"});
+  Device first(services.device.id);
+  play(first);
+  MessageHandler* reward = rewardCard();
+  ASSERT_NE(reward, nullptr);
+  first.store->flush();
+  Device copy(services.device.id, &first.dir.path());
+  ASSERT_EQ(storedRead(*copy.store), 0);
+
+  const int coins = quantity(AssetIds::Coin);
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
+  driver->frames(2);
+  EXPECT_EQ(storedCoins(*first.store), coins + 500);
+  EXPECT_EQ(storedRead(*first.store), 1);
+  // Paid and read: nothing of the ask is kept.
+  EXPECT_EQ(first.store->getString(TagsAndPrefs::RewardAllocationNonces), "{}");
+
+  play(copy);
+  reward = rewardCard();
+  ASSERT_NE(reward, nullptr);
+  const int copyCoins = quantity(AssetIds::Coin);
+  const std::string copyInventory = copy.store->getString(TagsAndPrefs::inventoryData);
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(
+      driver->runUntil([&] { return reward->rewardAllocated || reward->failedToAllocateReward; }));
+  driver->frames(2);
+  EXPECT_TRUE(reward->failedToAllocateReward);
+  EXPECT_EQ(quantity(AssetIds::Coin), copyCoins);
+  EXPECT_EQ(copy.store->getString(TagsAndPrefs::inventoryData), copyInventory);
+  EXPECT_EQ(storedRead(*copy.store), 0);
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 2);
+}
+
+// A full disk when the key's random part is to be kept: an ask whose answer could never be
+// asked for again does not go; the card comes again and pays once the disk has room.
+TEST_F(ServerMessagesTest, AnAskWhoseKeyCannotBeKeptDoesNotGoAndComesAgain) {
+  message({"--title", "هدیه", "--msg", "سکه", "--reward", "6947:500"});
+  const int coins = quantity(AssetIds::Coin);
+  fetch();
+  MessageHandler* reward = card();
+  ASSERT_NE(reward, nullptr);
+  ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
+  services.prefs.refuseGroups(true);
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return reward->failedToAllocateReward; }));
+  services.prefs.refuseGroups(false);
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 5));
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 0);
+  EXPECT_EQ(quantity(AssetIds::Coin), coins);
+  EXPECT_EQ(stored().response.at(0).is_read, 0);
+  EXPECT_EQ(logged("could not be kept"), 1);
+
+  fetch();
+  reward = card();
+  ASSERT_NE(reward, nullptr);
+  ASSERT_TRUE(driver->runUntil([&] { return !reward->_rewardDetailsData.response.empty(); }));
+  reward->OnAcceptButtonClicked();
+  ASSERT_TRUE(driver->runUntil([&] { return reward->rewardAllocated; }));
+  driver->frames(2);
+  EXPECT_EQ(storedQuantity(AssetIds::Coin), coins + 500);
+  EXPECT_EQ(stored().response.at(0).is_read, 1);
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 1);
+}
+
 TEST_F(ServerMessagesTest, ADeviceWithoutAnIdAllocatesWithoutAKeyAsBefore) {
   message({"--title", "هدیه", "--msg", "سکه", "--reward", "6947:500"});
   services.device.id.clear();  // the token is held already
