@@ -142,12 +142,8 @@ std::optional<std::vector<std::uint8_t>> encodePng(const Image& image) {
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(png, size, 0, image.rgba.data(), 0, nullptr)) {
-    log::write(std::string("image: PNG encoding failed (") + png.message + ")");
-    png_image_free(&png);
-    return std::nullopt;
-  }
+  // Room for the worst case, so the picture is compressed once, not sized first.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
   std::vector<std::uint8_t> out(size);
   if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr)) {
     log::write(std::string("image: PNG encoding failed (") + png.message + ")");
