@@ -11,9 +11,8 @@ namespace {
 // a step writes thousands of these.
 void appendNumber(std::string& out, float v) {
   char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v),
-                                 std::chars_format::fixed, 1)
-                       .ptr;
+  const auto end =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 1).ptr;
   out.append(buf, end);
 }
 
