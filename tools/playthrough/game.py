@@ -66,6 +66,39 @@ def _line_at(buf, mark, start):
     return -1 if at < 0 else at + 1
 
 
+class Answers:
+    """The game's output cut into answers: the lines up to an "ok" line, or up to
+    an "error ..." line. Bytes come in chunks cut anywhere; they are searched for
+    the closing line only, not split line by line (a dump is hundreds of lines)."""
+
+    def __init__(self):
+        self._buf = b""
+        self._searched = 0   # closing lines begin at or after this
+
+    def feed(self, chunk):
+        self._buf += chunk
+
+    def take(self):
+        """(lines, None) or (lines, error message) for the next whole answer; None
+        while it has not come whole."""
+        buf = self._buf
+        ok = _line_at(buf, b"ok\n", self._searched)
+        err = _line_at(buf, b"error ", self._searched)
+        if err >= 0 and (ok < 0 or err < ok):
+            end = buf.find(b"\n", err)
+            if end < 0:
+                self._searched = err  # its message has not come whole
+                return None
+            last, error = err, buf[err + len(b"error "):end].decode("utf-8")
+        elif ok >= 0:
+            last, end, error = ok, ok + 2, None
+        else:
+            self._searched = max(0, len(buf) - len(b"error "))
+            return None
+        self._buf, self._searched = buf[end + 1:], 0
+        return buf[:last].decode("utf-8").split("\n")[:-1], error
+
+
 def parse_tree(lines):
     nodes = []
     by_path = {}
@@ -126,7 +159,7 @@ class Game:
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=err, bufsize=0)
         err.close()
-        self._unread = b""
+        self._answers = Answers()
         self.lives += 1
         self._life_time = 0.0
         self._tree = self._state = None
@@ -176,32 +209,19 @@ class Game:
 
     def _answer(self, line):
         """The lines of one answer, up to its "ok" (or "error ...") line."""
-        buf, fd, searched = self._unread, self.proc.stdout.fileno(), 0
-        while True:
-            ok = _line_at(buf, b"ok\n", searched)
-            err = _line_at(buf, b"error ", searched)
-            if err >= 0 and (ok < 0 or err < ok):
-                end = buf.find(b"\n", err)
-                if end >= 0:
-                    last_start = err
-                    break
-                searched = err  # its message has not come whole
-            elif ok >= 0:
-                last_start, end = ok, ok + 2
-                break
-            else:
-                searched = max(0, len(buf) - len(b"error "))
-            chunk = os.read(fd, 1 << 20)
+        got = self._answers.take()
+        while got is None:
+            chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
             if not chunk:
                 self.proc.wait()
                 raise GameGone("the game ended (status %s) during \"%s\"" %
                                (self.proc.returncode, line))
-            buf += chunk
-        self._unread = buf[end + 1:]
-        lines = buf[:last_start].decode("utf-8").split("\n")[:-1]
-        if last_start != err:
-            return lines
-        raise GameError(buf[err + len(b"error "):end].decode("utf-8") + " (\"%s\")" % line)
+            self._answers.feed(chunk)
+            got = self._answers.take()
+        lines, error = got
+        if error is not None:
+            raise GameError(error + " (\"%s\")" % line)
+        return lines
 
     def cmd(self, line):
         if not self.alive():
