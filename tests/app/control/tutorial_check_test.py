@@ -40,8 +40,8 @@ def shot(d, phase):
                 if f.startswith("dialog-phase%02d-" % phase))
 
 
-def faults_of(d, read=True):
-    return tutorial_check.check(d, build, log=lambda line: None, read=read)
+def faults_of(d, read=True, readings=None):
+    return tutorial_check.check(d, build, log=lambda line: None, read=read, readings=readings)
 
 
 def expect(name, d, wanted, read=True):
@@ -55,11 +55,23 @@ def expect(name, d, wanted, read=True):
 sound = copy_of_chain("sound")
 store = os.path.join(sound, "data", "prefs.sqlite3")
 before = hashlib.sha256(open(store, "rb").read()).hexdigest()
-faults, skipped = faults_of(sound)
+readings = {}
+faults, skipped = faults_of(sound, readings=readings)
 if faults:
     failures.append("the whole chain's own run: %s" % faults)
 if hashlib.sha256(open(store, "rb").read()).hexdigest() != before:
     failures.append("the check wrote to the store")
+
+# No reading passes for another phase's dialog: the folding of what the reader
+# loses must still tell the dialogs apart.
+dialogs = tutorial_check.load_dialogs(os.path.join(HERE, "..", "..", "..", "content"))
+pictured = {p: int(os.path.basename(shot(sound, p))[-8:-4]) for p in readings}
+for phase, text in sorted(readings.items()):
+    flat = tutorial_check.normalise(text)
+    for other, number in sorted(pictured.items()):
+        if other != phase and any(p in flat for p in tutorial_check.phrases(number, dialogs)):
+            failures.append("the picture of phase %d also reads as dialog %d of phase %d" %
+                            (phase, number, other))
 
 # Phase 7's picture shows phase 6's dialog.
 if skipped:
@@ -68,6 +80,12 @@ else:
     wrong = copy_of_chain("wrong_picture")
     shutil.copy(shot(wrong, 6), shot(wrong, 7))
     expect("a picture of dialog 14 for phase 7", wrong, "dialog 16 (phase 7) does not read")
+
+# Phase 8's picture named as dialog 21, phase 7's last: still in the chain's order.
+foreign = copy_of_chain("foreign_dialog")
+os.rename(shot(foreign, 8), os.path.join(foreign, "shots", "dialog-phase08-0021.png"))
+expect("dialog 21 pictured in phase 8", foreign, "phase 8 showed dialog 21, not one of its own",
+       read=False)
 
 # No picture of phase 9.
 missing = copy_of_chain("missing_picture")
