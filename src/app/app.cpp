@@ -102,6 +102,7 @@ bool App::start(std::string& error) {
   gameOptions.probeUrl = options_.probeUrl;
   gameOptions.offline = options_.offline || !dataFolderFaults.empty();
   gameOptions.dataFolderFaults = std::move(dataFolderFaults);
+  gameOptions.textMeasurer = measurer_.get();
   game_ = std::make_unique<Game>(services_, std::move(gameOptions));
   // Headless frames run as fast as the machine goes: a frame with a request
   // in flight waits up to 5 ms for it, so that the server answers within a
@@ -109,7 +110,6 @@ bool App::start(std::string& error) {
   if (options_.headless) game_->serviceManager().http().setPumpWaitMillis(5);
   if (auto* mixer = dynamic_cast<MixerAudio*>(audio_.get()))
     mixer->preloadEffects(game_->soundManager()._soundsDb.Effects());
-  game_->scene().setTextMeasurer(measurer_.get());
   const auto out = window_->outputSize();
   game_->scene().setScreenSize({static_cast<float>(out.width), static_cast<float>(out.height)});
   renderer_ = std::make_unique<SceneRenderer>(window_->renderer(), *fonts_, assetsDir());

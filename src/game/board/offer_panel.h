@@ -14,15 +14,19 @@ namespace kalvor::offer {
 
 inline constexpr engine::Vec2 kPanelSize{900, 900};
 inline constexpr engine::Vec2 kTitlePlateSize{620, 130};
-inline constexpr float kTitleY = 400;
+// The ribbon and the close button sit on the panel's top edge, whatever its height.
+inline constexpr float kBelowTop = 50;
 inline constexpr engine::Vec2 kButtonSize{360, 140};
 inline constexpr engine::Vec2 kCloseSize{110, 110};
-inline constexpr engine::Vec2 kClosePosition{390, 400};
+inline constexpr float kCloseX = 390;
+
+inline float TopEdgeY(const engine::Node& root) { return root.size().y / 2 - kBelowTop; }
 
 inline void title(engine::Node& root, std::string_view text) {
   engine::Node& plate =
-      ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize, {0, kTitleY});
-  ui::label(plate, "Title", text, {0, 6}, {.fontSize = 60, .color = ui::kIvory, .bold = true});
+      ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize, {0, TopEdgeY(root)});
+  ui::ribbonTitle(plate, "Title", text, {0, 6},
+                  {.fontSize = 60, .color = ui::kIvory, .bold = true});
 }
 
 inline engine::Node& line(engine::Node& root, std::string name, std::string_view text, float y) {
@@ -37,7 +41,7 @@ inline engine::Node& button(engine::Node& root, std::string name, std::string_vi
 }
 
 inline engine::Node& close(engine::Node& root, std::string name) {
-  return ui::button(root, std::move(name), "CloseButton", kCloseSize, kClosePosition);
+  return ui::button(root, std::move(name), "CloseButton", kCloseSize, {kCloseX, TopEdgeY(root)});
 }
 
 }  // namespace kalvor::offer

@@ -96,6 +96,7 @@ Game::Game(engine::Services services, GameOptions options)
     : services_(complete(services)), options_(std::move(options)) {
   setPlatform(services_);
   scene_ = std::make_unique<engine::Scene>();
+  scene_->setTextMeasurer(options_.textMeasurer);
   loop_ = std::make_unique<engine::Loop>(scene_.get(), services_.random);
   ReferencesManager::Reference = &references_;
   const ShellContext context{*scene_, *loop_, services_};

@@ -64,6 +64,9 @@ struct GameOptions {
   // Why the data folder cannot be used (found before the game): the game
   // shows it and starts nothing.
   std::vector<std::string> dataFolderFaults;
+  // The window's text shaping, there before the screens are built (a ribbon's
+  // title fits itself to the ribbon as it is made); null: the estimate.
+  const engine::TextMeasurer* textMeasurer = nullptr;
 };
 
 class Game {

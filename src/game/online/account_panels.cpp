@@ -78,8 +78,8 @@ PopupManager::Panel& AddPanel(PopupManager& popups, std::string name, float heig
   const float top = height / 2;
   engine::Node& plate =
       ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize, {0, top - kTitleInset});
-  ui::label(plate, "Title", look.title, {0, 6},
-            {.fontSize = kTitleFontSize, .color = ui::kIvory, .bold = true});
+  ui::ribbonTitle(plate, "Title", look.title, {0, 6},
+                  {.fontSize = kTitleFontSize, .color = ui::kIvory, .bold = true});
   if (!look.icon.empty())
     ui::picture(root, "Icon", std::string(look.icon), look.iconSize, {0, top - kIconDrop});
   if (!look.message.empty())

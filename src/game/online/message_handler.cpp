@@ -28,6 +28,18 @@ namespace {
 
 using engine::Vec2;
 
+// The card waits on the server: the player sees the wait, however it ends.
+struct ShownWait {
+  ShownWait() {
+    if (registryReady()) refs().loadingAndErrorPopups->ShowLoadingMessage("");
+  }
+  ~ShownWait() {
+    if (registryReady()) refs().loadingAndErrorPopups->CloseLoadingScreen();
+  }
+  ShownWait(const ShownWait&) = delete;
+  ShownWait& operator=(const ShownWait&) = delete;
+};
+
 // The card, centred on the message panel.
 constexpr float kFrameHeight = 1300;
 constexpr Vec2 kPictureSlot{700, 420};
@@ -163,7 +175,11 @@ void MessageHandler::Show() {
   if (reward) {
     hasReward = true;
     _rewardDetailsData = {};
-    if (sm) sm->GetRewardDetails(*message.evnt_usr_reward_his_id, *this);
+    rewardDetails_ = Details::Asked;
+    if (sm)
+      sm->GetRewardDetails(*message.evnt_usr_reward_his_id, *this);
+    else
+      rewardDetails_ = Details::Failed;
   }
 }
 
@@ -185,20 +201,6 @@ void MessageHandler::OnAcceptButtonClicked() {
     if (hooks_.openShop) hooks_.openShop();
   }
   if (hasReward) {
-    rewardItems = {};
-    for (const auto& entry : _rewardDetailsData.response) {
-      const auto* asset = AssetFinder::FindAssetByID(entry.asset_id);
-      if (asset && IsMachineUpgrade(asset->name.value_or(""))) {
-        rewardItems.Add(*asset, entry.qty);
-      } else if (entry.asset_id_is_composite != 0) {
-        hasChest = true;
-        for (const auto& member : entry.cmp_list)
-          if (const auto* m = AssetFinder::FindAssetByID(member.asset_id))
-            customChest.Add(*m, member.to_qty);
-      } else if (asset) {
-        rewardItems.Add(*asset, entry.qty);
-      }
-    }
     start(RewardRoutine());
     return;
   }
@@ -228,7 +230,35 @@ std::string MessageHandler::SourceLabel() const {
              : std::string(kRewardSource);
 }
 
+void MessageHandler::TakeRewardFromDetails() {
+  rewardItems = {};
+  for (const auto& entry : _rewardDetailsData.response) {
+    const auto* asset = AssetFinder::FindAssetByID(entry.asset_id);
+    if (asset && IsMachineUpgrade(asset->name.value_or(""))) {
+      rewardItems.Add(*asset, entry.qty);
+    } else if (entry.asset_id_is_composite != 0) {
+      hasChest = true;
+      for (const auto& member : entry.cmp_list)
+        if (const auto* m = AssetFinder::FindAssetByID(member.asset_id))
+          customChest.Add(*m, member.to_qty);
+    } else if (asset) {
+      rewardItems.Add(*asset, entry.qty);
+    }
+  }
+}
+
 engine::Routine MessageHandler::RewardRoutine() {
+  if (rewardDetails_ == Details::Asked) {
+    ShownWait waiting;
+    co_await engine::Until{[this] { return rewardDetails_ != Details::Asked; }};
+  }
+  if (rewardDetails_ == Details::Failed) {
+    Log("The reward of message " + std::to_string(message.id) +
+        " has no details from the server; the card stays unread and comes again");
+    CloseCard();
+    co_return;
+  }
+  TakeRewardFromDetails();
   if (rewardItems.empty() && customChest.empty()) {
     MarkRead();
     CloseCard();
@@ -236,15 +266,7 @@ engine::Routine MessageHandler::RewardRoutine() {
   }
   ServiceManager* sm = ServiceManager::refrence;
   {
-    // The card waits on the server: the player sees the wait, however it ends.
-    struct Waiting {
-      Waiting() {
-        if (registryReady()) refs().loadingAndErrorPopups->ShowLoadingMessage("");
-      }
-      ~Waiting() {
-        if (registryReady()) refs().loadingAndErrorPopups->CloseLoadingScreen();
-      }
-    } waiting;
+    ShownWait waiting;
     if (sm)
       sm->AllocateEventReward(message.evnt_usr_reward_his_id.value_or(""), *this);
     else

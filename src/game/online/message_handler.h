@@ -50,7 +50,9 @@ class MessageHandler : public Screen {
   // The request runner's answers.
   void SetRewardDetails(RewardDetailsData::RootObject details) {
     _rewardDetailsData = std::move(details);
+    rewardDetails_ = Details::Arrived;
   }
+  void RewardDetailsFailed() { rewardDetails_ = Details::Failed; }
 
   // Whether a reward of this card is still on its way to the HUD.
   bool itemsFlying() const { return *flying_ > 0; }
@@ -60,7 +62,13 @@ class MessageHandler : public Screen {
   bool cancelShown() const;
 
  private:
+  // A reward is paid from its details: a card accepted before they came waits
+  // for them, and one whose details never came stays unread (paid next time).
+  enum class Details { Asked, Arrived, Failed };
+  Details rewardDetails_ = Details::Asked;
   engine::Routine RewardRoutine();
+  // `rewardItems` and `customChest` from the details the server sent.
+  void TakeRewardFromDetails();
   engine::Routine FlyItem(GameAssetData::GameAsset asset, int amount);
   // Credits `customChest` inside the reward's commit; the popup then only shows it.
   void CreditChest(const std::string& source);

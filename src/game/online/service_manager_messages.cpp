@@ -86,11 +86,13 @@ void ServiceManager::GetRewardDetails(std::string id, MessageHandler& messageHan
   Response reply = [card](const std::string& text) {
     if (IsTransportFailure(text)) {
       Log("getting reward list details failed");
+      card->RewardDetailsFailed();
       return;
     }
     auto read = engine::parseRecord<RewardDetailsData::RootObject>(text);
     if (!read || IsRefusal(text)) {
       LogRed("Reward details do not read: " + text);
+      card->RewardDetailsFailed();
       return;
     }
     card->SetRewardDetails(std::move(*read));

@@ -40,19 +40,21 @@ constexpr Vec2 kTimerPlateSize{250, 80};
 constexpr Vec2 kProductionOffset{-190, 40};
 constexpr Vec2 kProductionSize{150, 150};
 
-// The panel.
-constexpr float kPanelHeight = 1300;
+// The panel. The tutorial's ring around the claim is round and some 350
+// units wide at its pulse: the amounts above the claim and the invite below
+// it stand clear of it.
+constexpr float kPanelHeight = 1500;
 constexpr Vec2 kMachineIconSize{220, 220};
-constexpr float kItemsY = 60;
+constexpr float kItemsY = 190;
 constexpr float kItemGap = 200;
 constexpr Vec2 kItemPictureSize{150, 150};
 constexpr float kItemCountY = -110;
-constexpr float kClaimY = -170;
-constexpr float kShareY = -330;
+constexpr float kClaimY = -175;
+constexpr float kShareY = -450;
 constexpr Vec2 kShareSize{560, 140};
-constexpr float kSliderY = -500;
+constexpr float kSliderY = -615;
 constexpr Vec2 kSliderSize{600, 40};
-constexpr float kSliderLabelY = -440;
+constexpr float kSliderLabelY = -560;
 // The slider is full at this many friends recruited.
 constexpr double kRecruiteeFull = 10;
 constexpr double kItemScaleSeconds = 0.5;

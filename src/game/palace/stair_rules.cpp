@@ -80,8 +80,11 @@ StairLook LookOfStair(int s, int n, const PlayerProgress& progress,
   if (StairsEntry(progress, s - 1)) {
     const MapData* m = MapEntryWithId(sorted, s - 1);
     if (!m) return StairLook::Locked;
-    if ((n <= MapsAndStairs::kTutorialStairs && AllStarred(m->claimedStars, m->maxStars)) ||
-        DoorSolved(*m))
+    // Only the current stair holds the player: stair 4's door, won in the
+    // tutorial, opens stair 5 no sooner than stairs 2 and 3 are passed.
+    if (s == n &&
+        ((n <= MapsAndStairs::kTutorialStairs && AllStarred(m->claimedStars, m->maxStars)) ||
+         DoorSolved(*m)))
       return StairLook::Current;
     return StairLook::AsDesigned;
   }

@@ -217,7 +217,8 @@ void TowerAndStairHandler::ApplyLook(Stair& s, StairLook look, const PlayerProgr
           claimed = e.ClaimedStar;
           total = e.TotalStar;
         }
-      // Three marks lit in proportion to the stair's stars (all three for a won door).
+      // Three marks lit in proportion to the stair's claimed stars (all three when it
+      // has none to count).
       int lit = kMarks;
       if (total > 0 && claimed < total) lit = (claimed * kMarks) / total;
       s.stars->setActive(true);

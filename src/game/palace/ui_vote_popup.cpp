@@ -20,16 +20,18 @@ constexpr std::string_view kMessage =
 constexpr std::string_view kRateText = "امتیاز می‌دهم";
 constexpr std::string_view kLaterText = "بعداً";
 
-constexpr Vec2 kPanelSize{900, 900};
+// The message runs to four lines: the panel is tall enough to keep it clear
+// of the star above and the buttons below.
+constexpr Vec2 kPanelSize{900, 1120};
 constexpr Vec2 kTitleSize{620, 130};
-constexpr Vec2 kTitlePosition{0, 370};
-constexpr Vec2 kIconSize{220, 220};
-constexpr Vec2 kIconPosition{0, 170};
-constexpr Vec2 kMessagePosition{0, -60};
-constexpr float kMessageWidth = 720;
+constexpr Vec2 kTitlePosition{0, 480};
+constexpr Vec2 kIconSize{180, 180};
+constexpr Vec2 kIconPosition{0, 310};
+constexpr Vec2 kMessagePosition{0, 0};
+constexpr float kMessageWidth = 740;
 constexpr Vec2 kButtonSize{340, 140};
-constexpr Vec2 kRatePosition{190, -300};
-constexpr Vec2 kLaterPosition{-190, -300};
+constexpr Vec2 kRatePosition{190, -390};
+constexpr Vec2 kLaterPosition{-190, -390};
 
 }  // namespace
 
@@ -41,9 +43,9 @@ UIVotePopup::UIVotePopup(ShellContext context, PopupManager& popups, BuildStoreT
   engine::Node& root = *panel_.root.get();
   engine::Node& title =
       ui::picture(root, "VoteTitlePlate", "PopupTitlePlate", kTitleSize, kTitlePosition);
-  ui::label(title, "VoteTitle", kTitle, {0, 10}, {56, ui::kIvory, kTitleSize.x * 0.9f, true});
+  ui::ribbonTitle(title, "VoteTitle", kTitle, {0, 10}, {56, ui::kIvory, 0, true});
   ui::picture(root, "VoteIcon", "Star", kIconSize, kIconPosition);
-  ui::label(root, "VoteMessage", kMessage, kMessagePosition, {50, ui::kInk, kMessageWidth});
+  ui::label(root, "VoteMessage", kMessage, kMessagePosition, {46, ui::kInk, kMessageWidth});
   onTap(ui::button(root, "VoteRate", "ButtonConfirm", kButtonSize, kRatePosition, kRateText,
                    {50, ui::kWhite, 0, true}),
         [this](const engine::PointerEventData&) { OnRateClicked(); });

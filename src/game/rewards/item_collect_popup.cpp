@@ -94,8 +94,7 @@ ItemCollectPopup::ItemCollectPopup(ShellContext context, PopupManager& popups, B
   next_ = &next;
   engine::Node& title =
       ui::picture(root, "CollectTitlePlate", "PopupTitlePlate", kTitleSize, kTitlePosition);
-  ui::label(title, "CollectTitle", kTitleText, {0, 10},
-            {56, ui::kIvory, kTitleSize.x * 0.9f, true});
+  ui::ribbonTitle(title, "CollectTitle", kTitleText, {0, 10}, {56, ui::kIvory, 0, true});
   coins_ = std::make_unique<CoinMakerParticleHandler>(context, root, kCoinsPosition);
   rowsRoot_ = &root.createChild("Rows");
   chest_ = &ui::picture(root, "ChestView", "WoodenChest", kChestSize, kChestPosition);

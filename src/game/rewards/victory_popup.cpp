@@ -11,6 +11,7 @@
 #include "game/records/item_manager.h"
 #include "game/records/progress_data.h"
 #include "game/shell/sound_manager.h"
+#include "game/shell/ui_animations.h"
 #include "game/shell/ui_hud.h"
 #include "game/shell/widgets.h"
 
@@ -130,6 +131,7 @@ void VictoryPopup::ShowResult(const MiniGameResult& result) {
   const int n = std::max(result.starsClaimed, 0);
   const int b = std::clamp(result.starsBefore, 0, n);
   engine::Node& r = root();
+  tweens().killTarget(r);  // a pop-out still running
   r.setActive(true);
   r.setScale(1.0f);
   if (engine::Node* t = title_.get())
@@ -313,6 +315,8 @@ engine::Routine VictoryPopup::CoinsAndChests() {
   }
   co_await engine::Wait{kChestWait};
   lastAnimatorState = "PopOut";
+  // Out of sight before the collection's ribbon and chest come over it.
+  ScaleDownAndDisable(tweens(), root());
   popups.ShowCollectItemPopup(rewards_, kind().sourceLabel);
   co_await engine::Wait{kCloseAfterCollect};
   CloseVictoryPopup();

@@ -163,7 +163,7 @@ void MainMenuUI::Build() {
   plateText.fontSize = kShopTitleFontSize;
   plateText.color = ui::kIvory;
   plateText.bold = true;
-  ui::label(plate, "Label", kShop, kShopTitleTextOffset, plateText);
+  ui::ribbonTitle(plate, "Label", kShop, kShopTitleTextOffset, plateText);
   ui::picture(*shopPanel_, "ShopIcon", "ShopIcon", kShopIconSize, kShopIconPosition);
   ui::LabelStyle message;
   message.fontSize = kShopMessageFontSize;

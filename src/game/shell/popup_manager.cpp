@@ -310,7 +310,8 @@ void PopupManager::BuildQuestion(Panel& panel, std::string name, std::string_vie
   panel.onBack = onCancel;
   engine::Node& plate =
       ui::picture(root, "TitlePlate", "PopupTitlePlate", kTitlePlateSize, {0, kTitleY});
-  ui::label(plate, "Title", title, {0, 6}, {.fontSize = 60, .color = ui::kIvory, .bold = true});
+  ui::ribbonTitle(plate, "Title", title, {0, 6},
+                  {.fontSize = 60, .color = ui::kIvory, .bold = true});
   ui::label(root, "Question", question, {0, kQuestionY},
             {.fontSize = 54, .color = ui::kInk, .boxWidth = kQuestionWidth});
   engine::Node& confirm =

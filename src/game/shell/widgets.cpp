@@ -28,6 +28,22 @@ engine::Node& label(engine::Node& parent, std::string name, std::string_view tex
   return n;
 }
 
+namespace {
+// PopupTitlePlate.svg is 620 wide with its stars' inner edges at 106 and 514;
+// the title keeps a little air from them.
+constexpr float kRibbonTextShare = 380.f / 620.f;
+}  // namespace
+
+engine::Node& ribbonTitle(engine::Node& plate, std::string name, std::string_view text,
+                          engine::Vec2 position, LabelStyle style) {
+  style.boxWidth = 0;
+  engine::Node& n = label(plate, std::move(name), text, position, style);
+  const float room = plate.size().x * kRibbonTextShare;
+  const float width = n.size().x;
+  if (auto* t = n.text(); t && width > room) t->fontSize *= room / width;
+  return n;
+}
+
 void setLabelText(engine::Node& label, std::string_view text) {
   if (auto* t = label.text()) t->text = engine::toPersianDigits(text);
 }

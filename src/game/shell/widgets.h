@@ -48,6 +48,12 @@ void setTypedText(engine::Node& label, std::string_view text);
 // The text a label shows; empty when the node is gone or shows no text.
 std::string labelText(const engine::NodeRef& label);
 
+// A title on a popup's ribbon (a "PopupTitlePlate" picture): one line between
+// the ribbon's two stars. A title too long for them is set smaller, so it never
+// runs over the stars.
+engine::Node& ribbonTitle(engine::Node& plate, std::string name, std::string_view text,
+                          engine::Vec2 position, LabelStyle style);
+
 // A picture that takes taps (the screen wires the handler), with its label
 // (a child named "Label") centred on it when the text is not empty.
 engine::Node& button(engine::Node& parent, std::string name, std::string asset, engine::Vec2 size,

@@ -13,6 +13,7 @@
 #include "game/minigames/vocabpass/vocab_pass_hint_manager.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
+#include "game/shell/popup_manager.h"
 #include "game/shell/ui_hud.h"
 #include "game/shell/widgets.h"
 
@@ -115,6 +116,8 @@ int TutorialScript::Balance(std::string_view itemName) {
 bool TutorialScript::ScreenIs(LoadingState state) {
   return lm().loadingState() == state && lm().fadesRunning() == 0;
 }
+
+bool TutorialScript::NoPopupOpen() { return !refs().popupManager->IsAnyPopupActive(); }
 
 namespace {
 

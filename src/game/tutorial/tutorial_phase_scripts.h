@@ -37,6 +37,9 @@ class TutorialScript : public TutorialPhaseScript {
   static void Grant(std::string_view itemName, int amount);
   static int Balance(std::string_view itemName);
   static bool ScreenIs(LoadingState state);
+  // No popup is open: a lesson that speaks waits for the player to close one
+  // (a dialog over a popup would block the touches that close it).
+  static bool NoPopupOpen();
   static engine::Node* Find(std::string_view name);
 
   TutorialAndDialogManager& tutorial_;

@@ -47,8 +47,6 @@ constexpr double kBeforeWeekly = 0.5;
 
 void log(const std::string& line) { HandyLogger::Reference().Log("Tutorial: " + line, "red"); }
 
-bool NoPopup() { return !refs().popupManager->IsAnyPopupActive(); }
-
 // The phase waits for a login, not only for the network: the flag alone comes
 // back with the retry loop, where every request of the phase would fail.
 bool Connected() {
@@ -82,12 +80,12 @@ class MagicMachineScript : public TutorialScript {
  protected:
   engine::Routine Run() override {
     // The machine stands on the main menu: there, and not under a popup.
-    co_await engine::Until{[] { return ScreenIs(LoadingState::MainMenuLoaded) && NoPopup(); }};
+    co_await engine::Until{[] { return ScreenIs(LoadingState::MainMenuLoaded) && NoPopupOpen(); }};
     // «بازی» waits for the lesson: a player gone to the palace before it could
     // not come back (the back key is ignored up to this phase).
     PlayButtonTakesTouches(false);
     co_await engine::Wait{kMachineFirstWait};
-    co_await engine::Until{[] { return ScreenIs(LoadingState::MainMenuLoaded) && NoPopup(); }};
+    co_await engine::Until{[] { return ScreenIs(LoadingState::MainMenuLoaded) && NoPopupOpen(); }};
     UI_MagicMachine& machine = *refs().magicMachine;
     bool toldMachine = false, toldClaim = false;
     // Until the round is claimed; a panel closed without the claim (or gone
@@ -196,7 +194,7 @@ class LeaderBoardsScript : public TutorialScript {
     const PlayerInventory* inv = PlayerInventory::refrence;
     return inv && inv->profileData.response.name.value_or("").empty();
   }
-  static bool OnFreeMainMenu() { return ScreenIs(LoadingState::MainMenuLoaded) && NoPopup(); }
+  static bool OnFreeMainMenu() { return ScreenIs(LoadingState::MainMenuLoaded) && NoPopupOpen(); }
 
   engine::Routine Run() override {
     // The start-up has chosen its mode (and logged in) once a screen is up.

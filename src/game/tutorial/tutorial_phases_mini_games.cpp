@@ -115,6 +115,9 @@ class ThreeLetterMachineScript : public MiniGameScript {
     while (ScreenIs(LoadingState::StairsLoaded) &&
            Balance(TagsAndPrefs::Star) <= UI_ThreLeterButtonHandler::kStarsNeeded)
       co_await engine::Wait{kStarsRecheckSeconds};
+    // The rating prompt of a stair comes with the towers: the king waits
+    // until the player has answered it.
+    co_await engine::Until{[] { return !ScreenIs(LoadingState::StairsLoaded) || NoPopupOpen(); }};
     if (!ScreenIs(LoadingState::StairsLoaded)) co_return;
     // The button stays hidden in this phase until the lesson shows it.
     if (engine::Node* button = Find(kMachineButton)) button->setActive(true);

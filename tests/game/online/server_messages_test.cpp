@@ -167,6 +167,46 @@ TEST_F(ServerMessagesTest, ARewardIsAllocatedOnceAndCreditedWithTheReadFlagInOne
   EXPECT_TRUE(reported);
 }
 
+TEST_F(ServerMessagesTest, ARewardIsPaidFromItsDetailsAcceptedBeforeThemOrLeftUnreadWithout) {
+  // Accepted at once, before the details have come: the card waits for them.
+  message({"--title", "هدیه", "--msg", "سکه", "--reward", "6947:500"});
+  const int coins = quantity(AssetIds::Coin);
+  fetch();
+  ASSERT_NE(card(), nullptr);
+  MessageHandler* early = card();
+  ASSERT_TRUE(early->_rewardDetailsData.response.empty());
+  early->OnAcceptButtonClicked();
+  EXPECT_TRUE(refs().loadingAndErrorPopups->loadingShown());
+  ASSERT_TRUE(driver->runUntil([&] { return early->rewardAllocated; }));
+  driver->frames(2);
+  EXPECT_EQ(quantity(AssetIds::Coin), coins + 500);
+  EXPECT_EQ(stored().response[0].is_read, 1);
+  ASSERT_TRUE(driver->runUntil([&] { return !panel().shown(); }, 10));
+
+  // A reward whose details the server cannot give (a history id it does not
+  // know): nothing is paid and the message stays unread, offered again.
+  ServerMessages::Response lost;
+  lost.id = 9001;
+  lost.user_id = static_cast<int>(userId);
+  lost.title = "هدیه";
+  lost.msg = "سکه";
+  lost.evnt_usr_reward_his_id = "987654";
+  ServerMessages::RootObject reply;
+  reply.response.push_back(lost);
+  inventory().SaveServerMessages(engine::toJsonText(reply));
+  panel().CreateNewsMessages();
+  ASSERT_TRUE(driver->runUntil([&] { return card() != nullptr; }));
+  MessageHandler* without = card();
+  ASSERT_TRUE(driver->runUntil([&] { return logged("Reward details do not read") > 0; }));
+  without->OnAcceptButtonClicked();
+  ASSERT_TRUE(cardGone(without));
+  EXPECT_EQ(quantity(AssetIds::Coin), coins + 500);
+  EXPECT_EQ(served("allocate_event_reward_to_user_by_evnt_usr_his"), 1);
+  ASSERT_EQ(stored().response.size(), 2u);
+  EXPECT_EQ(stored().response[1].is_read, 0);
+  EXPECT_GT(logged("has no details from the server"), 0);
+}
+
 TEST_F(ServerMessagesTest, ARewardTheServerAllocatedBeforeIsNotPaidAgain) {
   message({"--title", "هدیه", "--msg", "سکه", "--reward", "6947:500"});
   fetch();

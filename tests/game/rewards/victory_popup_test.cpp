@@ -134,6 +134,34 @@ TEST_F(VictoryPopupTest, SudokuHandsItsLegendaryChestOn) {
   EXPECT_EQ(balance(TagsAndPrefs::Coin), coins);
 }
 
+// The chests go on to the collection popup as the victory pops out: its frame
+// and title never stand under the collection's ribbon and chest.
+TEST_F(VictoryPopupTest, TheVictoryPopsOutAsTheCollectionOpens) {
+  for (PuzzleType type : {PuzzleType::Suduko, PuzzleType::Wakpad}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    loadPoint(type, 3);
+    if (type == PuzzleType::Wakpad) {
+      game().popupManager().ShowVictoryPopup(3, 0, 3);
+    } else {
+      game().popupManager().ShowVictoryPopup(5, 0, 5);
+    }
+    ASSERT_TRUE(driver->runUntil([&] { return !collect.shown.empty(); }, 20));
+    EXPECT_TRUE(active("#VictoryPopup"));
+    driver->tick(0.4);
+    EXPECT_FALSE(active("#VictoryPopup"));
+    // Closed as before, and the next result shows at full size.
+    driver->tick(4.6);
+    collect.shown.clear();
+    game().popupManager().ShowVictoryPopup(5, 0, 5);
+    EXPECT_TRUE(active("#VictoryPopup"));
+    driver->tick(0.5);
+    EXPECT_EQ(driver->find("#VictoryPopup")->scale().x, 1.0f);
+    ASSERT_TRUE(driver->runUntil([&] { return !collect.shown.empty(); }, 20));
+    driver->tick(5);
+    collect.shown.clear();
+  }
+}
+
 TEST_F(VictoryPopupTest, WakpadsFirstThreeStarsPayCoinsAndAGoldenChestOnce) {
   loadPoint(PuzzleType::Wakpad, 8);
   WakpadProgressData& record = game().progress().LoadWakpadProgressData();

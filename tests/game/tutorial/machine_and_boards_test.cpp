@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -239,8 +240,41 @@ class MachineAndBoardsTest : public ::testing::Test {
     ASSERT_TRUE(driver->runUntil([this] { return !tutorial().touchesBlocked(); }, 1));
     EXPECT_TRUE(RingOn("MagicMachineClaim", 1.5f));
     EXPECT_TRUE(FingerOn("MagicMachineClaim", ShowDirection::BotRight));
+    ExpectTheClaimRingLeavesTheTextsClear();
     ASSERT_TRUE(driver->tap("#MagicMachineClaim")) << driver->lastError();
     EXPECT_FALSE(machine().panelOpen());
+  }
+  // The ring is round and the panel's amounts sit above the claim, the invite
+  // below it: at the widest of its pulse the ring crosses none of them.
+  void ExpectTheClaimRingLeavesTheTextsClear() {
+    std::vector<engine::Node*> texts;
+    for (const auto& item : machine().itemTexts()) {
+      engine::Node* row = driver->find("#Item_" + std::to_string(item.assetId));
+      ASSERT_NE(row, nullptr);
+      texts.push_back(row->findByName("Count"));
+    }
+    engine::Node* share = driver->find("#MagicMachineShare");
+    ASSERT_NE(share, nullptr);
+    texts.push_back(share->findByName("Label"));
+    engine::Node* ring = driver->find("#ActionCircle");
+    ASSERT_NE(ring, nullptr);
+    float widest = 0;
+    for (int frame = 0; frame < 90; ++frame) {  // longer than one pulse there and back
+      const engine::Rect r = ring->canvasRect();
+      widest = std::max(widest, r.width);
+      for (engine::Node* text : texts) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(DistanceToRect(r.center(), text->canvasRect()), r.width / 2)
+            << "the ring crosses «" << text->text()->text << "»";
+      }
+      driver->tick(1.0 / 60);
+    }
+    EXPECT_GT(widest, 300);  // it did pulse past its 1.5 × 200 units
+  }
+  static float DistanceToRect(engine::Vec2 p, const engine::Rect& r) {
+    const float dx = std::max({r.x - p.x, 0.f, p.x - (r.x + r.width)});
+    const float dy = std::max({r.y - p.y, 0.f, p.y - (r.y + r.height)});
+    return std::hypot(dx, dy);
   }
   void Collect() {
     ItemCollectPopup& popup = game().palace().itemCollect();

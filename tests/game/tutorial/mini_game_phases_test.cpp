@@ -15,6 +15,8 @@
 #include "game/minigames/threeletter/three_letters_controller.h"
 #include "game/minigames/wakpad/wakpad_controller.h"
 #include "game/palace/palace_controllers.h"
+#include "game/palace/tower_and_stair_handler.h"
+#include "game/palace/ui_vote_popup.h"
 #include "game/records/asset_finder.h"
 #include "game/records/item_manager.h"
 #include "game/rewards/item_collect_popup.h"
@@ -290,6 +292,48 @@ TEST_F(MiniGamePhasesTest, FromTheStairsThroughBothMachinesToTheFreeGame) {
   driver->tick(2);
   EXPECT_TRUE(buttonShown());
   EXPECT_FALSE(tutorial().dialogBox().open());
+}
+
+// Stairs 1 to `stairs` won by their doors: the palace opens on the next one.
+std::string DoorsWonUpTo(int stairs) {
+  std::string maps, entries;
+  for (int s = 1; s <= stairs; ++s) {
+    const std::string sep = s > 1 ? "," : "";
+    maps += sep + "{\"mapId\":" + std::to_string(s) +
+            R"(,"lastActivePoint":0,"maxStars":9,"requireStars":3,"claimedStars":9,)"
+            R"("pointConditions":[{"condition":0,"checkPoint":true},)"
+            R"({"condition":2,"checkPoint":false}]})";
+    entries += sep + "{\"StairNumber\":" + std::to_string(s) + R"(,"TotalStar":9,"ClaimedStar":9})";
+  }
+  return maps + "|" + entries;
+}
+
+// Stair 8 asks for the rating prompt as the towers come up: the king's
+// dialogs wait for its answer instead of covering it (and blocking the touch
+// that closes it).
+TEST_F(MiniGamePhasesTest, OnARatingStairTheLessonWaitsForThePromptsAnswer) {
+  const std::string won = DoorsWonUpTo(7);
+  ownServices = std::make_unique<TestServices>(7);
+  ownServices->prefs.setString(TagsAndPrefs::MapData,
+                               "{\"MapData\":[" + won.substr(0, won.find('|')) + "]}");
+  ownServices->prefs.setString("ProgressData",
+                               "{\"StairsProgressDatas\":[" + won.substr(won.find('|') + 1) +
+                                   R"(],"CurrentTowerIndex":1,)"
+                                   R"("CurrentStairIndex":3,"CurrentStairNumber":8})");
+  restart(13);
+  SetBalance(TagsAndPrefs::Star, 30);
+  toStairs();
+  UIVotePopup& vote = game().palace().stairs().votePopup();
+  ASSERT_TRUE(vote.open());
+  driver->tick(3);
+  EXPECT_FALSE(tutorial().dialogBox().open());
+  EXPECT_FALSE(tutorial().touchesBlocked());
+  EXPECT_EQ(driver->find("#TutorialThreeLetterMachine"), nullptr);
+  ASSERT_TRUE(driver->tap("#VoteLater")) << driver->lastError();
+  ASSERT_TRUE(driver->runUntil([&vote] { return !vote.open(); }, 1));
+  ASSERT_TRUE(driver->runUntil([this] { return driver->find("#TutorialThreeLetterMachine"); }, 2));
+  stairsLesson();
+  machineLesson();
 }
 
 TEST_F(MiniGamePhasesTest, ARestartInPhaseThirteenResumesAtItsStep) {

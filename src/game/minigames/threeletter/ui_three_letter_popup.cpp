@@ -40,10 +40,11 @@ UI_ThreeLetterPopup::UI_ThreeLetterPopup(ShellContext context, PopupManager& pop
   engine::Node& root = *panel_->root.get();
   engine::Node& plate =
       ui::picture(root, "TitlePlate", "PopupTitlePlate", offer::kTitlePlateSize, {0, kTitleY});
-  ui::label(plate, "Title", MiniGameKindOf(PuzzleType::ThreeLetter).title, {0, 6},
-            {.fontSize = 60, .color = ui::kIvory, .bold = true});
-  ui::picture(root, "ThreeLetterTicket", "Ticket", {150, 150}, {0, kDialogY + 150});
-  dialog_ = &ui::label(root, "ThreeLetterDialog", "", {0, kDialogY - 60},
+  ui::ribbonTitle(plate, "Title", MiniGameKindOf(PuzzleType::ThreeLetter).title, {0, 6},
+                  {.fontSize = 60, .color = ui::kIvory, .bold = true});
+  // Below the ribbon, not on it.
+  ui::picture(root, "ThreeLetterTicket", "Ticket", {150, 150}, {0, kDialogY + 110});
+  dialog_ = &ui::label(root, "ThreeLetterDialog", "", {0, kDialogY - 80},
                        {.fontSize = 56, .color = ui::kInk, .boxWidth = 760});
   enter_ = &offer::button(root, "ThreeLetterEnter", kEnterText, kEnterPosition);
   onTap(*enter_.get(), [this](const engine::PointerEventData&) { LoadThreeLetter(); });
