@@ -58,7 +58,7 @@ class Record:
         self.phase = self.step = self.phase_name = None
         self.changes = []          # (phase, step, game time, stair)
         self.shots = {}            # phase -> (dialog number, shot path)
-        self.first_seen = {}       # dialog number -> game time it was first seen
+        self.first_seen = {}       # (life, dialog number) -> game time it was first seen
         self.last_reached = None   # (stair, game time, real seconds) of phase 15
         self.complete = False
 
@@ -67,8 +67,9 @@ class Record:
         phase, step = t["phase"], t["step"]
         self.complete = bool(t["complete"])
         now = self.game.total_game_time()
-        if t["dialog"] and t["dialog"]["number"] not in self.first_seen:
-            self.first_seen[t["dialog"]["number"]] = now
+        # By life: after a kill the restarted game slides the same dialog in anew.
+        if t["dialog"] and (self.game.lives, t["dialog"]["number"]) not in self.first_seen:
+            self.first_seen[(self.game.lives, t["dialog"]["number"])] = now
         if (phase, step) == (self.phase, self.step):
             return
         before = self.phase
@@ -93,7 +94,7 @@ class Record:
         if not self.pictures or phase not in DIALOG_PHASES or phase in self.shots:
             return
         number = dialog["number"]
-        settled = self.first_seen.get(number, 0.0) + PANEL_SETTLE
+        settled = self.first_seen.get((self.game.lives, number), 0.0) + PANEL_SETTLE
         if self.game.total_game_time() < settled:
             self.game.wait(settled - self.game.total_game_time())
         path = self.game.shot(SHOT % (phase, number))

@@ -99,6 +99,41 @@ subprocess.run([prefs_set, os.path.join(short, "data"), "TutorialProgressData=" 
 expect("a store in phase 14", short, "the store does not hold the tutorial complete",
        read=False)
 
+# The picture waits for the panel to slide in, in the life that shows it: a
+# dialog first seen before a kill is new again in the restarted game.
+class SteppedGame:
+    def __init__(self):
+        self.lives, self.time, self.taken_at = 1, 0.0, None
+
+    def total_game_time(self):
+        return self.time
+
+    def wait(self, seconds):
+        self.time += seconds
+
+    def shot(self, name):
+        self.taken_at = self.time
+        return name + ".png"
+
+    def note(self, line):
+        pass
+
+
+stepped = SteppedGame()
+record = tutorial_check.Record(stepped, pictures=True)
+record.phase, record.step = 7, 0  # the run is in phase 7 already
+dialog = {"number": 16, "answerable": True}
+shown = {"tutorial": {"phase": 7, "step": 0, "complete": 0, "dialog": dialog},
+         "stair": {"number": 2}}
+stepped.time = 10.0
+record.see(shown)
+stepped.lives, stepped.time = 2, 20.0  # killed and restarted before the picture
+record.see(shown)
+record.before_answer(dialog)
+if stepped.taken_at is None or stepped.taken_at < 20.0 + tutorial_check.PANEL_SETTLE - 1e-9:
+    failures.append("the picture after a restart was taken at %s, before the panel settled" %
+                    stepped.taken_at)
+
 # A real skip: the --debug stair jump moves a new player from phase 1 to 14.
 jump = os.path.join(work, "stair_jump")
 account = {"response": {"user_id": 7, "username": "kalvor_7", "password": "device-7",
