@@ -54,6 +54,7 @@ class Player:
         self.kills = 0
         self.step_kills = 0
         self.next_kill = self._kill_gap() if args.kill_every else None
+        self.killed_in_chest = False  # the last kill came while a chest was being opened
         self.map_progress, self.idle_rolls, self.visited = None, 0, []
         self.threeletter_stairs = set()  # stairs whose ThreeLetter machine was played
         self.roll = None        # the roll under way: where it started, the planned path
@@ -127,8 +128,16 @@ class Player:
 
     # ---- kills
     def kill_due(self):
-        return (self.next_kill is not None and self.g.actions >= self.next_kill and
-                self.g.alive())
+        if self.next_kill is None or self.g.actions < self.next_kill or not self.g.alive():
+            return False
+        # A chest of many members takes a tap each and starts over after a restart:
+        # a kill in every opening would open it for ever, so the kill after one
+        # that came in a chest waits until no chest is open.
+        return not (self.killed_in_chest and self.in_chest())
+
+    def in_chest(self):
+        popups = self.g.state()["popups"]
+        return bool(popups) and popups[-1] == "ItemCollectPopup"
 
     def maybe_kill(self):
         if self.kill_due():
@@ -137,6 +146,7 @@ class Player:
 
     def kill(self, line, compare):
         self.next_kill = self._kill_gap()
+        self.killed_in_chest = self.in_chest()
         before = store_check.check(self.args.checker, self.g.data_dir)
         if before.get("faults"):
             raise Broken("before kill %d: %s" % (self.kills + 1, "; ".join(before["faults"])))
