@@ -185,10 +185,6 @@ class Game:
         time.sleep(delay)
         self.kill()
 
-    def restart(self):
-        self.kill()
-        self.start()
-
     def stop(self):
         """The end of the input: the game ends by itself."""
         if self.alive():
@@ -298,9 +294,6 @@ class Game:
         self.cmd("tap " + path)
         if settle:
             self.wait(settle)
-
-    def tapxy(self, x, y):
-        self.cmd("tapxy %g %g" % (x, y))
 
     def drag(self, a, b, settle=0.1):
         self.cmd('drag "%s" "%s"' % (a, b))

@@ -15,7 +15,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from game import Game, GameError, GameGone  # noqa: E402
+from game import Game, GameError  # noqa: E402
 import aim  # noqa: E402
 import machines  # noqa: E402
 import solvers  # noqa: E402
@@ -38,16 +38,14 @@ class Broken(Exception):
 
 
 class Player:
-    def __init__(self, game, words, args, out):
+    def __init__(self, game, words, args):
         self.g = game
         self.words = words
         self.args = args
-        self.out = out
         self.rng = random.Random(args.seed)
         self.seen = set()
         self.won = {}
         self.left = {}
-        self.first_hud = None
         self.earned = {}
         self.spent = {}
         self.last_hud = None
@@ -56,7 +54,7 @@ class Player:
         self.kills = 0
         self.step_kills = 0
         self.next_kill = self._kill_gap() if args.kill_every else None
-        self.stair_start = None
+        self.killed_in_chest = False  # the last kill came while a chest was being opened
         self.map_progress, self.idle_rolls, self.visited = None, 0, []
         self.threeletter_stairs = set()  # stairs whose ThreeLetter machine was played
         self.roll = None        # the roll under way: where it started, the planned path
@@ -66,6 +64,7 @@ class Player:
         self.dead_jumps = set()  # checkpoint taps that did not move the piece
         self.closed_doors = {}  # map -> the star balance when its door said it was closed
         self.leaving = False    # the player asked to leave the board on screen
+        self.errors = []        # the texts of the error boxes seen
         self.aids = {"golden dice": 0, "golden dice for coins": 0, "golden pins": 0,
                      "checkpoint jumps": 0}
         self.tutorial = tutorial_check.Record(game, pictures=args.until_tutorial)
@@ -129,8 +128,16 @@ class Player:
 
     # ---- kills
     def kill_due(self):
-        return (self.next_kill is not None and self.g.actions >= self.next_kill and
-                self.g.alive())
+        if self.next_kill is None or self.g.actions < self.next_kill or not self.g.alive():
+            return False
+        # A chest of many members takes a tap each and starts over after a restart:
+        # a kill in every opening would open it for ever, so the kill after one
+        # that came in a chest waits until no chest is open.
+        return not (self.killed_in_chest and self.in_chest())
+
+    def in_chest(self):
+        popups = self.g.state()["popups"]
+        return bool(popups) and popups[-1] == "ItemCollectPopup"
 
     def maybe_kill(self):
         if self.kill_due():
@@ -139,6 +146,7 @@ class Player:
 
     def kill(self, line, compare):
         self.next_kill = self._kill_gap()
+        self.killed_in_chest = self.in_chest()
         before = store_check.check(self.args.checker, self.g.data_dir)
         if before.get("faults"):
             raise Broken("before kill %d: %s" % (self.kills + 1, "; ".join(before["faults"])))
@@ -316,7 +324,6 @@ class Player:
                 g.wait(0.3)
             return
         if top == "ErrorPopup":
-            content = g.find("LoadingAndPopups/ErrorBoxes/ErrorPopup/Content")
             text = ""
             for n in g.find_all("LoadingAndPopups/ErrorBoxes/ErrorPopup"):
                 if n.visible and n.text:
@@ -345,8 +352,6 @@ class Player:
         g.wait(0.5)
         if self.same_count > 10:
             self.act("back (%s)" % top, g.back)
-
-    errors = []
 
     def board(self, s):
         kind = s["board"]
@@ -692,7 +697,7 @@ def main(argv=None):
     game = Game(os.path.join(args.build, "src", "app", "kalvor"), os.path.join(work, "data"),
                 os.path.join(work, "shots"), args.seed, url, log=out)
     words = Words(os.path.join(ROOT, "content"))
-    player = Player(game, words, args, out)
+    player = Player(game, words, args)
     started = time.time()
     status = 0
     try:
@@ -709,6 +714,9 @@ def main(argv=None):
             s = game.state() if game.alive() else None
             if s:
                 game.shot("zz-failure")
+                # What the screen held, node by node, for whoever looks into the dead end.
+                with open(os.path.join(work, "zz-failure.dump"), "w", encoding="utf-8") as f:
+                    f.write("\n".join(game.cmd("dump")) + "\n")
         except GameError:
             s = None
         print("FAILED (%s): %s\n  seed %d, after action %d: %s\n  state: %s" %
@@ -736,7 +744,9 @@ def main(argv=None):
                 work, args.build, log=lambda line: print(line, file=out))
         if tutorial_faults:
             status = 1
-            print("FAILED (tutorial): %s" % "; ".join(tutorial_faults), file=summary)
+            print("FAILED (tutorial): %s\n  seed %d, after action %d: %s" %
+                  ("; ".join(tutorial_faults), args.seed, game.actions, game.last_action),
+                  file=summary)
     print("\n== summary (seed %d) ==" % args.seed, file=summary)
     print("stairs climbed: from 1 to %s%s" % (st, "" if status == 0 else " (stopped)"), file=summary)
     print("mini-games won: %s" % (", ".join("%s %d" % kv for kv in sorted(player.won.items()))

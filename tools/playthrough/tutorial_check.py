@@ -33,6 +33,11 @@ TEXT_BOX = (90, 1370, 900, 280)
 LINE_TOPS = (1405, 1450, 1500)
 LINE_HEIGHT = 115
 PHRASE_WORDS = 3           # a phrase: this many words of the dialog in a row
+# The first dialog of each phase's script; a phase's dialogs run up to the next
+# phase's first (60: one past the last dialog, 59). A picture of another phase's
+# dialog is a script that showed the wrong lines, whatever the order.
+FIRST_DIALOG = {1: 1, 2: 3, 3: 4, 4: 9, 5: 10, 6: 14, 7: 16, 8: 22, 9: 28, 10: 33, 11: 41,
+                12: 44, 13: 47, 14: 54, LAST_PHASE: 60}
 
 
 class TutorialFault(Exception):
@@ -53,7 +58,7 @@ class Record:
         self.phase = self.step = self.phase_name = None
         self.changes = []          # (phase, step, game time, stair)
         self.shots = {}            # phase -> (dialog number, shot path)
-        self.first_seen = {}       # dialog number -> game time it was first seen
+        self.first_seen = {}       # (life, dialog number) -> game time it was first seen
         self.last_reached = None   # (stair, game time, real seconds) of phase 15
         self.complete = False
 
@@ -62,8 +67,9 @@ class Record:
         phase, step = t["phase"], t["step"]
         self.complete = bool(t["complete"])
         now = self.game.total_game_time()
-        if t["dialog"] and t["dialog"]["number"] not in self.first_seen:
-            self.first_seen[t["dialog"]["number"]] = now
+        # By life: after a kill the restarted game slides the same dialog in anew.
+        if t["dialog"] and (self.game.lives, t["dialog"]["number"]) not in self.first_seen:
+            self.first_seen[(self.game.lives, t["dialog"]["number"])] = now
         if (phase, step) == (self.phase, self.step):
             return
         before = self.phase
@@ -88,7 +94,7 @@ class Record:
         if not self.pictures or phase not in DIALOG_PHASES or phase in self.shots:
             return
         number = dialog["number"]
-        settled = self.first_seen.get(number, 0.0) + PANEL_SETTLE
+        settled = self.first_seen.get((self.game.lives, number), 0.0) + PANEL_SETTLE
         if self.game.total_game_time() < settled:
             self.game.wait(settled - self.game.total_game_time())
         path = self.game.shot(SHOT % (phase, number))
@@ -201,10 +207,12 @@ def stored_tutorial(data_dir):
     return json.loads(row[0]) if row else None
 
 
-def check(work, build, content=os.path.join(ROOT, "content"), log=print, read=True):
+def check(work, build, content=os.path.join(ROOT, "content"), log=print, read=True,
+          readings=None):
     """(faults, why the reading was skipped or None) of the run in `work`; no
-    faults when all holds. What each picture reads goes to `log`; `read` False
-    leaves the reading out (the pictures' presence and the store still count)."""
+    faults when all holds. What each picture reads goes to `log` (and into
+    `readings`, phase -> text, when given); `read` False leaves the reading out
+    (the pictures' presence and the store still count)."""
     faults = []
     shots_dir = os.path.join(work, "shots")
     found = {}
@@ -215,6 +223,12 @@ def check(work, build, content=os.path.join(ROOT, "content"), log=print, read=Tr
     for phase in DIALOG_PHASES:
         if phase not in found:
             faults.append("no picture of a dialog of phase %d" % phase)
+    for phase in sorted(found):
+        number = found[phase][0]
+        if phase in DIALOG_PHASES and not \
+                FIRST_DIALOG[phase] <= number < FIRST_DIALOG[phase + 1]:
+            faults.append("phase %d showed dialog %d, not one of its own (%d to %d)" %
+                          (phase, number, FIRST_DIALOG[phase], FIRST_DIALOG[phase + 1] - 1))
     numbers = [found[p][0] for p in sorted(found)]
     if numbers != sorted(set(numbers)):
         faults.append("the phases' first dialogs do not follow the dialogs' order: %s" %
@@ -243,6 +257,8 @@ def check(work, build, content=os.path.join(ROOT, "content"), log=print, read=Tr
                 return next((p for p in wanted if p in flat), None)
             text = read_dialog(tesseract, crop_tool, path, scratch, holds)
             hit = holds(text)
+            if readings is not None:
+                readings[phase] = text
             log("phase %2d, dialog %2d reads \"%s\"%s" % (phase, number, text.replace("\n", " / "),
                                                          "" if hit else "  <- not its text"))
             if hit is None:

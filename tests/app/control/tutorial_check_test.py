@@ -40,8 +40,8 @@ def shot(d, phase):
                 if f.startswith("dialog-phase%02d-" % phase))
 
 
-def faults_of(d, read=True):
-    return tutorial_check.check(d, build, log=lambda line: None, read=read)
+def faults_of(d, read=True, readings=None):
+    return tutorial_check.check(d, build, log=lambda line: None, read=read, readings=readings)
 
 
 def expect(name, d, wanted, read=True):
@@ -55,11 +55,23 @@ def expect(name, d, wanted, read=True):
 sound = copy_of_chain("sound")
 store = os.path.join(sound, "data", "prefs.sqlite3")
 before = hashlib.sha256(open(store, "rb").read()).hexdigest()
-faults, skipped = faults_of(sound)
+readings = {}
+faults, skipped = faults_of(sound, readings=readings)
 if faults:
     failures.append("the whole chain's own run: %s" % faults)
 if hashlib.sha256(open(store, "rb").read()).hexdigest() != before:
     failures.append("the check wrote to the store")
+
+# No reading passes for another phase's dialog: the folding of what the reader
+# loses must still tell the dialogs apart.
+dialogs = tutorial_check.load_dialogs(os.path.join(HERE, "..", "..", "..", "content"))
+pictured = {p: int(os.path.basename(shot(sound, p))[-8:-4]) for p in readings}
+for phase, text in sorted(readings.items()):
+    flat = tutorial_check.normalise(text)
+    for other, number in sorted(pictured.items()):
+        if other != phase and any(p in flat for p in tutorial_check.phrases(number, dialogs)):
+            failures.append("the picture of phase %d also reads as dialog %d of phase %d" %
+                            (phase, number, other))
 
 # Phase 7's picture shows phase 6's dialog.
 if skipped:
@@ -68,6 +80,12 @@ else:
     wrong = copy_of_chain("wrong_picture")
     shutil.copy(shot(wrong, 6), shot(wrong, 7))
     expect("a picture of dialog 14 for phase 7", wrong, "dialog 16 (phase 7) does not read")
+
+# Phase 8's picture named as dialog 21, phase 7's last: still in the chain's order.
+foreign = copy_of_chain("foreign_dialog")
+os.rename(shot(foreign, 8), os.path.join(foreign, "shots", "dialog-phase08-0021.png"))
+expect("dialog 21 pictured in phase 8", foreign, "phase 8 showed dialog 21, not one of its own",
+       read=False)
 
 # No picture of phase 9.
 missing = copy_of_chain("missing_picture")
@@ -80,6 +98,41 @@ subprocess.run([prefs_set, os.path.join(short, "data"), "TutorialProgressData=" 
     {"is_complete": 0, "tutorial_level": 14, "tutorial_step": 0})], check=True)
 expect("a store in phase 14", short, "the store does not hold the tutorial complete",
        read=False)
+
+# The picture waits for the panel to slide in, in the life that shows it: a
+# dialog first seen before a kill is new again in the restarted game.
+class SteppedGame:
+    def __init__(self):
+        self.lives, self.time, self.taken_at = 1, 0.0, None
+
+    def total_game_time(self):
+        return self.time
+
+    def wait(self, seconds):
+        self.time += seconds
+
+    def shot(self, name):
+        self.taken_at = self.time
+        return name + ".png"
+
+    def note(self, line):
+        pass
+
+
+stepped = SteppedGame()
+record = tutorial_check.Record(stepped, pictures=True)
+record.phase, record.step = 7, 0  # the run is in phase 7 already
+dialog = {"number": 16, "answerable": True}
+shown = {"tutorial": {"phase": 7, "step": 0, "complete": 0, "dialog": dialog},
+         "stair": {"number": 2}}
+stepped.time = 10.0
+record.see(shown)
+stepped.lives, stepped.time = 2, 20.0  # killed and restarted before the picture
+record.see(shown)
+record.before_answer(dialog)
+if stepped.taken_at is None or stepped.taken_at < 20.0 + tutorial_check.PANEL_SETTLE - 1e-9:
+    failures.append("the picture after a restart was taken at %s, before the panel settled" %
+                    stepped.taken_at)
 
 # A real skip: the --debug stair jump moves a new player from phase 1 to 14.
 jump = os.path.join(work, "stair_jump")

@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "playthrough"))
 
 import machines  # noqa: E402
 from game import parse_tree  # noqa: E402
-from solvers import common, sudoku, threeletter, wakpad  # noqa: E402
+from solvers import common, sudoku, threeletter, vocabdoor, wakpad  # noqa: E402
 from words import Words  # noqa: E402
 
 WORDS = Words(os.path.join(ROOT, "content"))
@@ -129,6 +129,29 @@ class ThreeLetterTest(unittest.TestCase):
             answers = others[:2] + [w[2]] + others[2:]
             self.assertEqual(threeletter.pick((w[0], w[1]), answers,
                                               WORDS.described(v["description"])), 2, w)
+
+
+class VocabDoorTest(unittest.TestCase):
+    BOARD = "VocabDoor/VocabDoorBoard/VdWindows/"
+
+    def test_the_last_window_dealt_whole_is_touched_to_be_checked(self):
+        # Stair 2's door, --until-tutorial seed 7: three windows solved and flown off
+        # the canvas, window 1 dealt with the four unrelated words and never touched.
+        tiles, words = vocabdoor.layout(dump("vocabdoor_last_window_whole.dump"))
+        self.assertEqual(sorted(tiles), [1])
+        self.assertEqual(sorted(tiles[1].values()), sorted(["نوشابه", "آینه", "چمدان", "شربت"]))
+        self.assertEqual(len(words), 16)
+        groups = vocabdoor.groups_for(WORDS, words)
+        self.assertEqual(len(groups), 4)
+        swap, why = vocabdoor.next_swap(tiles, groups)
+        self.assertEqual(swap, (self.BOARD + "VdWindow1/VdTile4", self.BOARD + "VdWindow1/VdTile5"))
+        self.assertIn("whole window", why)
+
+    def test_a_window_short_of_its_words_takes_them_from_the_others(self):
+        tiles = {0: {"a0": "شیر", "a1": "فیل", "a2": "کلاس", "a3": "خرگوش"},
+                 1: {"b0": "زرافه", "b1": "معلم", "b2": "امتحان", "b3": "مشق"}}
+        groups = [{"شیر", "فیل", "زرافه", "خرگوش"}, {"کلاس", "معلم", "امتحان", "مشق"}]
+        self.assertEqual(vocabdoor.next_swap(tiles, groups), (("a2", "b0"), "a door word home"))
 
 
 class MachinePanelTest(unittest.TestCase):

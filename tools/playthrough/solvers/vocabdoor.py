@@ -10,41 +10,46 @@ _TILE = re.compile(r"/VdTile(\d+)$")
 CANVAS_HEIGHT = 1920
 
 
-def solved_windows(game):
+def off_canvas(rect):
+    x, y, w, h = rect
+    return y + h < 0 or y > CANVAS_HEIGHT
+
+
+def solved_windows(nodes):
     """The windows a solve has sent away: they drop off the bottom of the canvas.
     (A named header is no sign: the category hint names unsolved windows too.)"""
-    out = set()
-    for n in game.tree():
-        m = re.search(r"/VdWindow(\d)$", n.path)
-        if m:
-            x, y, w, h = n.rect
-            if y + h < 0 or y > CANVAS_HEIGHT:
-                out.add(int(m.group(1)))
-    return out
+    return {int(m.group(1)) for n in nodes
+            for m in [re.search(r"/VdWindow(\d)$", n.path)] if m and off_canvas(n.rect)}
 
 
-def layout(game):
-    """Window index -> {tile path: word}, by where each tile stands now; the
-    solved windows are left out."""
+def layout(nodes):
+    """(window index -> {tile path: word} of the unsolved windows, by where each
+    tile stands now; every word on the board). A solved window's tiles fly away
+    with it and take no touch, but their words still tell which door set it is."""
     windows = {}
-    solved = solved_windows(game)
-    for n in game.tree():
+    solved = solved_windows(nodes)
+    for n in nodes:
         m = re.search(r"/VdWindow(\d)$", n.path)
         if m and n.visible and int(m.group(1)) not in solved:
             windows[int(m.group(1))] = n.rect
-    tiles = {}
-    for n in game.tree():
-        if _TILE.search(n.path) and n.visible:
-            letter = game.find(n.path + "/Letter", visible=False)
-            cx, cy = n.rect[0] + n.rect[2] / 2, n.rect[1] + n.rect[3] / 2
-            best = None
-            for w, (x, y, ww, hh) in windows.items():
-                d = abs(cx - (x + ww / 2)) + abs(cy - (y + hh / 2))
-                if best is None or d < best[0]:
-                    best = (d, w)
-            if best is not None and letter and letter.text:
-                tiles.setdefault(best[1], {})[n.path] = letter.text
-    return tiles
+    texts = {n.path[:-len("/Letter")]: n.text for n in nodes
+             if n.path.endswith("/Letter") and n.text}
+    tiles, words = {}, set()
+    for n in nodes:
+        if not (_TILE.search(n.path) and n.visible and n.path in texts):
+            continue
+        words.add(texts[n.path])
+        if off_canvas(n.rect):
+            continue
+        cx, cy = n.rect[0] + n.rect[2] / 2, n.rect[1] + n.rect[3] / 2
+        best = None
+        for w, (x, y, ww, hh) in windows.items():
+            d = abs(cx - (x + ww / 2)) + abs(cy - (y + hh / 2))
+            if best is None or d < best[0]:
+                best = (d, w)
+        if best is not None:
+            tiles.setdefault(best[1], {})[n.path] = texts[n.path]
+    return tiles, words
 
 
 def groups_for(words, shown):
@@ -102,14 +107,24 @@ def whole_window_swap(tiles, groups):
     return None
 
 
+def next_swap(tiles, groups):
+    """(the two tiles to swap, why), or (None, None) while nothing is to be done."""
+    swap = plan_swap(tiles, groups)
+    if swap is not None:
+        return swap, "a door word home"
+    # A window dealt whole is only checked once a drop touches it: swap two of
+    # its own tiles.
+    swap = whole_window_swap(tiles, groups)
+    return swap, "a whole window, to have it checked" if swap else None
+
+
 def solve(game, words):
     for _ in range(120):
         if board_over(game, "VocabDoor"):
             return won(game)
         if tutorial_turn(game):
             continue
-        tiles = layout(game)
-        shown = {w for t in tiles.values() for w in t.values()}
+        tiles, shown = layout(game.tree())
         if len(shown) < 4:
             game.wait(0.5)
             continue
@@ -117,13 +132,7 @@ def solve(game, words):
         if not groups:
             game.log("no door set holds the words shown: %s" % " ".join(sorted(shown)))
             return False
-        swap = plan_swap(tiles, groups)
-        why = "a door word home"
-        if swap is None:
-            # A window dealt whole is only checked once a drop touches it:
-            # swap two of its own tiles.
-            swap = whole_window_swap(tiles, groups)
-            why = "a whole window, to have it checked"
+        swap, why = next_swap(tiles, groups)
         if swap is None:
             game.wait(0.5)
             continue
