@@ -201,7 +201,9 @@ class Game:
 
     # ---- the channel
     def _send(self, line):
-        self.proc.stdin.write((line + "\n").encode("utf-8"))
+        data = memoryview((line + "\n").encode("utf-8"))
+        while data:  # an unbuffered pipe may take a long line in parts
+            data = data[self.proc.stdin.write(data):]
 
     def _answer(self, line):
         """The lines of one answer, up to its "ok" (or "error ...") line."""
