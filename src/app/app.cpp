@@ -185,7 +185,8 @@ bool App::screenshot(const std::string& name, std::string& error) {
   const auto dir =
       options_.screenshotDir ? *options_.screenshotDir : options_.dataDir / "screenshots";
   const auto file = dir / (name + ".png");
-  if (!engine::savePng(*image, file)) {
+  // Written often and only looked at (or read back by a test): made fast.
+  if (!engine::savePng(*image, file, engine::PngPacking::Fast)) {
     error = "cannot write " + file.string();
     return false;
   }

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/files.h"
@@ -129,7 +130,7 @@ std::optional<Image> loadPng(const std::filesystem::path& file) {
   return image;
 }
 
-std::optional<std::vector<std::uint8_t>> encodePng(const Image& image) {
+std::optional<std::vector<std::uint8_t>> encodePng(const Image& image, PngPacking packing) {
   if (!shapeOk(image)) {
     log::write("image: cannot encode a picture of " + std::to_string(image.width) + "x" +
                std::to_string(image.height) + " with " + std::to_string(image.rgba.size()) +
@@ -142,24 +143,21 @@ std::optional<std::vector<std::uint8_t>> encodePng(const Image& image) {
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(png, size, 0, image.rgba.data(), 0, nullptr)) {
+  if (packing == PngPacking::Fast) png.flags = PNG_IMAGE_FLAG_FAST;
+  // Room for the worst case, so the picture is compressed once, not sized first.
+  // Left uninitialised: only what the encoder writes is touched, then copied out.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
+  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]);
+  if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, image.rgba.data(), 0, nullptr)) {
     log::write(std::string("image: PNG encoding failed (") + png.message + ")");
     png_image_free(&png);
     return std::nullopt;
   }
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr)) {
-    log::write(std::string("image: PNG encoding failed (") + png.message + ")");
-    png_image_free(&png);
-    return std::nullopt;
-  }
-  out.resize(size);
-  return out;
+  return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
 
-bool savePng(const Image& image, const std::filesystem::path& file) {
-  const auto bytes = encodePng(image);
+bool savePng(const Image& image, const std::filesystem::path& file, PngPacking packing) {
+  const auto bytes = encodePng(image, packing);
   if (!bytes) return false;
   std::string error;
   // Through a temporary file, so a cached picture is never left half written.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <fstream>
+#include <random>
 
 #include "engine/files.h"
 #include "engine/log.h"
@@ -189,6 +190,25 @@ TEST(Png, SaveCreatesTheFolderAndLoadGivesTheSamePixels) {
   const auto decoded = decodePng(*bytes);
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(decoded->rgba == img.rgba);
+}
+
+// Both packings, on a smooth picture and on noise that does not compress (the
+// encoder's buffer is sized for the worst case up front), give back every pixel.
+TEST(Png, EveryPackingGivesBackTheSamePixels) {
+  Image noise{67, 45, {}};
+  std::mt19937 random(7);
+  for (int i = 0; i < noise.width * noise.height * 4; ++i)
+    noise.rgba.push_back(static_cast<std::uint8_t>(random() & 0xff));
+  for (const PngPacking packing : {PngPacking::Small, PngPacking::Fast}) {
+    for (const Image& img : {gradient(300, 200), noise}) {
+      const auto bytes = encodePng(img, packing);
+      ASSERT_TRUE(bytes);
+      const auto decoded = decodePng(*bytes);
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->width, img.width);
+      EXPECT_TRUE(decoded->rgba == img.rgba) << img.width << "x" << img.height;
+    }
+  }
 }
 
 TEST(Png, SaveReplacesAnOlderPicture) {

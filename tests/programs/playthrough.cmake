@@ -21,6 +21,10 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME playthrough_aim_unit
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/programs/playthrough/aim_unit_test.py)
   set_tests_properties(playthrough_aim_unit PROPERTIES LABELS programs TIMEOUT 60)
+  # Its side of the control channel: answers cut out of output in chunks cut anywhere.
+  add_test(NAME playthrough_channel_unit
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/programs/playthrough/channel_unit_test.py)
+  set_tests_properties(playthrough_channel_unit PROPERTIES LABELS programs TIMEOUT 60)
 endif()
 
 # The whole game played from a fresh data folder by tools/playthrough, against

@@ -21,21 +21,30 @@ class GameGone(GameError):
 
 
 class Node:
-    __slots__ = ("path", "name", "active", "rect", "text", "visible")
+    __slots__ = ("path", "name", "active", "_rect", "text", "visible")
 
     def __init__(self, path, active, rect, text):
         self.path = path
-        self.name = path.rsplit("/", 1)[-1]
+        self.name = path[path.rfind("/") + 1:]
         self.active = active          # its own flag, as the dump gives it
-        self.rect = rect              # (x, y, w, h) in layer space
+        self._rect = rect             # a tuple, or the dump's "x,y,w,h" until first asked
         self.text = text
         self.visible = active         # active with every ancestor (set by tree())
+
+    @property
+    def rect(self):
+        """(x, y, w, h) in layer space."""
+        if isinstance(self._rect, str):
+            self._rect = tuple(map(float, self._rect.split(",")))
+        return self._rect
 
     def __repr__(self):
         return "Node(%s%s)" % (self.path, "" if self.visible else ", hidden")
 
 
 def _unquote(text):
+    if "\\" not in text:
+        return text[1:-1]
     out, i = [], 1
     while i < len(text) - 1:
         c = text[i]
@@ -49,23 +58,64 @@ def _unquote(text):
     return "".join(out)
 
 
+def _line_at(buf, mark, start):
+    """Where the first line that begins with `mark`, at `start` or later, begins; or -1."""
+    if start == 0 and buf.startswith(mark):
+        return 0
+    at = buf.find(b"\n" + mark, max(0, start - 1))
+    return -1 if at < 0 else at + 1
+
+
+class Answers:
+    """The game's output cut into answers: the lines up to an "ok" line, or up to
+    an "error ..." line. Bytes come in chunks cut anywhere; they are searched for
+    the closing line only, not split line by line (a dump is hundreds of lines)."""
+
+    def __init__(self):
+        self._buf = b""
+        self._searched = 0   # closing lines begin at or after this
+
+    def feed(self, chunk):
+        self._buf += chunk
+
+    def take(self):
+        """(lines, None) or (lines, error message) for the next whole answer; None
+        while it has not come whole."""
+        buf = self._buf
+        ok = _line_at(buf, b"ok\n", self._searched)
+        err = _line_at(buf, b"error ", self._searched)
+        if err >= 0 and (ok < 0 or err < ok):
+            end = buf.find(b"\n", err)
+            if end < 0:
+                self._searched = err  # its message has not come whole
+                return None
+            last, error = err, buf[err + len(b"error "):end].decode("utf-8")
+        elif ok >= 0:
+            last, end, error = ok, ok + 2, None
+        else:
+            self._searched = max(0, len(buf) - len(b"error "))
+            return None
+        self._buf, self._searched = buf[end + 1:], 0
+        return buf[:last].decode("utf-8").split("\n")[:-1], error
+
+
 def parse_tree(lines):
     nodes = []
     by_path = {}
     for line in lines:
-        parts = line.split("\t")
+        parts = line.split("\t", 3)
         if len(parts) < 3:
             continue
         path = parts[0]
-        active = parts[1] == "active=1"
-        x, y, w, h = (float(v) for v in parts[2][len("rect="):].split(","))
         text = None
         if len(parts) > 3 and parts[3].startswith("text="):
-            text = _unquote("\t".join(parts[3:])[len("text="):])
-        node = Node(path, active, (x, y, w, h), text)
-        parent = by_path.get(path.rsplit("/", 1)[0]) if "/" in path else None
-        if parent is not None:
-            node.visible = node.active and parent.visible
+            text = _unquote(parts[3][5:])
+        node = Node(path, parts[1] == "active=1", parts[2][5:], text)  # after "rect="
+        cut = path.rfind("/")
+        if cut >= 0:
+            parent = by_path.get(path[:cut])
+            if parent is not None:
+                node.visible = node.active and parent.visible
         by_path.setdefault(path, node)
         nodes.append(node)
     return nodes
@@ -105,9 +155,11 @@ class Game:
             args += ["--server", self.server_url]
         args += self.extra_args
         err = open(self.stderr_path, "a", encoding="utf-8")
+        # Bytes on both ends: an answer (a dump is hundreds of lines) is read in bulk.
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=err, text=True, encoding="utf-8", bufsize=1)
+                                     stderr=err, bufsize=0)
         err.close()
+        self._answers = Answers()
         self.lives += 1
         self._life_time = 0.0
         self._tree = self._state = None
@@ -129,8 +181,7 @@ class Game:
         """Sends a line and kills the game `delay` real seconds later, mid-frames."""
         if not self.alive():
             raise GameGone("the game is not running")
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
+        self._send(line)
         time.sleep(delay)
         self.kill()
 
@@ -149,28 +200,36 @@ class Game:
         self.proc = None
 
     # ---- the channel
+    def _send(self, line):
+        data = memoryview((line + "\n").encode("utf-8"))
+        while data:  # an unbuffered pipe may take a long line in parts
+            data = data[self.proc.stdin.write(data):]
+
+    def _answer(self, line):
+        """The lines of one answer, up to its "ok" (or "error ...") line."""
+        got = self._answers.take()
+        while got is None:
+            chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
+            if not chunk:
+                self.proc.wait()
+                raise GameGone("the game ended (status %s) during \"%s\"" %
+                               (self.proc.returncode, line))
+            self._answers.feed(chunk)
+            got = self._answers.take()
+        lines, error = got
+        if error is not None:
+            raise GameError(error + " (\"%s\")" % line)
+        return lines
+
     def cmd(self, line):
         if not self.alive():
             raise GameGone("the game is not running (status %s)" %
                            (self.proc.returncode if self.proc else None))
         try:
-            self.proc.stdin.write(line + "\n")
-            self.proc.stdin.flush()
+            self._send(line)
         except (BrokenPipeError, OSError) as e:
             raise GameGone("the game is gone: %s" % e)
-        lines = []
-        while True:
-            out = self.proc.stdout.readline()
-            if out == "":
-                self.proc.wait()
-                raise GameGone("the game ended (status %s) during \"%s\"" %
-                               (self.proc.returncode, line))
-            out = out.rstrip("\n")
-            if out == "ok":
-                break
-            if out.startswith("error "):
-                raise GameError(out[len("error "):] + " (\"%s\")" % line)
-            lines.append(out)
+        lines = self._answer(line)
         if not line.startswith(("state", "dump", "shot")):
             self._tree = self._state = None
         return lines

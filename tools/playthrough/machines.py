@@ -23,7 +23,7 @@ _ITEM = re.compile(r"/Items/Item_(\d+)/Count$")
 _PERSIAN = str.maketrans("۰۱۲۳۴۵۶۷۸۹", "0123456789")
 
 
-SERVER_PACE = 0.1  # real seconds a step waits too while the server answers
+SERVER_PACE = 0.01  # real seconds a step waits too while the server answers
 
 
 def _until(game, ready, seconds, step=0.25, server=False):

@@ -165,6 +165,10 @@ def persian_reader():
     return tesseract, None
 
 
+# One thread: on a crop this small tesseract's thread pool only spins (four times slower).
+_ONE_THREAD = dict(os.environ, OMP_THREAD_LIMIT="1")
+
+
 def _read(tesseract, crop_tool, shot, box, psm, scratch):
     x, y, w, h = box
     crop = os.path.join(scratch, "ocr_%s_%d.png" % (os.path.basename(shot)[:-4], y))
@@ -173,7 +177,7 @@ def _read(tesseract, crop_tool, shot, box, psm, scratch):
     if made.returncode != 0:
         raise RuntimeError("could not crop %s: %s" % (shot, made.stderr.strip()))
     out = subprocess.run([tesseract, crop, "-", "-l", "fas", "--psm", str(psm)],
-                         capture_output=True, text=True)
+                         capture_output=True, text=True, env=_ONE_THREAD)
     return out.stdout.strip()
 
 

@@ -80,7 +80,9 @@ function(kalvor_read_back shot x y w h ink psm expected)
   if(NOT ok EQUAL 0)
     message(FATAL_ERROR "could not crop ${shot}")
   endif()
-  execute_process(COMMAND ${TESSERACT} ${crop} - -l fas --psm ${psm} OUTPUT_VARIABLE text
+  # One thread: on a crop this small its thread pool only spins (four times slower).
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env OMP_THREAD_LIMIT=1
+                          ${TESSERACT} ${crop} - -l fas --psm ${psm} OUTPUT_VARIABLE text
                   ERROR_QUIET)
   string(STRIP "${text}" text)
   message(STATUS "${shot} at ${y} reads \"${text}\"")
