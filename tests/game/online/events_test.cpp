@@ -139,18 +139,7 @@ TEST_F(EventsTest, TheBoardScrollsByDragDownToTheOwnRowAfterTheOthers) {
   createEvents();
   // Fourteen players ahead of this one on the star board.
   for (int k = 0; k < 14; ++k) {
-    engine::Json account = {{"password", "pw" + std::to_string(k)},
-                            {"name", "بازیکن " + std::to_string(k + 1)},
-                            {"email", ""},
-                            {"mobile", ""},
-                            {"birth_date", ""},
-                            {"gender", -1},
-                            {"is_login", 0},
-                            {"ref_code", ""},
-                            {"agent_ref_code", ""},
-                            {"status", 1}};
-    const auto made = engine::parseRecord<ProfileData::RootObject>(
-        request("create_user", engine::Json{{"data", account}}.dump(), RequestMethod::POST, false));
+    const auto made = createUser("pw" + std::to_string(k), "بازیکن " + std::to_string(k + 1));
     ASSERT_TRUE(made) << made.error;
     admin({"grant", "--user", std::to_string(made->response.user_id), "--asset", "6946", "--qty",
            std::to_string(500 - 10 * k)});

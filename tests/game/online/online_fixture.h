@@ -37,18 +37,24 @@ struct OnlineGameTest : ::testing::Test {
 
   OnlineGameTest() {
     services.dataDir = data.path();
-    GameOptions options = GameDriver::quickOptions();
-    options.offline = false;
-    options.serverUrl = gameServer.url();
-    driver = std::make_unique<GameDriver>(services, options);
-    sm().http().setPumpWaitMillis(5);
-    driver->frames(2);
+    startGame(services);
     makeAccount();
     // The account is made here, not through the first-entry popup: it goes.
     refs().firstEntryPopup->Hide();
     driver->tick(0.3);
     // The inventory's own catalogue until a test loads the server's.
     sm().LoadGameAssetData("");
+  }
+
+  // The game (again) on `on`, pointed at the server, its first frames run.
+  void startGame(TestServices& on) {
+    driver.reset();
+    GameOptions options = GameDriver::quickOptions();
+    options.offline = false;
+    options.serverUrl = gameServer.url();
+    driver = std::make_unique<GameDriver>(on, options);
+    sm().http().setPumpWaitMillis(5);
+    driver->frames(2);
   }
 
   ServiceManager& sm() { return driver->game().serviceManager(); }
@@ -65,19 +71,19 @@ struct OnlineGameTest : ::testing::Test {
     return reply.value_or("");
   }
 
-  void makeAccount() {
-    engine::Json account = {{"password", services.device.deviceId()},
-                            {"name", ""},
-                            {"email", ""},
-                            {"mobile", ""},
-                            {"birth_date", ""},
-                            {"gender", -1},
-                            {"is_login", 0},
-                            {"ref_code", ""},
-                            {"agent_ref_code", ""},
+  // An account made the way the game makes one, the server's reply read.
+  engine::Parsed<ProfileData::RootObject> createUser(const std::string& password,
+                                                     const std::string& name = "") {
+    engine::Json account = {{"password", password}, {"name", name},     {"email", ""},
+                            {"mobile", ""},         {"birth_date", ""}, {"gender", -1},
+                            {"is_login", 0},        {"ref_code", ""},   {"agent_ref_code", ""},
                             {"status", 1}};
-    const auto created = engine::parseRecord<ProfileData::RootObject>(
+    return engine::parseRecord<ProfileData::RootObject>(
         request("create_user", engine::Json{{"data", account}}.dump(), RequestMethod::POST, false));
+  }
+
+  void makeAccount() {
+    const auto created = createUser(services.device.deviceId());
     ASSERT_TRUE(created) << created.error;
     inventory().SavePlayerProfile(*created);
     userId = created->response.user_id;

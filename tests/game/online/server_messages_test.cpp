@@ -286,12 +286,7 @@ TEST_F(ServerMessagesTest, ACompositeRewardIsCreditedWithItsAllocationOnceKilled
   // The restart after that kill: paid once, read, never shown or allocated again.
   driver.reset();
   services.prefs = killedHere;
-  GameOptions options = GameDriver::quickOptions();
-  options.offline = false;
-  options.serverUrl = gameServer.url();
-  driver = std::make_unique<GameDriver>(services, options);
-  sm().http().setPumpWaitMillis(5);
-  driver->frames(2);
+  startGame(services);
   login();
   sm().LoadGameAssetData("");
   paidOnce("restarted");
@@ -333,13 +328,7 @@ struct RewardOnTwoDevicesTest : ServerMessagesTest {
   // The game on `device`: the account stored on a first start (on a second device as a
   // recovery leaves it: the account's password, another device id), logged in.
   void play(Device& device) {
-    driver.reset();
-    GameOptions options = GameDriver::quickOptions();
-    options.offline = false;
-    options.serverUrl = gameServer.url();
-    driver = std::make_unique<GameDriver>(device.services, options);
-    sm().http().setPumpWaitMillis(5);
-    driver->frames(2);
+    startGame(device.services);
     if (!device.store->hasKey(TagsAndPrefs::profileData)) {
       inventory().profileData = profile;
       inventory().SavePlayerProfile();
