@@ -282,6 +282,16 @@ class MachineAndBoardsTest : public ::testing::Test {
     ASSERT_TRUE(driver->tap("#CollectButton")) << driver->lastError();
     ASSERT_TRUE(driver->runUntil([&popup] { return !popup.open(); }));
   }
+  // From the main menu to the current stair's map, where the round left
+  // uncollected comes back, and collected there.
+  void CollectOnTheCurrentMap() {
+    ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
+    ASSERT_TRUE(OnScreen(LoadingState::StairsLoaded));
+    const int stair = game().progress().playerProgress.CurrentStairNumber;
+    ASSERT_TRUE(driver->tap("#Door_" + std::to_string(stair))) << driver->lastError();
+    ASSERT_TRUE(OnScreen(LoadingState::MapLoaded));
+    Collect();
+  }
   // The name popup the king asks for, filled in and sent.
   void GiveAName(const std::string& name) {
     Answer(44, Speakers::King_Deceased);
@@ -505,12 +515,7 @@ TEST_F(MachineAndBoardsTest, TheRoundClaimedButNotCollectedBeforeAKillComesBackO
   Start(false);  // killed over the collection popup
   ASSERT_TRUE(driver->reachMainMenu());
   EXPECT_EQ(Owned(TagsAndPrefs::Coin), coins);
-  ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
-  ASSERT_TRUE(OnScreen(LoadingState::StairsLoaded));
-  const int stair = game().progress().playerProgress.CurrentStairNumber;
-  ASSERT_TRUE(driver->tap("#Door_" + std::to_string(stair))) << driver->lastError();
-  ASSERT_TRUE(OnScreen(LoadingState::MapLoaded));
-  Collect();
+  CollectOnTheCurrentMap();
   EXPECT_EQ(Owned(TagsAndPrefs::Coin), coins + 500);
   EXPECT_TRUE(PlayerInventory::refrence->pendingRewards.batches.empty());
   EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
@@ -530,12 +535,7 @@ TEST_F(MachineAndBoardsTest, AStopBetweenTheRoundsCommitAndTheClaimedStepPaysThe
   EXPECT_EQ(DialogEvents(41), 1) << "the machine is not shown again";
   EXPECT_FALSE(machine().panelOpen());
   EXPECT_EQ(Owned(TagsAndPrefs::MagicMachine), 1);
-  ASSERT_TRUE(driver->tap("#PlayButton")) << driver->lastError();
-  ASSERT_TRUE(OnScreen(LoadingState::StairsLoaded));
-  const int stair = game().progress().playerProgress.CurrentStairNumber;
-  ASSERT_TRUE(driver->tap("#Door_" + std::to_string(stair))) << driver->lastError();
-  ASSERT_TRUE(OnScreen(LoadingState::MapLoaded));
-  Collect();
+  CollectOnTheCurrentMap();
   EXPECT_EQ(Owned(TagsAndPrefs::Coin), coins + 500);
   EXPECT_TRUE(PlayerInventory::refrence->pendingRewards.batches.empty());
 }

@@ -154,6 +154,18 @@ class TutorialPhasesTest : public ::testing::Test {
         },
         60);
   }
+  // The first board's victory back onto the map, dialog 9, and phase 5.
+  void backOnTheMapIntoPhaseFive() {
+    ASSERT_TRUE(driver->runUntil(
+                    [this] {
+                      return lm().loadingState() == LoadingState::MapLoaded &&
+                             lm().fadesRunning() == 0;
+                    },
+                    60) ||
+                leaveVictory());
+    answer(9, Speakers::King_Deceased);
+    ASSERT_TRUE(driver->runUntil([this] { return lm().tutorialPhase == TutorialPhase::VP_02; }));
+  }
   int dialogEvents(const std::string& id) const {
     int n = 0;
     for (const auto& e : ownServices->analytics.events)
@@ -220,15 +232,7 @@ TEST_F(TutorialPhasesTest, FromTheFirstStartThePlayerIsLedThroughBothBoardsToThe
     return driver->find("#VictoryPopup") != nullptr &&
            driver->find("#VictoryPopup")->activeInHierarchy();
   }));
-  ASSERT_TRUE(driver->runUntil(
-                  [this] {
-                    return lm().loadingState() == LoadingState::MapLoaded &&
-                           lm().fadesRunning() == 0;
-                  },
-                  60) ||
-              leaveVictory());
-  answer(9, Speakers::King_Deceased);
-  ASSERT_TRUE(driver->runUntil([this] { return lm().tutorialPhase == TutorialPhase::VP_02; }));
+  backOnTheMapIntoPhaseFive();
   EXPECT_FALSE(tutorial().touchesBlocked());
   // Phase 5: the fixed roll, then a two to the second board.
   ASSERT_TRUE(driver->tap("#RollDiceButton")) << driver->lastError();
@@ -264,15 +268,7 @@ TEST_F(TutorialPhasesTest, AGuidedPlayerWithoutDiceStillRollsOnToTheSecondBoard)
   toFirstBoard();
   playFirstBoard();
   ASSERT_TRUE(driver->runUntil([this] { return lm().tutorialPhase == TutorialPhase::Map_03; }));
-  ASSERT_TRUE(driver->runUntil(
-                  [this] {
-                    return lm().loadingState() == LoadingState::MapLoaded &&
-                           lm().fadesRunning() == 0;
-                  },
-                  60) ||
-              leaveVictory());
-  answer(9, Speakers::King_Deceased);
-  ASSERT_TRUE(driver->runUntil([this] { return lm().tutorialPhase == TutorialPhase::VP_02; }));
+  backOnTheMapIntoPhaseFive();
   ASSERT_EQ(Balance(TagsAndPrefs::NormalDice), 0);
   ASSERT_LT(Balance(TagsAndPrefs::Coin), 300);
   ASSERT_TRUE(driver->tap("#RollDiceButton")) << driver->lastError();  // the fixed roll

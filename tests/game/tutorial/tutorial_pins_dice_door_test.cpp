@@ -419,6 +419,12 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
     seeTheMachineGo(true);
     openTheDoorsBoard();
     winTheDoor();
+    passTheVictoryIntoPhaseEleven();
+    ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
+  }
+
+  // The door's victory and its collection tapped away: phase 11 begins.
+  void passTheVictoryIntoPhaseEleven() {
     ASSERT_TRUE(driver->runUntil(
         [this] {
           for (const char* b : {"#VictoryPopup", "#VictoryFrame", "#CollectButton"})
@@ -426,7 +432,6 @@ class TutorialPinsDiceDoorTest : public ::testing::Test {
           return phase() == TutorialPhase::MagicMachine;
         },
         90));
-    ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
   }
 
   // Phase 11: the machine the finger shows, its tutorial round claimed and collected.
@@ -477,13 +482,7 @@ TEST_F(TutorialPinsDiceDoorTest, FromTheSecondStairsDoorToPhaseElevenWithNoDieBo
   openTheDoorsBoard();
   winTheDoor();
   // The victory leads on; the stairs asked for end the phase on the main menu.
-  ASSERT_TRUE(driver->runUntil(
-      [this] {
-        for (const char* b : {"#VictoryPopup", "#VictoryFrame", "#CollectButton"})
-          if (shown(std::string(b).substr(1))) driver->tap(b);
-        return phase() == TutorialPhase::MagicMachine;
-      },
-      90));
+  passTheVictoryIntoPhaseEleven();
   EXPECT_EQ(tutorial().Step, 0);
   ASSERT_TRUE(driver->runUntil([this] { return screenIs(LoadingState::MainMenuLoaded); }));
   // No normal die was ever needed: none bought, none stored.
