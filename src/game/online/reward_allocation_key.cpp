@@ -42,7 +42,8 @@ std::optional<std::string> ForReward(const engine::Services& services,
     part = engine::randomHex(kRandomPartBytes);
     if (part.empty()) return std::nullopt;
     parts[rewardId] = part;
-    // On disk before the ask leaves: a kill after the server's answer finds it again.
+    // On disk before the ask leaves: a kill after the server's answer finds it again. Inside
+    // an open step the save would wait for that step's commit, so it is refused there.
     if (PlayStep::Open() || !PlayStep::Save(kStoredParts, parts.dump(), "reward allocation")) {
       HandyLogger::Reference().Log("The allocation of reward " + rewardId + " could not be kept",
                                    "red");
